@@ -1,0 +1,293 @@
+#include "Database.h"
+
+#include "DatabaseError.h"
+
+#include <QAtomicInteger>
+#include <QHash>
+#include <QMutex>
+#include <QSqlError>
+#include <QThread>
+#include <map>
+#include <vector>
+
+namespace db {
+
+namespace {
+
+QMutex g_registryMutex;
+QHash<QString, Database *> &registry()
+{
+    static QHash<QString, Database *> r;
+    return r;
+}
+
+QString nextConnectionName(const QString &alias)
+{
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("%1#%2").arg(alias).arg(++counter);
+}
+
+} // namespace
+
+struct Session {
+    QString connectionName;
+    bool owned = true;       // opened by us (closed and removed by us)
+    bool inTransaction = false;
+};
+
+struct Database::State {
+    QString alias;
+    ConnectionSettings settings;
+    QStringList params;
+    std::unique_ptr<Dialect> dialect;
+    QString attachedTo;      // Qt connection name of the host's session
+    Qt::HANDLE homeThread = nullptr;
+    mutable QMutex mutex;
+    std::map<Qt::HANDLE, Session> sessions;
+    bool open = false;
+
+    void dropSession(Qt::HANDLE thread)
+    {
+        Session s;
+        {
+            QMutexLocker lock(&mutex);
+            auto it = sessions.find(thread);
+            if (it == sessions.end())
+                return;
+            s = it->second;
+            sessions.erase(it);
+        }
+        if (s.owned) {
+            {
+                QSqlDatabase db = QSqlDatabase::database(s.connectionName, false);
+                if (db.isOpen())
+                    db.close();
+            }
+            QSqlDatabase::removeDatabase(s.connectionName);
+        }
+    }
+};
+
+namespace {
+
+// Closes a worker thread's sessions when the thread ends.
+struct ThreadSessions {
+    std::vector<std::weak_ptr<Database::State>> states;
+    ~ThreadSessions()
+    {
+        const Qt::HANDLE self = QThread::currentThreadId();
+        for (auto &w : states)
+            if (auto s = w.lock())
+                s->dropSession(self);
+    }
+};
+thread_local ThreadSessions t_sessions;
+
+} // namespace
+
+Database::Database(const QString &alias) : d(std::make_shared<State>())
+{
+    d->alias = alias;
+    QMutexLocker lock(&g_registryMutex);
+    registry().insert(alias.toUpper(), this);
+}
+
+Database::~Database()
+{
+    close();
+    QMutexLocker lock(&g_registryMutex);
+    auto it = registry().find(d->alias.toUpper());
+    if (it != registry().end() && it.value() == this)
+        registry().erase(it);
+}
+
+Database *Database::find(const QString &alias)
+{
+    QMutexLocker lock(&g_registryMutex);
+    return registry().value(alias.toUpper(), nullptr);
+}
+
+Database &Database::byAlias(const QString &alias)
+{
+    if (Database *db = find(alias))
+        return *db;
+    throw DatabaseError(QStringLiteral("Database alias '%1' not found").arg(alias));
+}
+
+const QString &Database::alias() const { return d->alias; }
+
+void Database::setSettings(const ConnectionSettings &settings)
+{
+    d->settings = settings;
+}
+
+const ConnectionSettings &Database::settings() const { return d->settings; }
+
+void Database::open()
+{
+    close();
+    d->dialect = Dialect::forDriver(d->settings.driver);
+    d->homeThread = QThread::currentThreadId();
+    d->open = true;
+    try {
+        session();
+        if (afterConnect)
+            afterConnect(*this);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Database::attach(const QString &qtConnectionName)
+{
+    close();
+    QSqlDatabase host = QSqlDatabase::database(qtConnectionName, false);
+    if (!host.isValid())
+        throw DatabaseError(QStringLiteral("Connection '%1' does not exist").arg(qtConnectionName));
+    if (!host.isOpen())
+        throw DatabaseError(QStringLiteral("Connection '%1' is not open").arg(qtConnectionName));
+    d->dialect = Dialect::forDriver(host.driverName());
+    d->attachedTo = qtConnectionName;
+    d->homeThread = QThread::currentThreadId();
+    Session s;
+    s.connectionName = qtConnectionName;
+    s.owned = false;
+    {
+        QMutexLocker lock(&d->mutex);
+        d->sessions[d->homeThread] = s;
+    }
+    d->open = true;
+}
+
+void Database::close()
+{
+    std::vector<Qt::HANDLE> threads;
+    {
+        QMutexLocker lock(&d->mutex);
+        for (const auto &[t, s] : d->sessions)
+            threads.push_back(t);
+    }
+    for (Qt::HANDLE t : threads)
+        d->dropSession(t);
+    d->attachedTo.clear();
+    d->open = false;
+}
+
+bool Database::isOpen() const { return d->open; }
+bool Database::isAttached() const { return !d->attachedTo.isEmpty(); }
+
+QSqlDatabase Database::session()
+{
+    if (!d->open)
+        throw DatabaseError(QStringLiteral("Database '%1' is not connected").arg(d->alias));
+    const Qt::HANDLE self = QThread::currentThreadId();
+    {
+        QMutexLocker lock(&d->mutex);
+        auto it = d->sessions.find(self);
+        if (it != d->sessions.end())
+            return QSqlDatabase::database(it->second.connectionName, false);
+    }
+    const QString name = nextConnectionName(d->alias);
+    QSqlDatabase db;
+    if (!d->attachedTo.isEmpty()) {
+        db = QSqlDatabase::cloneDatabase(d->attachedTo, name);
+    } else {
+        db = QSqlDatabase::addDatabase(d->settings.driver, name);
+        db.setDatabaseName(d->settings.databaseName);
+        if (!d->settings.host.isEmpty())
+            db.setHostName(d->settings.host);
+        if (d->settings.port > 0)
+            db.setPort(d->settings.port);
+        db.setUserName(d->settings.user);
+        db.setPassword(d->settings.password);
+        db.setConnectOptions(d->settings.options);
+    }
+    if (!db.open()) {
+        const QSqlError err = db.lastError();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        throw DatabaseError(err.text(), err.nativeErrorCode());
+    }
+    try {
+        d->dialect->initSession(db);
+    } catch (...) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        throw;
+    }
+    {
+        QMutexLocker lock(&d->mutex);
+        d->sessions[self] = Session{name, true, false};
+    }
+    if (self != d->homeThread)
+        t_sessions.states.push_back(d);
+    return db;
+}
+
+const Dialect &Database::dialect() const
+{
+    if (!d->dialect)
+        throw DatabaseError(QStringLiteral("Database '%1' is not connected").arg(d->alias));
+    return *d->dialect;
+}
+
+void Database::startTransaction()
+{
+    QSqlDatabase db = session();
+    QMutexLocker lock(&d->mutex);
+    Session &s = d->sessions[QThread::currentThreadId()];
+    if (s.inTransaction)
+        return;
+    if (!db.transaction())
+        throw DatabaseError(db.lastError().text(), db.lastError().nativeErrorCode());
+    s.inTransaction = true;
+}
+
+void Database::commit()
+{
+    QSqlDatabase db = session();
+    QMutexLocker lock(&d->mutex);
+    Session &s = d->sessions[QThread::currentThreadId()];
+    if (!s.inTransaction)
+        return;
+    if (!db.commit())
+        throw DatabaseError(db.lastError().text(), db.lastError().nativeErrorCode());
+    s.inTransaction = false;
+}
+
+void Database::rollback()
+{
+    QSqlDatabase db = session();
+    QMutexLocker lock(&d->mutex);
+    Session &s = d->sessions[QThread::currentThreadId()];
+    if (!s.inTransaction)
+        return;
+    s.inTransaction = false;
+    if (!db.rollback())
+        throw DatabaseError(db.lastError().text(), db.lastError().nativeErrorCode());
+}
+
+bool Database::inTransaction()
+{
+    session();
+    QMutexLocker lock(&d->mutex);
+    return d->sessions[QThread::currentThreadId()].inTransaction;
+}
+
+QStringList &Database::params() { return d->params; }
+
+QString Database::param(const QString &name) const
+{
+    for (const QString &line : d->params) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        if (line.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return {};
+}
+
+} // namespace db

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Dialect.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace db {
+
+// Where a connection of its own goes (when the module is not handed a session).
+struct ConnectionSettings {
+    QString driver;        // "QSQLITE" or "QPSQL"
+    QString databaseName;  // SQLite: the main file; PostgreSQL: database name
+    QString host;
+    int port = -1;
+    QString user;
+    QString password;
+    QString options;       // driver connect options
+};
+
+// A named database connection ("Data_Base"), found by alias without regard to
+// case. A Qt SQL connection belongs to the thread that opened it: the thread
+// that opens or attaches the connection uses that session; any other thread
+// asking for a session gets its own on the same database.
+class Database {
+public:
+    explicit Database(const QString &alias);
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    static Database *find(const QString &alias);
+    // Throws DatabaseError when no connection has that alias.
+    static Database &byAlias(const QString &alias);
+
+    const QString &alias() const;
+
+    void setSettings(const ConnectionSettings &settings);
+    const ConnectionSettings &settings() const;
+    // Opens a session of its own on the current thread; runs afterConnect.
+    void open();
+    // Uses an existing Qt connection (by its connection name) as the session
+    // of the current thread. The connection stays its owner's.
+    void attach(const QString &qtConnectionName);
+    // Drops every session (own sessions are closed; attached ones are left open).
+    void close();
+    bool isOpen() const;
+    bool isAttached() const;
+
+    // Session of the calling thread; opens one for a thread that has none yet.
+    QSqlDatabase session();
+    const Dialect &dialect() const;
+    Engine engine() const { return dialect().engine(); }
+
+    // Transactions of the calling thread's session.
+    void startTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction();
+
+    // Connection parameters as "NAME=VALUE" lines.
+    QStringList &params();
+    QString param(const QString &name) const;
+
+    // Runs after the connection opened a session of its own (never after attach).
+    std::function<void(Database &)> afterConnect;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> d;
+};
+
+} // namespace db

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace db {
+
+// Every failure of the data layer: carries the engine's own message untouched,
+// so the error dialog can hand it to the server's message translator.
+class DatabaseError : public std::runtime_error {
+public:
+    explicit DatabaseError(const QString &message, const QString &nativeCode = {})
+        : std::runtime_error(message.toStdString()), m_message(message), m_nativeCode(nativeCode) {}
+
+    const QString &message() const { return m_message; }
+    const QString &nativeCode() const { return m_nativeCode; }
+
+private:
+    QString m_message;
+    QString m_nativeCode;
+};
+
+} // namespace db

@@ -1,0 +1,38 @@
+#include "Dialect.h"
+
+#include "DatabaseError.h"
+#include "PostgresDialect.h"
+#include "SqliteDialect.h"
+
+#include <QRegularExpression>
+
+namespace db {
+
+QString Dialect::routine(const QString &qualifiedName, const QString &args) const
+{
+    return routineName(qualifiedName) + u'(' + args + u')';
+}
+
+QString Dialect::callStatement(const QString &qualifiedName, const QString &args) const
+{
+    return QStringLiteral("SELECT ") + routine(qualifiedName, args);
+}
+
+void Dialect::checkIdentifier(const QString &qualifiedName)
+{
+    static const QRegularExpression re(
+        QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]*(\\.[A-Za-z_][A-Za-z0-9_$#]*){0,2}$"));
+    if (!re.match(qualifiedName).hasMatch())
+        throw DatabaseError(QStringLiteral("Invalid object name '%1'").arg(qualifiedName));
+}
+
+std::unique_ptr<Dialect> Dialect::forDriver(const QString &driverName)
+{
+    if (driverName == QLatin1String("QSQLITE"))
+        return std::make_unique<SqliteDialect>();
+    if (driverName == QLatin1String("QPSQL"))
+        return std::make_unique<PostgresDialect>();
+    throw DatabaseError(QStringLiteral("Unsupported database driver '%1'").arg(driverName));
+}
+
+} // namespace db

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Param.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace db {
+
+enum class Engine { SQLite, PostgreSQL };
+
+// The one place where SQL differs between engines. Statements elsewhere are
+// written once; they ask the dialect for the server clock, the session user,
+// sequences, server routines and date truncation.
+class Dialect {
+public:
+    virtual ~Dialect() = default;
+
+    virtual Engine engine() const = 0;
+    virtual QString driverName() const = 0;
+
+    // Expression of the server's current date and time (seconds precision).
+    virtual QString serverClock() const = 0;
+    // Expression of the session's database user, in upper case.
+    virtual QString sessionUser() const = 0;
+    // Expression of the date part of a date-time expression.
+    virtual QString truncDate(const QString &expr) const = 0;
+    // Expression of the next value of a sequence written SCHEMA.NAME.
+    // Throws DatabaseError when the name is not a plain identifier.
+    virtual QString nextValue(const QString &sequence) const = 0;
+    // Name under which a server routine written SCHEMA.PACKAGE.ROUTINE or
+    // SCHEMA.ROUTINE exists on this engine.
+    virtual QString routineName(const QString &qualifiedName) const = 0;
+    // Expression calling a server routine with the given argument text.
+    QString routine(const QString &qualifiedName, const QString &args = {}) const;
+    // Statement that runs a server routine (procedure or function) for its effect.
+    QString callStatement(const QString &qualifiedName, const QString &args = {}) const;
+
+    // Parameter value as the engine's driver must receive it.
+    virtual QVariant toDriver(const Param &p) const = 0;
+    // Value read from the engine as the dataset keeps it (dates as QDate/QDateTime).
+    virtual QVariant fromDriver(const QVariant &v) const = 0;
+
+    // Called on each new session right after it opened.
+    virtual void initSession(QSqlDatabase &session) const = 0;
+
+    static std::unique_ptr<Dialect> forDriver(const QString &driverName);
+
+protected:
+    static void checkIdentifier(const QString &qualifiedName);
+};
+
+} // namespace db

@@ -1,0 +1,137 @@
+#include "Param.h"
+
+#include "DatabaseError.h"
+
+namespace db {
+
+Param &Param::setString(const QString &v)
+{
+    m_type = ParamType::String;
+    m_value = v.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v);
+    m_bound = true;
+    return *this;
+}
+
+Param &Param::setInteger(qlonglong v)
+{
+    m_type = ParamType::Integer;
+    m_value = v;
+    m_bound = true;
+    return *this;
+}
+
+Param &Param::setFloat(double v)
+{
+    m_type = ParamType::Float;
+    m_value = v;
+    m_bound = true;
+    return *this;
+}
+
+Param &Param::setDate(const QDate &v)
+{
+    m_type = ParamType::Date;
+    m_value = v.isValid() ? QVariant(v) : QVariant(QMetaType::fromType<QDate>());
+    m_bound = true;
+    return *this;
+}
+
+Param &Param::setDateTime(const QDateTime &v)
+{
+    m_type = ParamType::DateTime;
+    m_value = v.isValid() ? QVariant(v) : QVariant(QMetaType::fromType<QDateTime>());
+    m_bound = true;
+    return *this;
+}
+
+Param &Param::setNull(ParamType type)
+{
+    m_type = type;
+    m_value = QVariant();
+    m_bound = true;
+    return *this;
+}
+
+Param &Param::setValue(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull()) {
+        ParamType t = ParamType::Unknown;
+        switch (v.metaType().id()) {
+        case QMetaType::QString: t = ParamType::String; break;
+        case QMetaType::QDate: t = ParamType::Date; break;
+        case QMetaType::QDateTime: t = ParamType::DateTime; break;
+        case QMetaType::Double: t = ParamType::Float; break;
+        case QMetaType::Int:
+        case QMetaType::LongLong: t = ParamType::Integer; break;
+        default: break;
+        }
+        return setNull(t);
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        return setInteger(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return setFloat(v.toDouble());
+    case QMetaType::QDate:
+        return setDate(v.toDate());
+    case QMetaType::QDateTime:
+        return setDateTime(v.toDateTime());
+    default:
+        return setString(v.toString());
+    }
+}
+
+void Param::clear()
+{
+    m_type = ParamType::Unknown;
+    m_value = QVariant();
+    m_bound = false;
+}
+
+void ParamList::reset(const QStringList &names)
+{
+    std::vector<Param> next;
+    next.reserve(size_t(names.size()));
+    for (const QString &n : names) {
+        if (const Param *old = find(n))
+            next.push_back(*old);
+        else
+            next.emplace_back(n);
+    }
+    m_params = std::move(next);
+}
+
+Param *ParamList::find(const QString &name)
+{
+    for (Param &p : m_params)
+        if (p.name().compare(name, Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
+}
+
+const Param *ParamList::find(const QString &name) const
+{
+    return const_cast<ParamList *>(this)->find(name);
+}
+
+Param &ParamList::byName(const QString &name)
+{
+    if (Param *p = find(name))
+        return *p;
+    throw DatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+}
+
+QStringList ParamList::names() const
+{
+    QStringList out;
+    for (const Param &p : m_params)
+        out << p.name();
+    return out;
+}
+
+} // namespace db

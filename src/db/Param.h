@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+namespace db {
+
+enum class ParamType { Unknown, String, Integer, Float, Date, DateTime };
+
+// One named parameter of a statement. A value is always bound, never spliced
+// into the text; its type decides how the engine receives it.
+class Param {
+public:
+    explicit Param(QString name = {}) : m_name(std::move(name)) {}
+
+    const QString &name() const { return m_name; }
+    ParamType type() const { return m_type; }
+    const QVariant &value() const { return m_value; }
+    bool isNull() const { return m_value.isNull(); }
+    bool isBound() const { return m_bound; }
+
+    Param &setString(const QString &v);
+    Param &setInteger(qlonglong v);
+    Param &setFloat(double v);
+    Param &setDate(const QDate &v);
+    Param &setDateTime(const QDateTime &v);
+    // Null of the given type (a typed null binds on every engine).
+    Param &setNull(ParamType type = ParamType::Unknown);
+    // Takes a value as it comes from a dataset field; the type follows the value.
+    Param &setValue(const QVariant &v);
+    void clear();
+
+private:
+    QString m_name;
+    ParamType m_type = ParamType::Unknown;
+    QVariant m_value;
+    bool m_bound = false;
+};
+
+// The parameters of one statement, found by name without regard to case.
+class ParamList {
+public:
+    // Rebuilds the list for new names; values of names that stay are kept.
+    void reset(const QStringList &names);
+    Param *find(const QString &name);
+    const Param *find(const QString &name) const;
+    // Throws DatabaseError naming the parameter when it does not exist.
+    Param &byName(const QString &name);
+    int count() const { return int(m_params.size()); }
+    Param &at(int i) { return m_params.at(size_t(i)); }
+    const Param &at(int i) const { return m_params.at(size_t(i)); }
+    QStringList names() const;
+
+private:
+    std::vector<Param> m_params;
+};
+
+} // namespace db

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Dialect.h"
+
+namespace db {
+
+// PostgreSQL: schemas and sequences are native; a package routine
+// SCHEMA.PACKAGE.ROUTINE is the function SCHEMA.PACKAGE_ROUTINE.
+class PostgresDialect : public Dialect {
+public:
+    Engine engine() const override { return Engine::PostgreSQL; }
+    QString driverName() const override { return QStringLiteral("QPSQL"); }
+    QString serverClock() const override;
+    QString sessionUser() const override;
+    QString truncDate(const QString &expr) const override;
+    QString nextValue(const QString &sequence) const override;
+    QString routineName(const QString &qualifiedName) const override;
+    QVariant toDriver(const Param &p) const override;
+    QVariant fromDriver(const QVariant &v) const override;
+    void initSession(QSqlDatabase &session) const override;
+};
+
+} // namespace db

@@ -1,0 +1,746 @@
+#include "Query.h"
+
+#include "Database.h"
+#include "DatabaseError.h"
+#include "SqlParameters.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
+
+namespace db {
+
+namespace {
+
+constexpr int kPgText = 25;  // PostgreSQL type oid of "text"
+
+FieldType fieldTypeOf(const QSqlField &f, const QVariant &firstValue, bool postgres)
+{
+    const int id = firstValue.isValid() && !firstValue.isNull() ? firstValue.metaType().id() : f.metaType().id();
+    switch (id) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::Bool:
+        return FieldType::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return FieldType::Float;
+    case QMetaType::QDate:
+        return FieldType::Date;
+    case QMetaType::QDateTime:
+        return FieldType::DateTime;
+    case QMetaType::QByteArray:
+        return FieldType::Blob;
+    case QMetaType::QString:
+        return postgres && f.typeID() == kPgText ? FieldType::Memo : FieldType::String;
+    default:
+        return FieldType::Unknown;
+    }
+}
+
+bool sameValue(const QVariant &a, const QVariant &b, bool caseInsensitive)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    const auto numeric = [](const QVariant &v) {
+        switch (v.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Bool:
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (numeric(a) && numeric(b))
+        return a.toDouble() == b.toDouble();
+    if (numeric(a) || numeric(b)) {
+        bool ok = false;
+        const double x = (numeric(a) ? b : a).toString().trimmed().toDouble(&ok);
+        return ok && x == (numeric(a) ? a : b).toDouble();
+    }
+    return a.toString().compare(b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+}
+
+ParamType paramTypeOf(const QVariant &v)
+{
+    Param p;
+    p.setValue(v);
+    return p.type();
+}
+
+} // namespace
+
+// ---- Field ----
+
+const FieldDef &Field::def() const { return m_q->m_fields.at(size_t(m_index)); }
+
+QVariant Field::value() const
+{
+    if (m_q->m_current < 0 || m_q->m_current >= int(m_q->m_rows.size()))
+        return QVariant();
+    return m_q->m_rows[size_t(m_q->m_current)].values[size_t(m_index)];
+}
+
+QVariant Field::oldValue() const
+{
+    if (m_q->m_current < 0 || m_q->m_current >= int(m_q->m_rows.size()))
+        return QVariant();
+    return m_q->m_rows[size_t(m_q->m_current)].original[size_t(m_index)];
+}
+
+bool Field::isNull() const { return value().isNull(); }
+
+QString Field::asString() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return {};
+    return v.toString();
+}
+
+double Field::asFloat() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0.0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        throw DatabaseError(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+    return d;
+}
+
+qlonglong Field::asInteger() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        throw DatabaseError(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+    return qlonglong(std::llround(d));
+}
+
+QDateTime Field::asDateTime() const
+{
+    const QVariant v = value();
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    return v.toDateTime();
+}
+
+QDate Field::asDate() const
+{
+    const QVariant v = value();
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    return v.toDate();
+}
+
+void Field::setValue(const QVariant &v)
+{
+    m_q->requireEditing();
+    m_q->currentValues()[size_t(m_index)] = v;
+}
+
+// ---- Query ----
+
+Query::Query(QString databaseAlias) : m_alias(std::move(databaseAlias)) {}
+
+Query::~Query() = default;
+
+QStringList &Query::sql()
+{
+    return m_sql;
+}
+
+void Query::setSql(const QStringList &lines)
+{
+    if (isActive())
+        close();
+    m_sql = lines;
+}
+
+void Query::setSql(const QString &text)
+{
+    setSql(text.split(u'\n'));
+}
+
+Database &Query::database() const
+{
+    return Database::byAlias(m_alias);
+}
+
+void Query::ensureParsed()
+{
+    const QString source = text();
+    if (m_parsedValid && source == m_parsedText)
+        return;
+    const ParsedSql parsed = parseSqlParameters(source);
+    m_parsedText = source;
+    m_parsedValid = true;
+    m_occurrences = parsed.occurrences;
+    m_params.reset(parsed.names);
+    // Keep the parsed form for execution.
+    m_parsedText = source;
+    m_executable = parsed.text;
+}
+
+QStringList Query::prepare()
+{
+    ensureParsed();
+    return m_params.names();
+}
+
+ParamList &Query::params()
+{
+    ensureParsed();
+    return m_params;
+}
+
+Param &Query::paramByName(const QString &name)
+{
+    ensureParsed();
+    return m_params.byName(name);
+}
+
+void Query::bindAll(QSqlQuery &q, const QStringList &occurrences,
+                    const std::function<QVariant(const QString &)> &valueOf,
+                    const std::function<ParamType(const QString &)> &typeOf)
+{
+    const Dialect &dialect = database().dialect();
+    for (const QString &name : occurrences) {
+        Param p(name);
+        const QVariant v = valueOf(name);
+        const ParamType t = typeOf(name);
+        if (v.isNull())
+            p.setNull(t);
+        else
+            p.setValue(v);
+        q.addBindValue(dialect.toDriver(p));
+    }
+}
+
+void Query::open()
+{
+    if (isActive())
+        close();
+    ensureParsed();
+    for (int i = 0; i < m_params.count(); ++i)
+        if (!m_params.at(i).isBound())
+            throw DatabaseError(QStringLiteral("Parameter '%1' has no value").arg(m_params.at(i).name()));
+
+    Database &db = database();
+    QSqlQuery q(db.session());
+    q.setForwardOnly(true);
+    if (!q.prepare(m_executable))
+        throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+    bindAll(q, m_occurrences, [this](const QString &n) { return m_params.byName(n).value(); },
+            [this](const QString &n) { return m_params.byName(n).type(); });
+    if (!q.exec())
+        throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+
+    const Dialect &dialect = db.dialect();
+    const bool postgres = dialect.engine() == Engine::PostgreSQL;
+    const QSqlRecord rec = q.record();
+    const int cols = rec.count();
+    m_fields.assign(size_t(cols), FieldDef{});
+    std::vector<bool> typed(size_t(cols), false);
+    for (int c = 0; c < cols; ++c) {
+        m_fields[size_t(c)].name = rec.fieldName(c);
+        m_fields[size_t(c)].displayName = displayNameFor(rec.fieldName(c));
+    }
+    m_rows.clear();
+    m_deleted.clear();
+    while (q.next()) {
+        Row row;
+        row.values.resize(size_t(cols));
+        for (int c = 0; c < cols; ++c) {
+            const QVariant v = dialect.fromDriver(q.value(c));
+            row.values[size_t(c)] = v;
+            if (!typed[size_t(c)] && !v.isNull()) {
+                m_fields[size_t(c)].type = fieldTypeOf(rec.field(c), v, postgres);
+                typed[size_t(c)] = true;
+            }
+        }
+        row.original = row.values;
+        m_rows.push_back(std::move(row));
+    }
+    for (int c = 0; c < cols; ++c)
+        if (!typed[size_t(c)])
+            m_fields[size_t(c)].type = fieldTypeOf(rec.field(c), QVariant(), postgres);
+
+    m_state = State::Browse;
+    m_current = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    if (afterOpen)
+        afterOpen(*this);
+}
+
+QString Query::displayNameFor(const QString &engineName) const
+{
+    // Engines fold unquoted names to one case; show the name as written.
+    const QString source = text();
+    if (source.contains(engineName))
+        return engineName;
+    const QRegularExpression re(QStringLiteral("(?<![A-Za-z0-9_$#\"])(%1)(?![A-Za-z0-9_$#\"])")
+                                    .arg(QRegularExpression::escape(engineName)),
+                                QRegularExpression::CaseInsensitiveOption);
+    // The alias is the last spelling before the first FROM, else any spelling.
+    QRegularExpressionMatchIterator it = re.globalMatch(source);
+    QString found;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        found = m.captured(1);
+    }
+    return found.isEmpty() ? engineName : found;
+}
+
+void Query::close()
+{
+    const bool wasActive = isActive();
+    m_rows.clear();
+    m_deleted.clear();
+    m_fields.clear();
+    m_current = -1;
+    m_eof = m_bof = true;
+    m_state = State::Inactive;
+    if (wasActive && afterClose)
+        afterClose(*this);
+}
+
+void Query::refresh()
+{
+    close();
+    open();
+}
+
+int Query::execSql()
+{
+    ensureParsed();
+    for (int i = 0; i < m_params.count(); ++i)
+        if (!m_params.at(i).isBound())
+            throw DatabaseError(QStringLiteral("Parameter '%1' has no value").arg(m_params.at(i).name()));
+    QSqlQuery q(database().session());
+    q.setForwardOnly(true);
+    if (!q.prepare(m_executable))
+        throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+    bindAll(q, m_occurrences, [this](const QString &n) { return m_params.byName(n).value(); },
+            [this](const QString &n) { return m_params.byName(n).type(); });
+    if (!q.exec())
+        throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+    return q.numRowsAffected();
+}
+
+int Query::recordCount() const { return int(m_rows.size()); }
+
+void Query::requireBrowse(const char *what) const
+{
+    if (m_state == State::Inactive)
+        throw DatabaseError(QStringLiteral("Cannot %1 a closed dataset").arg(QLatin1String(what)));
+}
+
+void Query::scrolled()
+{
+    if (afterScroll)
+        afterScroll(*this);
+}
+
+void Query::first()
+{
+    requireBrowse("move in");
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    m_current = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    scrolled();
+}
+
+void Query::last()
+{
+    requireBrowse("move in");
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    m_current = int(m_rows.size()) - 1;
+    m_eof = true;
+    m_bof = m_rows.empty();
+    scrolled();
+}
+
+void Query::next()
+{
+    requireBrowse("move in");
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    m_bof = false;
+    if (m_current + 1 < int(m_rows.size())) {
+        ++m_current;
+        m_eof = false;
+    } else {
+        m_eof = true;
+    }
+    scrolled();
+}
+
+void Query::prior()
+{
+    requireBrowse("move in");
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    m_eof = false;
+    if (m_current > 0) {
+        --m_current;
+        m_bof = false;
+    } else {
+        m_bof = true;
+    }
+    scrolled();
+}
+
+void Query::setRecNo(int row)
+{
+    requireBrowse("move in");
+    if (row < 0 || row >= int(m_rows.size()))
+        return;
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    m_current = row;
+    m_bof = m_eof = false;
+    scrolled();
+}
+
+bool Query::locate(const QStringList &fields, const QVariantList &values, bool caseInsensitive)
+{
+    requireBrowse("search");
+    if (fields.size() != values.size())
+        throw DatabaseError(QStringLiteral("Locate needs one value per field"));
+    std::vector<int> idx;
+    for (const QString &f : fields) {
+        const int i = fieldIndex(f);
+        if (i < 0)
+            throw DatabaseError(QStringLiteral("Field '%1' not found").arg(f));
+        idx.push_back(i);
+    }
+    for (int r = 0; r < int(m_rows.size()); ++r) {
+        bool match = true;
+        for (size_t k = 0; k < idx.size() && match; ++k)
+            match = sameValue(m_rows[size_t(r)].values[size_t(idx[k])], values[qsizetype(k)], caseInsensitive);
+        if (match) {
+            setRecNo(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+int Query::fieldIndex(const QString &name) const
+{
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+Field Query::fieldByName(const QString &name)
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    return Field(this, i);
+}
+
+Field Query::field(int index)
+{
+    if (index < 0 || index >= fieldCount())
+        throw DatabaseError(QStringLiteral("Field index %1 out of range").arg(index));
+    return Field(this, index);
+}
+
+QVariant Query::value(int row, int column) const
+{
+    if (row < 0 || row >= int(m_rows.size()) || column < 0 || column >= fieldCount())
+        return QVariant();
+    return m_rows[size_t(row)].values[size_t(column)];
+}
+
+std::vector<QVariant> &Query::currentValues()
+{
+    return m_rows.at(size_t(m_current)).values;
+}
+
+void Query::requireEditing() const
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        throw DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+}
+
+void Query::edit()
+{
+    requireBrowse("edit");
+    if (m_state == State::Edit || m_state == State::Insert)
+        return;
+    if (m_current < 0)
+        throw DatabaseError(QStringLiteral("Cannot edit an empty dataset"));
+    m_editBackup = m_rows[size_t(m_current)];
+    m_state = State::Edit;
+}
+
+void Query::insert()
+{
+    requireBrowse("insert into");
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    Row row;
+    row.values.resize(m_fields.size());
+    row.original.resize(m_fields.size());
+    row.status = RowStatus::Inserted;
+    const int at = m_current < 0 ? 0 : m_current;
+    m_rows.insert(m_rows.begin() + at, std::move(row));
+    m_current = at;
+    m_eof = m_bof = false;
+    m_state = State::Insert;
+    if (afterInsert)
+        afterInsert(*this);
+}
+
+void Query::append()
+{
+    requireBrowse("append to");
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    Row row;
+    row.values.resize(m_fields.size());
+    row.original.resize(m_fields.size());
+    row.status = RowStatus::Inserted;
+    m_rows.push_back(std::move(row));
+    m_current = int(m_rows.size()) - 1;
+    m_eof = m_bof = false;
+    m_state = State::Insert;
+    if (afterInsert)
+        afterInsert(*this);
+}
+
+void Query::post()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    if (beforePost)
+        beforePost(*this);
+    Row &row = m_rows[size_t(m_current)];
+    const State was = m_state;
+    if (was == State::Edit && row.status == RowStatus::Unchanged)
+        row.status = RowStatus::Modified;
+    if (!m_cached && m_update) {
+        try {
+            applyRow(row);
+        } catch (...) {
+            if (was == State::Edit && m_editBackup.status == RowStatus::Unchanged)
+                row.status = RowStatus::Unchanged;
+            throw;  // the row stays in edit or insert mode so nothing typed is lost
+        }
+        row.original = row.values;
+        row.status = RowStatus::Unchanged;
+    } else if (!m_cached) {
+        row.original = row.values;
+        row.status = RowStatus::Unchanged;
+    }
+    m_state = State::Browse;
+    if (afterPost)
+        afterPost(*this);
+}
+
+void Query::cancel()
+{
+    if (m_state == State::Edit) {
+        m_rows[size_t(m_current)] = m_editBackup;
+    } else if (m_state == State::Insert) {
+        m_rows.erase(m_rows.begin() + m_current);
+        if (m_current >= int(m_rows.size()))
+            m_current = int(m_rows.size()) - 1;
+        m_eof = m_rows.empty();
+    } else {
+        return;
+    }
+    m_state = State::Browse;
+}
+
+void Query::deleteRow()
+{
+    requireBrowse("delete from");
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    if (m_current < 0)
+        throw DatabaseError(QStringLiteral("Cannot delete from an empty dataset"));
+    Row row = m_rows[size_t(m_current)];
+    if (!m_cached && m_update) {
+        row.status = RowStatus::Deleted;
+        applyRow(row);
+    } else if (m_cached && row.status != RowStatus::Inserted) {
+        row.status = RowStatus::Deleted;
+        m_deleted.push_back(std::move(row));
+    }
+    m_rows.erase(m_rows.begin() + m_current);
+    if (m_current >= int(m_rows.size()))
+        m_current = int(m_rows.size()) - 1;
+    m_eof = m_rows.empty();
+    if (afterDelete)
+        afterDelete(*this);
+}
+
+bool Query::currentRowChanged() const
+{
+    if (m_state == State::Inactive || m_current < 0 || m_rows.empty())
+        return false;
+    const Row &row = m_rows[size_t(m_current)];
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const QVariant &v = row.values[i];
+        if (m_fields[i].type == FieldType::Blob || m_fields[i].type == FieldType::Memo) {
+            if (m_state != State::Browse && v != m_editBackup.values.at(i))
+                return true;
+            continue;
+        }
+        if (m_state == State::Edit) {
+            if (v.toString() != m_editBackup.values.at(i).toString() || v.isNull() != m_editBackup.values.at(i).isNull())
+                return true;
+        } else if (m_state == State::Insert) {
+            if (!v.isNull())
+                return true;
+        }
+    }
+    return false;
+}
+
+bool Query::updatesPending() const
+{
+    if (!m_deleted.empty())
+        return true;
+    for (const Row &r : m_rows)
+        if (r.status != RowStatus::Unchanged)
+            return true;
+    return false;
+}
+
+Query::RowStatus Query::rowStatus() const
+{
+    if (m_current < 0 || m_current >= int(m_rows.size()))
+        return RowStatus::Unchanged;
+    return m_rows[size_t(m_current)].status;
+}
+
+void Query::writeRow(const QStringList &statement, const Row &row)
+{
+    if (statement.join(QString()).trimmed().isEmpty())
+        throw DatabaseError(QStringLiteral("No update statement for this kind of change"));
+    const ParsedSql parsed = parseSqlParameters(statement.join(u'\n'));
+    auto columnOf = [this](const QString &param, bool &old) {
+        old = false;
+        int i = fieldIndex(param);
+        if (i < 0 && param.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive)) {
+            i = fieldIndex(param.mid(4));
+            old = i >= 0;
+        }
+        if (i < 0)
+            throw DatabaseError(QStringLiteral("Parameter '%1' has no value: no column of that name").arg(param));
+        return i;
+    };
+    auto valueOf = [&](const QString &param) {
+        bool old = false;
+        const int i = columnOf(param, old);
+        return old ? row.original[size_t(i)] : row.values[size_t(i)];
+    };
+    auto typeOf = [&](const QString &param) {
+        bool old = false;
+        const int i = columnOf(param, old);
+        switch (m_fields[size_t(i)].type) {
+        case FieldType::Integer: return ParamType::Integer;
+        case FieldType::Float: return ParamType::Float;
+        case FieldType::Date: return ParamType::Date;
+        case FieldType::DateTime: return ParamType::DateTime;
+        case FieldType::String:
+        case FieldType::Memo: return ParamType::String;
+        default: return paramTypeOf(valueOf(param));
+        }
+    };
+    QSqlQuery q(database().session());
+    q.setForwardOnly(true);
+    if (!q.prepare(parsed.text))
+        throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+    bindAll(q, parsed.occurrences, valueOf, typeOf);
+    if (!q.exec())
+        throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+}
+
+void Query::applyRow(Row &row)
+{
+    if (!m_update)
+        throw DatabaseError(QStringLiteral("No update object"));
+    switch (row.status) {
+    case RowStatus::Inserted: writeRow(m_update->insertSql, row); break;
+    case RowStatus::Modified: writeRow(m_update->modifySql, row); break;
+    case RowStatus::Deleted: writeRow(m_update->deleteSql, row); break;
+    case RowStatus::Unchanged: break;
+    }
+}
+
+void Query::applyUpdates()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    for (Row &r : m_deleted)
+        applyRow(r);
+    for (Row &r : m_rows)
+        if (r.status != RowStatus::Unchanged)
+            applyRow(r);
+}
+
+void Query::commitUpdates()
+{
+    m_deleted.clear();
+    for (Row &r : m_rows) {
+        r.original = r.values;
+        r.status = RowStatus::Unchanged;
+    }
+}
+
+void Query::cancelUpdates()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        cancel();
+    std::vector<Row> kept;
+    for (Row &r : m_rows) {
+        if (r.status == RowStatus::Inserted)
+            continue;
+        r.values = r.original;
+        r.status = RowStatus::Unchanged;
+        kept.push_back(std::move(r));
+    }
+    for (Row &r : m_deleted) {
+        r.values = r.original;
+        r.status = RowStatus::Unchanged;
+        kept.push_back(std::move(r));
+    }
+    m_deleted.clear();
+    m_rows = std::move(kept);
+    m_current = m_rows.empty() ? -1 : std::min(std::max(m_current, 0), int(m_rows.size()) - 1);
+    m_eof = m_rows.empty();
+}
+
+} // namespace db

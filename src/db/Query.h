@@ -1,0 +1,186 @@
+#pragma once
+
+#include "Param.h"
+
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QSqlQuery;
+
+namespace db {
+
+class Database;
+class Query;
+
+enum class FieldType { Unknown, Integer, Float, String, Memo, Date, DateTime, Blob };
+
+struct FieldDef {
+    QString name;         // as the engine returned it
+    QString displayName;  // as written in the statement (quoted aliases exact)
+    FieldType type = FieldType::Unknown;
+};
+
+// Statements that write cached rows back: parameters named after a column take
+// the row's current value, OLD_ + column the value as read.
+struct UpdateSql {
+    QStringList insertSql;
+    QStringList modifySql;
+    QStringList deleteSql;
+};
+
+// A field of the current row.
+class Field {
+public:
+    Field(Query *q, int index) : m_q(q), m_index(index) {}
+    const FieldDef &def() const;
+    const QString &name() const { return def().name; }
+    QVariant value() const;
+    QVariant oldValue() const;
+    bool isNull() const;
+    QString asString() const;
+    double asFloat() const;
+    qlonglong asInteger() const;
+    QDateTime asDateTime() const;
+    QDate asDate() const;
+    // Only while the dataset is being edited or inserted.
+    void setValue(const QVariant &v);
+    void clear() { setValue(QVariant()); }
+    int index() const { return m_index; }
+
+private:
+    Query *m_q;
+    int m_index;
+};
+
+// A statement held as lines of text, with named parameters, and the rows it
+// returned kept in memory with a current row. Written rows go back through an
+// UpdateSql object: at once on post, or, with cached updates, on applyUpdates.
+class Query {
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    enum class RowStatus { Unchanged, Modified, Inserted, Deleted };
+
+    explicit Query(QString databaseAlias = QStringLiteral("Data_Base"));
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    // -- statement --
+    QStringList &sql();
+    const QStringList &sql() const { return m_sql; }
+    void setSql(const QStringList &lines);
+    void setSql(const QString &text);
+    QString text() const { return m_sql.join(u'\n'); }
+    void setDatabaseAlias(const QString &alias) { m_alias = alias; }
+    const QString &databaseAlias() const { return m_alias; }
+    Database &database() const;
+    // Parses the text; returns the parameter names in order of appearance.
+    QStringList prepare();
+    ParamList &params();
+    Param &paramByName(const QString &name);
+
+    // -- running --
+    void open();
+    void close();
+    void refresh();   // close and open again, keeping parameters
+    // Runs a statement that returns no rows; returns the rows affected.
+    int execSql();
+    bool isActive() const { return m_state != State::Inactive; }
+
+    // -- rows --
+    int recordCount() const;
+    bool isEmpty() const { return recordCount() == 0; }
+    int recNo() const { return m_current; }
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    void setRecNo(int row);
+    // Positions on the first row whose columns equal the values (numbers by
+    // value, texts exactly or, with caseInsensitive, without regard to case).
+    bool locate(const QStringList &fields, const QVariantList &values, bool caseInsensitive = false);
+
+    // -- fields --
+    int fieldCount() const { return int(m_fields.size()); }
+    const std::vector<FieldDef> &fieldDefs() const { return m_fields; }
+    int fieldIndex(const QString &name) const;   // -1 when missing
+    Field fieldByName(const QString &name);      // throws when missing
+    Field field(int index);
+    QVariant value(int row, int column) const;
+
+    // -- editing --
+    State state() const { return m_state; }
+    void edit();
+    void insert();
+    void append();
+    void post();
+    void cancel();
+    void deleteRow();
+    // True when the row being edited or inserted differs from what was read.
+    bool currentRowChanged() const;
+
+    // -- cached updates --
+    void setCachedUpdates(bool on) { m_cached = on; }
+    bool cachedUpdates() const { return m_cached; }
+    void setUpdateObject(UpdateSql *u) { m_update = u; }
+    UpdateSql *updateObject() const { return m_update; }
+    bool updatesPending() const;
+    RowStatus rowStatus() const;
+    void applyUpdates();
+    void commitUpdates();
+    void cancelUpdates();
+
+    // -- events --
+    std::function<void(Query &)> afterOpen;
+    std::function<void(Query &)> afterInsert;
+    std::function<void(Query &)> beforePost;
+    std::function<void(Query &)> afterPost;
+    std::function<void(Query &)> afterDelete;
+    std::function<void(Query &)> afterScroll;
+    std::function<void(Query &)> afterClose;
+
+private:
+    friend class Field;
+    struct Row {
+        std::vector<QVariant> values;
+        std::vector<QVariant> original;
+        RowStatus status = RowStatus::Unchanged;
+    };
+
+    void ensureParsed();
+    void bindAll(QSqlQuery &q, const QStringList &occurrences, const std::function<QVariant(const QString &)> &valueOf,
+                 const std::function<ParamType(const QString &)> &typeOf);
+    void requireBrowse(const char *what) const;
+    void requireEditing() const;
+    void applyRow(Row &row);
+    void writeRow(const QStringList &statement, const Row &row);
+    void scrolled();
+    QString displayNameFor(const QString &engineName) const;
+    std::vector<QVariant> &currentValues();
+
+    QString m_alias;
+    QStringList m_sql;
+    bool m_parsedValid = false;
+    QString m_parsedText;
+    QString m_executable;
+    QStringList m_occurrences;
+    ParamList m_params;
+
+    std::vector<FieldDef> m_fields;
+    std::vector<Row> m_rows;
+    std::vector<Row> m_deleted;
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    State m_state = State::Inactive;
+    Row m_editBackup;
+    bool m_cached = false;
+    UpdateSql *m_update = nullptr;
+};
+
+} // namespace db

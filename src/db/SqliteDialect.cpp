@@ -1,0 +1,191 @@
+#include "SqliteDialect.h"
+
+#include "DatabaseError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <sqlite3.h>
+#include <vector>
+
+namespace db {
+
+namespace {
+
+QMutex g_hooksMutex;
+std::vector<SqliteDialect::SessionHook> &hooks()
+{
+    static std::vector<SqliteDialect::SessionHook> h;
+    return h;
+}
+
+void exec(QSqlDatabase &session, const QString &sql)
+{
+    QSqlQuery q(session);
+    if (!q.exec(sql))
+        throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+}
+
+// suite_nextval('SCHEMA.NAME'): the sequence table lives in the main database.
+// A value handed out is never handed out again by a committed transaction.
+void nextvalFn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_error(ctx, "suite_nextval needs a sequence name", -1);
+        return;
+    }
+    const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0]))).toUpper();
+    sqlite3 *db = sqlite3_context_db_handle(ctx);
+    sqlite3_stmt *st = nullptr;
+    const char *upd = "UPDATE main.suite_sequence SET last_value = last_value + increment_by WHERE name = ?1 "
+                      "RETURNING last_value";
+    if (sqlite3_prepare_v2(db, upd, -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+        return;
+    }
+    const QByteArray utf8 = name.toUtf8();
+    sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        sqlite3_result_int64(ctx, sqlite3_column_int64(st, 0));
+    } else if (rc == SQLITE_DONE) {
+        const QByteArray msg = QStringLiteral("sequence %1 does not exist").arg(name).toUtf8();
+        sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
+    } else {
+        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+    }
+    sqlite3_finalize(st);
+}
+
+// suite_user(): the session's user, set when the session opened.
+void userFn(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    const auto *user = static_cast<const QByteArray *>(sqlite3_user_data(ctx));
+    sqlite3_result_text(ctx, user->constData(), int(user->size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+QString SqliteDialect::serverClock() const
+{
+    return QStringLiteral("datetime('now','localtime')");
+}
+
+QString SqliteDialect::sessionUser() const
+{
+    return QStringLiteral("suite_user()");
+}
+
+QString SqliteDialect::truncDate(const QString &expr) const
+{
+    return QStringLiteral("date(%1)").arg(expr);
+}
+
+QString SqliteDialect::nextValue(const QString &sequence) const
+{
+    checkIdentifier(sequence);
+    return QStringLiteral("suite_nextval('%1')").arg(sequence.toUpper());
+}
+
+QString SqliteDialect::routineName(const QString &qualifiedName) const
+{
+    checkIdentifier(qualifiedName);
+    return qualifiedName.toLower().replace(u'.', u'_');
+}
+
+QVariant SqliteDialect::toDriver(const Param &p) const
+{
+    if (p.isNull())
+        return QVariant();
+    switch (p.type()) {
+    case ParamType::Date:
+        return p.value().toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case ParamType::DateTime:
+        return p.value().toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case ParamType::Integer:
+        return p.value().toLongLong();
+    case ParamType::Float:
+        return p.value().toDouble();
+    default:
+        return p.value().toString();
+    }
+}
+
+QVariant SqliteDialect::fromDriver(const QVariant &v) const
+{
+    if (v.metaType().id() != QMetaType::QString || v.isNull())
+        return v;
+    const QString s = v.toString();
+    // Only the exact shapes this layer writes count as dates.
+    if (s.size() == 10 && s.at(4) == u'-' && s.at(7) == u'-') {
+        const QDate d = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
+        if (d.isValid())
+            return d;
+    } else if (s.size() == 19 && s.at(4) == u'-' && s.at(7) == u'-' && s.at(10) == u' ' && s.at(13) == u':') {
+        const QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (dt.isValid())
+            return dt;
+    }
+    return v;
+}
+
+sqlite3 *SqliteDialect::handleOf(const QSqlDatabase &session)
+{
+    const QVariant h = session.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        throw DatabaseError(QStringLiteral("Not an SQLite session"));
+    return *static_cast<sqlite3 *const *>(h.data());
+}
+
+void SqliteDialect::addSessionHook(SessionHook hook)
+{
+    QMutexLocker lock(&g_hooksMutex);
+    hooks().push_back(std::move(hook));
+}
+
+void SqliteDialect::initSession(QSqlDatabase &session) const
+{
+    exec(session, QStringLiteral("PRAGMA foreign_keys = ON"));
+    exec(session, QStringLiteral("PRAGMA busy_timeout = 15000"));
+    // Every other database file in the main file's folder is a schema.
+    const QFileInfo mainFile(session.databaseName());
+    const QDir dir = mainFile.absoluteDir();
+    const QStringList files = dir.entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name);
+    for (const QString &f : files) {
+        if (f == mainFile.fileName())
+            continue;
+        const QString schema = QFileInfo(f).completeBaseName();
+        static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        if (!ident.match(schema).hasMatch())
+            continue;
+        QSqlQuery q(session);
+        q.prepare(QStringLiteral("ATTACH DATABASE ? AS %1").arg(schema));
+        q.addBindValue(dir.absoluteFilePath(f));
+        if (!q.exec())
+            throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+    }
+
+    sqlite3 *h = handleOf(session);
+    QString user = session.userName();
+    if (user.isEmpty())
+        user = qEnvironmentVariable("USER", QStringLiteral("VELKO"));
+    // The byte array lives as long as the function: SQLite frees it with the connection.
+    auto *userData = new QByteArray(user.toUpper().toUtf8());
+    sqlite3_create_function_v2(h, "suite_user", 0, SQLITE_UTF8, userData, userFn, nullptr, nullptr,
+                               [](void *p) { delete static_cast<QByteArray *>(p); });
+    sqlite3_create_function_v2(h, "suite_nextval", 1, SQLITE_UTF8, nullptr, nextvalFn, nullptr, nullptr, nullptr);
+
+    std::vector<SessionHook> copy;
+    {
+        QMutexLocker lock(&g_hooksMutex);
+        copy = hooks();
+    }
+    for (const SessionHook &hook : copy)
+        hook(h, session);
+}
+
+} // namespace db
