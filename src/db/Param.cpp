@@ -98,9 +98,10 @@ void ParamList::reset(const QStringList &names)
     std::vector<Param> next;
     next.reserve(size_t(names.size()));
     for (const QString &n : names) {
-        if (const Param *old = find(n))
+        if (const Param *old = find(n)) {
             next.push_back(*old);
-        else
+            next.back().m_name = n;  // spelled as in the new text
+        } else
             next.emplace_back(n);
     }
     m_params = std::move(next);

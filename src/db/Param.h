@@ -34,6 +34,7 @@ public:
     void clear();
 
 private:
+    friend class ParamList;
     QString m_name;
     ParamType m_type = ParamType::Unknown;
     QVariant m_value;

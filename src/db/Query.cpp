@@ -233,6 +233,24 @@ void Query::bindAll(QSqlQuery &q, const QStringList &occurrences,
     }
 }
 
+void Query::run(QSqlQuery &q)
+{
+    q.setForwardOnly(true);
+    if (m_occurrences.isEmpty()) {
+        // Without parameters the text goes as it is (statements such as DDL
+        // cannot be prepared on every engine).
+        if (!q.exec(m_executable))
+            throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+        return;
+    }
+    if (!q.prepare(m_executable))
+        throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+    bindAll(q, m_occurrences, [this](const QString &n) { return m_params.byName(n).value(); },
+            [this](const QString &n) { return m_params.byName(n).type(); });
+    if (!q.exec())
+        throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+}
+
 void Query::open()
 {
     if (isActive())
@@ -244,13 +262,7 @@ void Query::open()
 
     Database &db = database();
     QSqlQuery q(db.session());
-    q.setForwardOnly(true);
-    if (!q.prepare(m_executable))
-        throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
-    bindAll(q, m_occurrences, [this](const QString &n) { return m_params.byName(n).value(); },
-            [this](const QString &n) { return m_params.byName(n).type(); });
-    if (!q.exec())
-        throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+    run(q);
 
     const Dialect &dialect = db.dialect();
     const bool postgres = dialect.engine() == Engine::PostgreSQL;
@@ -292,21 +304,25 @@ void Query::open()
 
 QString Query::displayNameFor(const QString &engineName) const
 {
-    // Engines fold unquoted names to one case; show the name as written.
+    // Engines may fold unquoted names to one case; show the name as written:
+    // an alias after AS first, then the same spelling, then the last one seen.
     const QString source = text();
-    if (source.contains(engineName))
-        return engineName;
-    const QRegularExpression re(QStringLiteral("(?<![A-Za-z0-9_$#\"])(%1)(?![A-Za-z0-9_$#\"])")
-                                    .arg(QRegularExpression::escape(engineName)),
-                                QRegularExpression::CaseInsensitiveOption);
-    // The alias is the last spelling before the first FROM, else any spelling.
-    QRegularExpressionMatchIterator it = re.globalMatch(source);
-    QString found;
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        found = m.captured(1);
+    const QString word = QRegularExpression::escape(engineName);
+    const QRegularExpression asAlias(QStringLiteral("\\bAS\\s+(%1)(?![A-Za-z0-9_$#])").arg(word),
+                                     QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = asAlias.match(source);
+    if (m.hasMatch())
+        return m.captured(1);
+    const QRegularExpression any(QStringLiteral("(?<![A-Za-z0-9_$#])(%1)(?![A-Za-z0-9_$#])").arg(word),
+                                 QRegularExpression::CaseInsensitiveOption);
+    QString last;
+    for (QRegularExpressionMatchIterator it = any.globalMatch(source); it.hasNext();) {
+        const QString spelled = it.next().captured(1);
+        if (spelled == engineName)
+            return engineName;
+        last = spelled;
     }
-    return found.isEmpty() ? engineName : found;
+    return last.isEmpty() ? engineName : last;
 }
 
 void Query::close()
@@ -335,13 +351,7 @@ int Query::execSql()
         if (!m_params.at(i).isBound())
             throw DatabaseError(QStringLiteral("Parameter '%1' has no value").arg(m_params.at(i).name()));
     QSqlQuery q(database().session());
-    q.setForwardOnly(true);
-    if (!q.prepare(m_executable))
-        throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
-    bindAll(q, m_occurrences, [this](const QString &n) { return m_params.byName(n).value(); },
-            [this](const QString &n) { return m_params.byName(n).type(); });
-    if (!q.exec())
-        throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+    run(q);
     return q.numRowsAffected();
 }
 

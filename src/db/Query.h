@@ -153,6 +153,7 @@ private:
     };
 
     void ensureParsed();
+    void run(QSqlQuery &q);
     void bindAll(QSqlQuery &q, const QStringList &occurrences, const std::function<QVariant(const QString &)> &valueOf,
                  const std::function<ParamType(const QString &)> &typeOf);
     void requireBrowse(const char *what) const;

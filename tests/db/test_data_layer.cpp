@@ -1,0 +1,414 @@
+#include "TestSuiteDb.h"
+#include "db/Database.h"
+#include "db/DatabaseError.h"
+#include "db/Query.h"
+
+#include <QSqlDatabase>
+#include <QTest>
+#include <QThread>
+
+using testing_support::TestSuiteDb;
+
+namespace {
+
+void exec(const QString &sql, const QString &alias = QStringLiteral("Data_Base"))
+{
+    db::Query q(alias);
+    q.setSql(sql);
+    q.execSql();
+}
+
+int countRows(const QString &table, const QString &alias = QStringLiteral("Data_Base"))
+{
+    db::Query q(alias);
+    q.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM ") + table);
+    q.open();
+    return int(q.fieldByName("n").asInteger());
+}
+
+void createScratch()
+{
+    exec("CREATE TABLE velko.t_bind (id INTEGER, s VARCHAR(60), f DOUBLE PRECISION, d DATE, ts TIMESTAMP, n INTEGER)");
+    exec("CREATE TABLE velko.t_cache (id INTEGER PRIMARY KEY, nome VARCHAR(30), peso DOUBLE PRECISION)");
+    exec("INSERT INTO velko.t_cache (id, nome, peso) VALUES (1, 'um', 10.5)");
+    exec("INSERT INTO velko.t_cache (id, nome, peso) VALUES (2, 'dois', 20.25)");
+    exec("INSERT INTO velko.t_cache (id, nome, peso) VALUES (3, 'três', 30)");
+}
+
+} // namespace
+
+class TestDataLayer : public QObject {
+    Q_OBJECT
+private slots:
+    void aliasRegistryIgnoresCase();
+
+    void typedBinding_data() { engineTable(); }
+    void typedBinding();
+    void unboundParameterIsNamed_data() { engineTable(); }
+    void unboundParameterIsNamed();
+    void fieldNamesAndNavigation_data() { engineTable(); }
+    void fieldNamesAndNavigation();
+    void cachedUpdatesApplyInsideTransaction_data() { engineTable(); }
+    void cachedUpdatesApplyInsideTransaction();
+    void cancelUpdatesRestoresRows_data() { engineTable(); }
+    void cancelUpdatesRestoresRows();
+    void updateWithoutColumnIsNamed_data() { engineTable(); }
+    void updateWithoutColumnIsNamed();
+    void currentRowChanged_data() { engineTable(); }
+    void currentRowChanged();
+    void transactions_data() { engineTable(); }
+    void transactions();
+    void otherThreadGetsItsOwnSession_data() { engineTable(); }
+    void otherThreadGetsItsOwnSession();
+    void dialectClockUserSequence_data() { engineTable(); }
+    void dialectClockUserSequence();
+    void engineErrorCarriesMessage_data() { engineTable(); }
+    void engineErrorCarriesMessage();
+
+private:
+    void engineTable()
+    {
+        QTest::addColumn<int>("engine");
+        testing_support::addEngineRows();
+    }
+};
+
+void TestDataLayer::aliasRegistryIgnoresCase()
+{
+    db::Database d(QStringLiteral("Data_Base"));
+    QCOMPARE(db::Database::find(QStringLiteral("data_base")), &d);
+    QCOMPARE(&db::Database::byAlias(QStringLiteral("DATA_BASE")), &d);
+    QVERIFY_THROWS_EXCEPTION(db::DatabaseError, db::Database::byAlias(QStringLiteral("other")));
+}
+
+void TestDataLayer::typedBinding()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    createScratch();
+
+    const QDate day(2024, 3, 7);
+    const QDateTime moment(QDate(2024, 3, 7), QTime(14, 5, 9));
+    db::Query ins;
+    ins.setSql({"INSERT INTO velko.t_bind (id, s, f, d, ts, n)", "VALUES (:id, :s, :f, :d, :ts, :n)"});
+    QCOMPARE(ins.prepare(), (QStringList{"id", "s", "f", "d", "ts", "n"}));
+    ins.paramByName("ID").setInteger(1);
+    ins.paramByName("s").setString(QStringLiteral("O'Brien; DROP TABLE x --"));
+    ins.paramByName("f").setFloat(245.5);
+    ins.paramByName("d").setDate(day);
+    ins.paramByName("ts").setDateTime(moment);
+    ins.paramByName("n").setNull(db::ParamType::Integer);
+    QCOMPARE(ins.execSql(), 1);
+
+    db::Query q;
+    q.setSql({"SELECT id, s, f, d, ts, n FROM velko.t_bind", "WHERE d = :d AND ts = :ts AND s = :s"});
+    q.paramByName("d").setDate(day);
+    q.paramByName("ts").setDateTime(moment);
+    q.paramByName("s").setString(QStringLiteral("O'Brien; DROP TABLE x --"));
+    q.open();
+    QCOMPARE(q.recordCount(), 1);
+    QCOMPARE(q.fieldByName("ID").asInteger(), 1LL);
+    QCOMPARE(q.fieldByName("s").asString(), QStringLiteral("O'Brien; DROP TABLE x --"));
+    QCOMPARE(q.fieldByName("f").asFloat(), 245.5);
+    QCOMPARE(q.fieldByName("f").def().type, db::FieldType::Float);
+    QCOMPARE(q.fieldByName("d").asDate(), day);
+    QCOMPARE(q.fieldByName("d").def().type, db::FieldType::Date);
+    QCOMPARE(q.fieldByName("ts").asDateTime(), moment);
+    QCOMPARE(q.fieldByName("ts").def().type, db::FieldType::DateTime);
+    QVERIFY(q.fieldByName("n").isNull());
+}
+
+void TestDataLayer::unboundParameterIsNamed()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    db::Query q;
+    q.setSql("SELECT 1 AS X FROM DUAL WHERE 1 = :um AND 2 = :Esquecido");
+    q.paramByName("um").setInteger(1);
+    try {
+        q.open();
+        QFAIL("open must refuse an unbound parameter");
+    } catch (const db::DatabaseError &e) {
+        QVERIFY2(e.message().contains("Esquecido"), qPrintable(e.message()));
+    }
+}
+
+void TestDataLayer::fieldNamesAndNavigation()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    createScratch();
+    db::Query q;
+    q.setSql({"SELECT id AS Codigo, nome AS \"Número Carcaça1\", peso", "FROM velko.t_cache ORDER BY id"});
+    q.open();
+    QCOMPARE(q.recordCount(), 3);
+    QCOMPARE(q.fieldByName("codigo").def().displayName, QStringLiteral("Codigo"));
+    QCOMPARE(q.fieldByName("número carcaça1").def().displayName, QStringLiteral("Número Carcaça1"));
+    QCOMPARE(q.fieldByName("CODIGO").def().type, db::FieldType::Integer);
+    QVERIFY_THROWS_EXCEPTION(db::DatabaseError, q.fieldByName("nope"));
+
+    QStringList seen;
+    for (q.first(); !q.eof(); q.next())
+        seen << q.fieldByName("Número Carcaça1").asString();
+    QCOMPARE(seen, (QStringList{"um", "dois", "três"}));
+
+    QVERIFY(q.locate({"codigo"}, {2.0}));
+    QCOMPARE(q.fieldByName("peso").asFloat(), 20.25);
+    QVERIFY(q.locate({"Número Carcaça1"}, {"TRÊS"}, true));
+    QCOMPARE(q.recNo(), 2);
+    QVERIFY(!q.locate({"Número Carcaça1"}, {"TRÊS"}));
+}
+
+void TestDataLayer::cachedUpdatesApplyInsideTransaction()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    createScratch();
+
+    db::UpdateSql upd;
+    upd.modifySql = {"UPDATE velko.t_cache SET id = :id, nome = :nome, peso = :peso", "WHERE id = :OLD_ID"};
+    upd.insertSql = {"INSERT INTO velko.t_cache (id, nome, peso) VALUES (:id, :nome, :peso)"};
+    upd.deleteSql = {"DELETE FROM velko.t_cache WHERE id = :OLD_id"};
+
+    auto change = [&](db::Query &q) {
+        q.setSql("SELECT id, nome, peso FROM velko.t_cache ORDER BY id");
+        q.setCachedUpdates(true);
+        q.setUpdateObject(&upd);
+        q.open();
+        QVERIFY(q.locate({"id"}, {1}));
+        q.edit();
+        q.fieldByName("id").setValue(10);  // key change: the row is found by its old key
+        q.fieldByName("peso").setValue(11.75);
+        q.post();
+        QVERIFY(q.locate({"id"}, {2}));
+        q.deleteRow();
+        q.append();
+        q.fieldByName("id").setValue(4);
+        q.fieldByName("nome").setValue(QStringLiteral("quatro"));
+        q.fieldByName("peso").setValue(40.0);
+        q.post();
+        QVERIFY(q.updatesPending());
+    };
+
+    const auto &database = t.database();
+    Q_UNUSED(database);
+    {
+        db::Query q;
+        change(q);
+        t.database().startTransaction();
+        q.applyUpdates();
+        QCOMPARE(countRows("velko.t_cache WHERE id IN (4, 10)"), 2);
+        t.database().rollback();
+    }
+    QCOMPARE(countRows("velko.t_cache"), 3);
+    QCOMPARE(countRows("velko.t_cache WHERE id IN (1, 2, 3)"), 3);
+
+    db::Query q;
+    change(q);
+    t.database().startTransaction();
+    q.applyUpdates();
+    t.database().commit();
+    q.commitUpdates();
+    QVERIFY(!q.updatesPending());
+
+    db::Query check;
+    check.setSql("SELECT id, peso FROM velko.t_cache ORDER BY id");
+    check.open();
+    QList<int> ids;
+    for (check.first(); !check.eof(); check.next())
+        ids << int(check.fieldByName("id").asInteger());
+    QCOMPARE(ids, (QList<int>{3, 4, 10}));
+    QVERIFY(check.locate({"id"}, {10}));
+    QCOMPARE(check.fieldByName("peso").asFloat(), 11.75);
+}
+
+void TestDataLayer::cancelUpdatesRestoresRows()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    createScratch();
+    db::UpdateSql upd;
+    db::Query q;
+    q.setSql("SELECT id, nome FROM velko.t_cache ORDER BY id");
+    q.setCachedUpdates(true);
+    q.setUpdateObject(&upd);
+    q.open();
+    q.edit();
+    q.fieldByName("nome").setValue(QStringLiteral("mudou"));
+    q.post();
+    q.next();
+    q.deleteRow();
+    q.append();
+    q.fieldByName("id").setValue(9);
+    q.post();
+    q.cancelUpdates();
+    QVERIFY(!q.updatesPending());
+    QCOMPARE(q.recordCount(), 3);
+    QVERIFY(q.locate({"id"}, {1}));
+    QCOMPARE(q.fieldByName("nome").asString(), QStringLiteral("um"));
+    QVERIFY(q.locate({"id"}, {2}));
+    QVERIFY(!q.locate({"id"}, {9}));
+}
+
+void TestDataLayer::updateWithoutColumnIsNamed()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    createScratch();
+    db::UpdateSql upd;
+    upd.modifySql = {"UPDATE velko.t_cache SET nome = :apelido WHERE id = :OLD_id"};
+    db::Query q;
+    q.setSql("SELECT id, nome FROM velko.t_cache ORDER BY id");
+    q.setCachedUpdates(true);
+    q.setUpdateObject(&upd);
+    q.open();
+    q.edit();
+    q.fieldByName("nome").setValue(QStringLiteral("x"));
+    q.post();
+    try {
+        q.applyUpdates();
+        QFAIL("apply must refuse a parameter without a column");
+    } catch (const db::DatabaseError &e) {
+        QVERIFY2(e.message().contains("apelido"), qPrintable(e.message()));
+    }
+}
+
+void TestDataLayer::currentRowChanged()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    createScratch();
+    db::UpdateSql upd;
+    db::Query q;
+    q.setSql("SELECT id, nome, peso FROM velko.t_cache ORDER BY id");
+    q.setCachedUpdates(true);
+    q.setUpdateObject(&upd);
+    QVERIFY(!q.currentRowChanged());  // closed
+    q.open();
+    QVERIFY(!q.currentRowChanged());  // browsing
+    q.edit();
+    QVERIFY(!q.currentRowChanged());
+    q.fieldByName("peso").setValue(10.5);  // same value
+    QVERIFY(!q.currentRowChanged());
+    q.fieldByName("nome").setValue(QStringLiteral("outro"));
+    QVERIFY(q.currentRowChanged());
+    q.cancel();
+    QCOMPARE(q.fieldByName("nome").asString(), QStringLiteral("um"));
+    q.append();
+    QVERIFY(!q.currentRowChanged());
+    q.fieldByName("peso").setValue(1.0);
+    QVERIFY(q.currentRowChanged());
+    q.cancel();
+    QCOMPARE(q.recordCount(), 3);
+}
+
+void TestDataLayer::transactions()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    createScratch();
+    auto other = t.openAnother(QStringLiteral("Outra"));
+
+    db::Database &d = t.database();
+    QVERIFY(!d.inTransaction());
+    d.startTransaction();
+    d.startTransaction();  // already open: no error
+    QVERIFY(d.inTransaction());
+    exec("INSERT INTO velko.t_cache (id, nome, peso) VALUES (50, 'x', 1)");
+    QCOMPARE(countRows("velko.t_cache"), 4);
+    d.rollback();
+    QVERIFY(!d.inTransaction());
+    QCOMPARE(countRows("velko.t_cache"), 3);
+
+    // Outside an explicit transaction each statement commits by itself.
+    exec("INSERT INTO velko.t_cache (id, nome, peso) VALUES (51, 'y', 1)");
+    QCOMPARE(countRows("velko.t_cache", "outra"), 4);
+
+    d.startTransaction();
+    exec("DELETE FROM velko.t_cache WHERE id = 51");
+    d.commit();
+    QCOMPARE(countRows("velko.t_cache", "OUTRA"), 3);
+}
+
+void TestDataLayer::otherThreadGetsItsOwnSession()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    createScratch();
+    const QString mine = t.database().session().connectionName();
+
+    QString theirs;
+    int count = -1;
+    QString error;
+    QThread *worker = QThread::create([&] {
+        try {
+            theirs = db::Database::byAlias(QStringLiteral("data_base")).session().connectionName();
+            count = countRows("velko.t_cache");
+            exec("INSERT INTO velko.t_cache (id, nome, peso) VALUES (60, 'thread', 2)");
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+    });
+    worker->start();
+    QVERIFY(worker->wait(60000));
+    delete worker;
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(!theirs.isEmpty());
+    QVERIFY(theirs != mine);
+    QCOMPARE(count, 3);
+    QCOMPARE(countRows("velko.t_cache"), 4);
+    // The worker's session went away with the thread.
+    QVERIFY(!QSqlDatabase::contains(theirs));
+}
+
+void TestDataLayer::dialectClockUserSequence()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    const db::Dialect &dia = t.database().dialect();
+
+    db::Query q;
+    q.setSql(QStringLiteral("SELECT %1 AS \"Data\", %2 AS \"USER\", %3 AS HOJE FROM DUAL")
+                 .arg(dia.serverClock(), dia.sessionUser(), dia.truncDate(dia.serverClock())));
+    q.open();
+    const QDateTime server = q.fieldByName("Data").asDateTime();
+    QVERIFY(server.isValid());
+    QVERIFY(qAbs(server.secsTo(QDateTime::currentDateTime())) < 120);
+    QCOMPARE(q.fieldByName("HOJE").asDate(), server.date());
+    const QString user = q.fieldByName("USER").asString();
+    QVERIFY(!user.isEmpty());
+    QCOMPARE(user, user.toUpper());
+
+    auto next = [&](const QString &seq) {
+        db::Query s;
+        s.setSql(QStringLiteral("SELECT %1 AS SEQUENCIAL FROM DUAL").arg(dia.nextValue(seq)));
+        s.open();
+        return s.fieldByName("SEQUENCIAL").asFloat();
+    };
+    const double a = next(QStringLiteral("VELKO_PEC.SQ_CARCACA_PESAGEM"));
+    const double b = next(QStringLiteral("velko_pec.sq_carcaca_pesagem"));
+    QVERIFY(b > a);
+    try {
+        next(QStringLiteral("VELKO_PEC.SQ_NAO_EXISTE"));
+        QFAIL("a missing sequence must fail");
+    } catch (const db::DatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("sq_nao_existe"), Qt::CaseInsensitive), qPrintable(e.message()));
+    }
+    QVERIFY_THROWS_EXCEPTION(db::DatabaseError, dia.nextValue(QStringLiteral("x'); DROP TABLE y; --")));
+}
+
+void TestDataLayer::engineErrorCarriesMessage()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    createScratch();
+    try {
+        exec("INSERT INTO velko.t_cache (id, nome, peso) VALUES (1, 'dup', 0)");
+        QFAIL("duplicate key must fail");
+    } catch (const db::DatabaseError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("unique"), Qt::CaseInsensitive), qPrintable(e.message()));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestDataLayer)
+#include "test_data_layer.moc"
