@@ -38,6 +38,10 @@ public:
     // Statement that runs a server routine (procedure or function) for its effect.
     QString callStatement(const QString &qualifiedName, const QString &args = {}) const;
 
+    // Statement that enables a database role for the session; empty when the
+    // engine has no roles. The password is the installation's setting.
+    virtual QString enableRole(const QString &role, const QString &password) const = 0;
+
     // Parameter value as the engine's driver must receive it.
     virtual QVariant toDriver(const Param &p) const = 0;
     // Value read from the engine as the dataset keeps it (dates as QDate/QDateTime).

@@ -38,6 +38,13 @@ QString PostgresDialect::routineName(const QString &qualifiedName) const
     return parts.join(u'.');
 }
 
+QString PostgresDialect::enableRole(const QString &role, const QString &) const
+{
+    // Membership, granted on the server, is what lets a session take the role.
+    checkIdentifier(role);
+    return QStringLiteral("SET ROLE %1").arg(role.toLower());
+}
+
 QVariant PostgresDialect::toDriver(const Param &p) const
 {
     if (p.isNull())

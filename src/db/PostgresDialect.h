@@ -15,6 +15,7 @@ public:
     QString truncDate(const QString &expr) const override;
     QString nextValue(const QString &sequence) const override;
     QString routineName(const QString &qualifiedName) const override;
+    QString enableRole(const QString &role, const QString &password) const override;
     QVariant toDriver(const Param &p) const override;
     QVariant fromDriver(const QVariant &v) const override;
     void initSession(QSqlDatabase &session) const override;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "db/Database.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+// The module's data module: the one connection "Data_Base" and the grid
+// localisation texts. Created once when the module loads.
+class TDataModule_Library : public QObject {
+    Q_OBJECT
+public:
+    // folderOfHost: where the host's executable lives (the localisation file sits beside it).
+    explicit TDataModule_Library(const QString &folderOfHost, QObject *parent = nullptr);
+    ~TDataModule_Library() override;
+
+    db::Database Database1{QStringLiteral("Data_Base")};
+
+    // Grid localisation: active once the file was found and loaded.
+    bool cxLocalizerActive() const { return m_localizerActive; }
+    QString textoGrade(const QString &chave, const QString &padrao) const;
+
+    // Runs after Database1 connected by itself (never after attaching to the host).
+    void Database1AfterConnect();
+    void SetEmpresa(double empresa);
+
+    static TDataModule_Library *instance();
+
+private:
+    void DataModuleCreate(const QString &folderOfHost);
+
+    bool m_localizerActive = false;
+    QHash<QString, QString> m_textosGrade;
+};
