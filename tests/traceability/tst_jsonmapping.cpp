@@ -1,0 +1,243 @@
+#include "traceability/FMXUtils.h"
+#include "traceability/JsonValue.h"
+#include "traceability/MapeamentoJSON.h"
+#include "traceability/TraceabilityError.h"
+
+#include "db/Database.h"
+#include "db/Query.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace traceability;
+
+// The JSON text conventions and the dataset mapping, over an in-memory SQLite
+// dataset (the mapping only reads rows; both engines' type handling is covered
+// by the operation tests).
+class TstJsonMapping : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<db::Database> m_db;
+
+    std::unique_ptr<db::Query> query(const QString &sql)
+    {
+        auto q = std::make_unique<db::Query>(QStringLiteral("JsonMem"));
+        q->setSql(sql);
+        q->open();
+        return q;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<db::Database>(QStringLiteral("JsonMem"));
+        db::ConnectionSettings s;
+        s.driver = QStringLiteral("QSQLITE");
+        s.databaseName = QStringLiteral(":memory:");
+        m_db->setSettings(s);
+        m_db->open();
+    }
+
+    void cleanupTestCase()
+    {
+        m_db->close();
+        m_db.reset();
+    }
+
+    void textConventions_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain letters and digits") << QVariant(QStringLiteral("Abc123")) << QStringLiteral("\"Abc123\"");
+        QTest::newRow("allowed punctuation") << QVariant(QStringLiteral("a@b!c$d'e(f)g*h-i.j_k"))
+                                             << QStringLiteral("\"a@b!c$d'e(f)g*h-i.j_k\"");
+        QTest::newRow("blank and e acute") << QVariant(QStringLiteral("Jos\u00E9 Silva"))
+                                           << QStringLiteral("\"Jos\\u00E9\\u0020Silva\"");
+        QTest::newRow("quote and backslash") << QVariant(QStringLiteral("a\"b\\c")) << QStringLiteral("\"a\\\"b\\\\c\"");
+        QTest::newRow("control escapes") << QVariant(QStringLiteral("\b\t\n\f\r")) << QStringLiteral("\"\\b\\t\\n\\f\\r\"");
+        QTest::newRow("other control") << QVariant(QStringLiteral("\x01")) << QStringLiteral("\"\\u0001\"");
+        QTest::newRow("slash after less-than") << QVariant(QStringLiteral("</a/b"))
+                                               << QStringLiteral("\"\\u003C\\/a\\u002Fb\"");
+        QTest::newRow("cnpj punctuation and comma") << QVariant(QStringLiteral("12/3,4:5"))
+                                                    << QStringLiteral("\"12\\u002F3\\u002C4\\u003A5\"");
+        QTest::newRow("upper hex above latin-1") << QVariant(QStringLiteral("\u20AC")) << QStringLiteral("\"\\u20AC\"");
+        QTest::newRow("surrogate pair") << QVariant(QString::fromUcs4(U"\U0001F402")) << QStringLiteral("\"\\uD83D\\uDC02\"");
+        QTest::newRow("empty string") << QVariant(QString()) << QStringLiteral("\"\"");
+        QTest::newRow("integer") << QVariant(qint64(42)) << QStringLiteral("42");
+        QTest::newRow("negative integer") << QVariant(qint64(-7)) << QStringLiteral("-7");
+        QTest::newRow("decimal 245.5") << QVariant(245.5) << QStringLiteral("\"245.50\"");
+        QTest::newRow("decimal 3.0") << QVariant(3.0) << QStringLiteral("\"3.00\"");
+        QTest::newRow("decimal below one") << QVariant(0.456) << QStringLiteral("\"0.46\"");
+        QTest::newRow("negative decimal") << QVariant(-12.3) << QStringLiteral("\"-12.30\"");
+        QTest::newRow("large decimal no separators") << QVariant(1234567.891) << QStringLiteral("\"1234567.89\"");
+        QTest::newRow("true") << QVariant(true) << QStringLiteral("true");
+        QTest::newRow("false") << QVariant(false) << QStringLiteral("false");
+        QTest::newRow("null") << QVariant() << QStringLiteral("null");
+    }
+
+    void textConventions()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, expected);
+        JsonValue v;
+        switch (value.metaType().id()) {
+        case QMetaType::QString: v = JsonValue(value.toString()); break;
+        case QMetaType::LongLong: v = JsonValue(value.toLongLong()); break;
+        case QMetaType::Double: v = JsonValue::decimal(value.toDouble()); break;
+        case QMetaType::Bool: v = JsonValue(value.toBool()); break;
+        default: break;
+        }
+        QCOMPARE(v.toText(), expected);
+        // Inside an object and an array the same text appears, compact.
+        JsonValue obj = JsonValue::object();
+        obj.insert(QStringLiteral("k"), v);
+        obj.insert(QStringLiteral("n"), JsonValue(1));
+        QCOMPARE(obj.toText(), QStringLiteral("{\"k\":%1,\"n\":1}").arg(expected));
+        // What the service receives parses back to the value written.
+        const QJsonDocument doc = QJsonDocument::fromJson(obj.toText().toUtf8());
+        QVERIFY(doc.isObject());
+        if (value.metaType().id() == QMetaType::QString)
+            QCOMPARE(doc.object().value(QStringLiteral("k")).toString(), value.toString());
+        // Parsing and writing again gives the same text.
+        QCOMPARE(JsonValue::fromQt(doc.object()).toText(), obj.toText());
+    }
+
+    void registroConvertsByType()
+    {
+        auto q = query(QStringLiteral(
+            "SELECT 3.0 AS peso, 3 AS id_destino_mercado, NULL AS id_acabamento, '2024-03-07' AS data_abate, "
+            "'Jos\u00E9' AS st_forn_ie, NULL AS st_chip, 15 AS nr_sequencial"));
+        QString json;
+        GeraJSONRegistro(q.get(), MapaClassificacaoAbate(), json);
+        const QString expected = QStringLiteral(
+            "{\"in_id_acabamento\":0,\"in_id_conformacao\":0,\"in_flag_contusao\":0,\"in_dt_abate\":\"2024-03-07\","
+            "\"in_id_destino_abate\":0,\"in_id_destino_mercado\":3,\"in_st_genero_animal\":\"\",\"in_st_forn_cpf_cnpj\":\"\","
+            "\"in_nr_escala_abate\":0,\"in_id_empresa_abate\":\"\",\"in_st_forn_ie\":\"Jos\\u00E9\","
+            "\"in_id_status_integracao\":0,\"in_nr_banda\":0,\"in_id_maturidade\":0,\"in_nr_lote_abate\":\"\","
+            "\"in_id_raca\":0,\"in_nr_sequencial\":15,\"in_nr_sequencial_final\":0,\"in_st_sisbov\":\"\","
+            "\"in_st_chip\":\"\",\"in_peso\":\"3.00\",\"in_dif\":\"\",\"in_cod_barra_ind\":\"\"}");
+        QCOMPARE(json, expected);
+        QCOMPARE(q->recNo(), 0);
+    }
+
+    void registroWithoutRowsAndNullDates()
+    {
+        auto q = query(QStringLiteral("SELECT 1.5 AS PESO, '2024-03-07' AS DATA_ABATE, 2 AS CARCACA WHERE 1 = 0"));
+        QString json;
+        GeraJSONRegistro(q.get(), MapaAtualizaPeso(), json);
+        // No row: every mapped column takes its null value; a floating peso is "0.00".
+        QCOMPARE(json, QStringLiteral("{\"in_dt_abate\":null,\"in_nr_sequencial\":0,\"in_nr_banda\":0,\"in_peso\":\"0.00\"}"));
+        GeraJSONRegistro(nullptr, MapaAtualizaPeso(), json);
+        QVERIFY(json.isEmpty());
+        GeraJSONDataSet(nullptr, MapaAtualizaPeso(), json);
+        QVERIFY(json.isEmpty());
+        GeraJSONDataSet(q.get(), MapaAtualizaPeso(), json);
+        QCOMPARE(json, QStringLiteral("[]"));
+    }
+
+    void escalaCarriesBlankColumnsAndInvoices()
+    {
+        auto esc = query(QStringLiteral("SELECT 'OP1' AS NUMERO_ORDEM_PRODUCAO, 12 AS QUANTIDADE, NULL AS DATA_ABATE"));
+        auto nf = query(QStringLiteral("SELECT 'K1' AS CHAVE_ACESSO, '10' AS NUMERO_NOTA_FISCAL_PRODUTOR, '1' AS SERIE "
+                                       "UNION ALL SELECT 'K2', '11', '2'"));
+        QString notas;
+        GeraJSONDataSet(nf.get(), MapaNotasFiscais(), notas);
+        QCOMPARE(notas, QStringLiteral("[{\"chave\":\"K1\",\"numero\":\"10\",\"serie\":\"1\"},"
+                                       "{\"chave\":\"K2\",\"numero\":\"11\",\"serie\":\"2\"}]"));
+        QVERIFY(nf->eof());
+        QString json;
+        GeraJSONRegistro(esc.get(), MapaEscalaAbate(), json, notas, true);
+        const QJsonObject o = QJsonDocument::fromJson(json.toUtf8()).object();
+        QCOMPARE(o.size(), 37);
+        for (const char *k : {"faz_num_lar_lau", "faz_num_licenca_ambiental", "faz_num_licenca_operacao", "faz_num_sisbov"}) {
+            QVERIFY2(o.contains(QLatin1String(k)), k);
+            QCOMPARE(o.value(QLatin1String(k)).toString(), QString());
+        }
+        QVERIFY(o.value(QLatin1String("dt_alteracao_escala")).isNull());
+        QVERIFY(o.value(QLatin1String("dt_abate")).isNull());
+        QCOMPARE(o.value(QLatin1String("qtde")).toInt(), 12);
+        QVERIFY(json.startsWith(QLatin1String("{\"nr_op\":\"OP1\",\"dt_abate\":null,")));
+        QVERIFY(json.endsWith(QLatin1String(",\"notas_fiscais\":") + notas + u'}'));
+        QVERIFY_THROWS_EXCEPTION(TraceabilityError, GeraJSONRegistro(esc.get(), MapaEscalaAbate(), json, QString(), true));
+    }
+
+    void unconvertibleDateRaises()
+    {
+        auto q = query(QStringLiteral("SELECT 'not a date' AS DATA_ABATE"));
+        QString json;
+        QVERIFY_THROWS_EXCEPTION(std::exception, GeraJSONRegistro(q.get(), MapaCancelaPeso(), json));
+    }
+
+    void mappingListsInFull_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("keys");
+        auto keys = [](const MapaJSON &m) {
+            QStringList k;
+            for (const auto &e : m.entries())
+                k << e.NomeColunaAPI();
+            return k.join(u',');
+        };
+        QTest::newRow("EscalaAbate") << 36 << keys(MapaEscalaAbate());
+        QTest::newRow("NotasFiscais") << 3 << keys(MapaNotasFiscais());
+        QTest::newRow("ClassificacaoAbate") << 23 << keys(MapaClassificacaoAbate());
+        QTest::newRow("PesoResgate") << 5 << keys(MapaPesoResgate());
+        QTest::newRow("AtualizaPeso") << 4 << keys(MapaAtualizaPeso());
+        QTest::newRow("CancelaPeso") << 4 << keys(MapaCancelaPeso());
+        QTest::newRow("Correlacionamento") << 8 << keys(MapaCorrelacionamento());
+        QTest::newRow("CodigoBarras") << 4 << keys(MapaCodigoBarras());
+    }
+
+    void mappingListsInFull()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, keys);
+        QCOMPARE(keys.split(u',').size(), count);
+        QCOMPARE(keys.split(u',').removeDuplicates(), 0);
+    }
+
+    void utils_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("hex of text") << "StringToHex" << QStringLiteral("A\u00E9\u20AC") << QStringLiteral("41E920AC");
+        QTest::newRow("hex to text drops the first") << "HexToString" << QStringLiteral("00E941") << QStringLiteral("\u00E9A");
+        QTest::newRow("hex odd digit ignored") << "HexToString" << QStringLiteral("0041F") << QStringLiteral("A");
+        QTest::newRow("escapes restored") << "ReplaceHexToString" << QStringLiteral("\"Jos\\u00E9\\u0020Silva\"")
+                                          << QStringLiteral("\"Jos\u00E9 Silva\"");
+        QTest::newRow("escape above latin-1") << "ReplaceHexToString" << QStringLiteral("\\u20AC") << QStringLiteral("\u20AC");
+        QTest::newRow("quotes removed") << "ReplaceCommaText" << QStringLiteral("\"a\",\"b\"") << QStringLiteral("a,b");
+        QTest::newRow("accents removed") << "RemoveAcento" << QStringLiteral("S\u00E3o Jos\u00E9 \u00C7\u20AC")
+                                         << QStringLiteral("Sao Jose C?");
+    }
+
+    void utils()
+    {
+        QFETCH(QString, function);
+        QFETCH(QString, input);
+        QFETCH(QString, expected);
+        QString out;
+        if (function == QLatin1String("StringToHex"))
+            out = TFMXUtils::StringToHex(input);
+        else if (function == QLatin1String("HexToString"))
+            out = TFMXUtils::HexToString(input);
+        else if (function == QLatin1String("ReplaceHexToString"))
+            out = TFMXUtils::ReplaceHexToString(input);
+        else if (function == QLatin1String("ReplaceCommaText"))
+            out = TFMXUtils::ReplaceCommaText(input);
+        else
+            out = TFMXUtils::RemoveAcento(input);
+        QCOMPARE(out, expected);
+    }
+
+    void replaceHexRejectsNonHex()
+    {
+        QVERIFY_THROWS_EXCEPTION(TraceabilityError, TFMXUtils::ReplaceHexToString(QStringLiteral("a\\uZZ12")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstJsonMapping)
+#include "tst_jsonmapping.moc"
