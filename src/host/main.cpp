@@ -1,0 +1,165 @@
+// pesagem-host: the host program of the suite that loads the weighing module,
+// hands it its database session and opens the station.
+
+#include "db/Database.h"
+#include "db/DatabaseError.h"
+#include "db/Query.h"
+#include "suite/SuiteDatabase.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QLibrary>
+#include <QSettings>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+using DBSyncFn = void (*)(void *, void *, void *);
+using AbreTelaFn = void (*)(void *, bool);
+using LibExitFn = void (*)();
+
+void say(const QString &line)
+{
+    std::fprintf(stdout, "%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+// The host's connection parameters, published for the module as "*BDE*" rows.
+// The password is not published: the module shares the open session.
+void publicaParametros(db::Database &banco, const QStringList &parametros)
+{
+    db::Query del(banco.alias());
+    del.setSql(QStringLiteral("DELETE FROM velko.velko_session WHERE name LIKE '*BDE*%'"));
+    del.execSql();
+    int ordem = 0;
+    for (const QString &linha : parametros) {
+        const qsizetype eq = linha.indexOf(u'=');
+        db::Query ins(banco.alias());
+        ins.setSql(QStringLiteral("INSERT INTO velko.velko_session (name, c_value, n_value) VALUES (:name, :valor, :ordem)"));
+        ins.paramByName(QStringLiteral("name")).setString(QStringLiteral("*BDE*") + linha.left(eq));
+        ins.paramByName(QStringLiteral("valor")).setString(linha.mid(eq + 1));
+        ins.paramByName(QStringLiteral("ordem")).setInteger(++ordem);
+        ins.execSql();
+    }
+}
+
+QString modulePadrao()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../module/libPesagemDIF.so"));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Velko"));
+    QCoreApplication::setApplicationName(QStringLiteral("PesagemDIF"));
+
+    QCommandLineParser cli;
+    cli.setApplicationDescription(QStringLiteral("Loads the DIF weighing module and opens the station."));
+    cli.addHelpOption();
+    cli.addOption({QStringLiteral("sqlite"), QStringLiteral("Suite database folder (created with demo data when missing)."), QStringLiteral("dir")});
+    cli.addOption({QStringLiteral("postgres"), QStringLiteral("PostgreSQL connection string of the suite database."), QStringLiteral("conninfo")});
+    cli.addOption({QStringLiteral("module"), QStringLiteral("Path of the module library."), QStringLiteral("path")});
+    cli.addOption({QStringLiteral("modal"), QStringLiteral("Open the station modally (with the clock check).")});
+    cli.addOption({QStringLiteral("language"), QStringLiteral("1 Portuguese, 2 Spanish, 3 English."), QStringLiteral("n"), QStringLiteral("1")});
+    cli.addOption({QStringLiteral("company"), QStringLiteral("Default company."), QStringLiteral("n"), QStringLiteral("1")});
+    cli.addOption({QStringLiteral("close-after"), QStringLiteral("Close the station after this many milliseconds."), QStringLiteral("ms")});
+    cli.addOption({QStringLiteral("screens"), QStringLiteral("How many non-modal screens to open."), QStringLiteral("n"), QStringLiteral("1")});
+    cli.process(app);
+
+    const QSettings settings;
+    suite::Target alvo;
+    const QString pg = cli.isSet(QStringLiteral("postgres")) ? cli.value(QStringLiteral("postgres"))
+                                                             : settings.value(QStringLiteral("Database/PostgresConnInfo")).toString();
+    if (!pg.isEmpty() && !cli.isSet(QStringLiteral("sqlite"))) {
+        alvo.engine = db::Engine::PostgreSQL;
+        alvo.pgConnInfo = pg;
+    } else {
+        alvo.engine = db::Engine::SQLite;
+        alvo.sqliteDir = QDir(cli.value(QStringLiteral("sqlite")).isEmpty() ? QStringLiteral("demo-data/suite")
+                                                                           : cli.value(QStringLiteral("sqlite")))
+                             .absolutePath();
+    }
+
+    db::Database banco(QStringLiteral("Host"));
+    try {
+        suite::installRoutines();
+        if (alvo.engine == db::Engine::SQLite && !suite::exists(alvo)) {
+            suite::CreateOptions opcoes;
+            opcoes.demo = true;
+            suite::create(alvo, opcoes);
+            say(QStringLiteral("created demo database %1").arg(alvo.sqliteDir));
+        }
+        banco.setSettings(suite::connectionSettings(alvo));
+        banco.open();
+        const db::ConnectionSettings &s = banco.settings();
+        publicaParametros(banco, {QStringLiteral("SERVER NAME=") + s.host, QStringLiteral("USER NAME=") + s.user,
+                                  QStringLiteral("DATABASE NAME=") + s.databaseName,
+                                  QStringLiteral("LANGUAGE=") + cli.value(QStringLiteral("language")),
+                                  QStringLiteral("DEFAULT COMPANY=") + cli.value(QStringLiteral("company"))});
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "pesagem-host: database: %s\n", e.what());
+        return 1;
+    }
+
+    QLibrary modulo(cli.isSet(QStringLiteral("module")) ? cli.value(QStringLiteral("module")) : modulePadrao());
+    if (!modulo.load()) {
+        std::fprintf(stderr, "pesagem-host: %s\n", qPrintable(modulo.errorString()));
+        return 1;
+    }
+    auto dbSync = reinterpret_cast<DBSyncFn>(modulo.resolve("DBSync"));
+    auto abreTela = reinterpret_cast<AbreTelaFn>(modulo.resolve("Ex_F_PesagemDIF"));
+    auto libExit = reinterpret_cast<LibExitFn>(modulo.resolve("LibExit"));
+    if (!dbSync || !abreTela || !libExit) {
+        std::fprintf(stderr, "pesagem-host: the module lacks its exports\n");
+        return 1;
+    }
+    say(QStringLiteral("loaded %1").arg(modulo.fileName()));
+
+    const QByteArray sessao = banco.session().connectionName().toUtf8();
+    try {
+        dbSync(nullptr, const_cast<char *>(sessao.constData()), nullptr);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "pesagem-host: DBSync: %s\n", e.what());
+        return 1;
+    }
+    say(QStringLiteral("DBSync done"));
+
+    if (cli.isSet(QStringLiteral("close-after"))) {
+        // Closes whatever the module shows, again and again, so a test run ends by itself.
+        auto *fecha = new QTimer(&app);
+        QObject::connect(fecha, &QTimer::timeout, [] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    w->close();
+        });
+        fecha->start(cli.value(QStringLiteral("close-after")).toInt());
+    }
+
+    const bool modal = cli.isSet(QStringLiteral("modal"));
+    if (modal) {
+        abreTela(nullptr, true);
+        say(QStringLiteral("screen closed"));
+    } else {
+        const int telas = qMax(1, cli.value(QStringLiteral("screens")).toInt());
+        for (int i = 0; i < telas; ++i)
+            abreTela(nullptr, false);
+        say(QStringLiteral("screens shown: %1").arg(telas));
+        app.exec();
+        say(QStringLiteral("screen closed"));
+    }
+
+    libExit();
+    say(QStringLiteral("LibExit done"));
+    banco.close();
+    if (!modulo.unload()) {
+        std::fprintf(stderr, "pesagem-host: %s\n", qPrintable(modulo.errorString()));
+        return 1;
+    }
+    say(QStringLiteral("unloaded"));
+    return 0;
+}

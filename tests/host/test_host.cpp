@@ -1,0 +1,79 @@
+#include "TestSuiteDb.h"
+#include "db/Query.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using testing_support::TestSuiteDb;
+
+// The real host program loads the built module, syncs on the suite database,
+// opens and closes the station and unloads the module.
+class TestHost : public QObject {
+    Q_OBJECT
+private slots:
+    void endToEnd_data();
+    void endToEnd();
+    void createsDemoDatabaseWhenMissing();
+};
+
+void TestHost::endToEnd_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<QString>("shown");
+    for (db::Engine e : testing_support::engines()) {
+        const QByteArray n = testing_support::engineName(e).toUtf8();
+        QTest::newRow(n + " non-modal twice") << int(e) << QStringList{"--screens", "2"} << "screens shown: 2";
+        QTest::newRow(n + " modal") << int(e) << QStringList{"--modal"} << "screen closed";
+    }
+}
+
+void TestHost::endToEnd()
+{
+    VELKO_FETCH_ENGINE();
+    QFETCH(QStringList, extra);
+    QFETCH(QString, shown);
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"));
+    QStringList args{"--module", MODULE_LIB, "--close-after", "300", "--language", "3"};
+    if (dbEngine == db::Engine::SQLite)
+        args << "--sqlite" << t.target().sqliteDir;
+    else
+        args << "--postgres" << t.target().pgConnInfo;
+    args << extra;
+
+    QProcess host;
+    host.setProcessChannelMode(QProcess::SeparateChannels);
+    host.start(HOST_BIN, args);
+    QVERIFY(host.waitForFinished(120000));
+    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    const QString err = QString::fromUtf8(host.readAllStandardError());
+    QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, qPrintable(out + err));
+    const QStringList esperado{"loaded", "DBSync done", shown, "screen closed", "LibExit done", "unloaded"};
+    qsizetype pos = 0;
+    for (const QString &passo : esperado) {
+        const qsizetype at = out.indexOf(passo, pos);
+        QVERIFY2(at >= 0, qPrintable(QStringLiteral("missing \"%1\" in:\n%2%3").arg(passo, out, err)));
+        pos = at;
+    }
+    // The module consumed the host's published parameters.
+    db::Query resto(QStringLiteral("Fixture"));
+    resto.setSql("SELECT COUNT(*) AS N FROM velko.velko_session WHERE name LIKE '*BDE*%'");
+    resto.open();
+    QCOMPARE(resto.fieldByName("N").asInteger(), 0LL);
+}
+
+void TestHost::createsDemoDatabaseWhenMissing()
+{
+    QTemporaryDir dir;
+    QProcess host;
+    host.start(HOST_BIN, {"--module", MODULE_LIB, "--close-after", "200", "--sqlite", dir.filePath("suite")});
+    QVERIFY(host.waitForFinished(120000));
+    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    QVERIFY2(host.exitCode() == 0, qPrintable(out + host.readAllStandardError()));
+    QVERIFY(out.contains("created demo database"));
+    QVERIFY(QFile::exists(dir.filePath("suite/suite.db")));
+}
+
+QTEST_GUILESS_MAIN(TestHost)
+#include "test_host.moc"
