@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QSqlError>
 #include <QThread>
+#include <QThreadStorage>
 #include <map>
 #include <vector>
 
@@ -81,7 +82,15 @@ struct ThreadSessions {
                 s->dropSession(self);
     }
 };
-thread_local ThreadSessions t_sessions;
+// QThreadStorage is cleared inside a QThread's finish, before wait() returns.
+QThreadStorage<ThreadSessions *> t_sessions;
+
+void rememberForThisThread(const std::shared_ptr<Database::State> &state)
+{
+    if (!t_sessions.hasLocalData())
+        t_sessions.setLocalData(new ThreadSessions);
+    t_sessions.localData()->states.push_back(state);
+}
 
 } // namespace
 
@@ -222,7 +231,7 @@ QSqlDatabase Database::session()
         d->sessions[self] = Session{name, true, false};
     }
     if (self != d->homeThread)
-        t_sessions.states.push_back(d);
+        rememberForThisThread(d);
     return db;
 }
 
