@@ -1,0 +1,12 @@
+#pragma once
+
+namespace shell {
+
+// The module's language: 1 Portuguese (the texts as written), 2 Spanish,
+// 3 English; any other index means 1. Installs the matching translator on the
+// application and retranslates every open form before returning.
+void setLanguage(int idx);
+// The active language index (1 until setLanguage chooses another).
+int language();
+
+} // namespace shell
