@@ -1,0 +1,25 @@
+#pragma once
+
+#include "db/Dialect.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace suite {
+
+// The schemas of the suite, in creation order.
+const QStringList &schemaNames();
+
+// The portable schema description (tables, views, indexes, sequences and the
+// fixed rows) translated for one engine, as one script of statements ended by
+// ";" and a line break. SQLite: the schemas are attached databases and the
+// sequences rows of main.suite_sequence.
+QString schemaScript(db::Engine engine);
+
+// Server routines and triggers of one engine, as one script.
+QString routinesScript(db::Engine engine);
+
+// Statement that makes a sequence's next value start after `lastValue`.
+QString setSequenceStatement(db::Engine engine, const QString &sequence, qint64 lastValue);
+
+} // namespace suite

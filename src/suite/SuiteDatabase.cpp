@@ -1,0 +1,346 @@
+#include "SuiteDatabase.h"
+
+#include "DemoData.h"
+#include "SchemaScript.h"
+#include "SqliteRoutines.h"
+#include "TerminalName.h"
+#include "db/DatabaseError.h"
+#include "db/SqliteDialect.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
+#include <mutex>
+#include <sqlite3.h>
+
+namespace suite {
+
+namespace {
+
+const QString kMainFile = QStringLiteral("suite.db");
+
+QString schemaFile(const QDir &dir, const QString &schema)
+{
+    return dir.absoluteFilePath(schema.toLower() + QStringLiteral(".db"));
+}
+
+// libpq connection string: key=value pairs (values may be single-quoted with
+// backslash escapes) or a postgresql:// URI.
+QMap<QString, QString> parseConnInfo(const QString &conninfo)
+{
+    QMap<QString, QString> out;
+    const QString s = conninfo.trimmed();
+    if (s.startsWith(QLatin1String("postgres://")) || s.startsWith(QLatin1String("postgresql://"))) {
+        const QUrl url(s);
+        if (!url.host().isEmpty())
+            out[QStringLiteral("host")] = url.host();
+        if (url.port() > 0)
+            out[QStringLiteral("port")] = QString::number(url.port());
+        if (!url.userName().isEmpty())
+            out[QStringLiteral("user")] = url.userName();
+        if (!url.password().isEmpty())
+            out[QStringLiteral("password")] = url.password();
+        const QString path = url.path().mid(1);
+        if (!path.isEmpty())
+            out[QStringLiteral("dbname")] = path;
+        const auto items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+        for (const auto &[k, v] : items)
+            out[k] = v;
+        return out;
+    }
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n) {
+        while (i < n && s.at(i).isSpace())
+            ++i;
+        if (i >= n)
+            break;
+        const qsizetype eq = s.indexOf(u'=', i);
+        if (eq < 0)
+            throw db::DatabaseError(QStringLiteral("Invalid connection string near \"%1\"").arg(s.mid(i)));
+        const QString key = s.mid(i, eq - i).trimmed();
+        i = eq + 1;
+        while (i < n && s.at(i).isSpace())
+            ++i;
+        QString value;
+        if (i < n && s.at(i) == u'\'') {
+            ++i;
+            while (i < n && s.at(i) != u'\'') {
+                if (s.at(i) == u'\\' && i + 1 < n)
+                    ++i;
+                value += s.at(i++);
+            }
+            if (i >= n)
+                throw db::DatabaseError(QStringLiteral("Unterminated quoted value in connection string"));
+            ++i;
+        } else {
+            while (i < n && !s.at(i).isSpace()) {
+                if (s.at(i) == u'\\' && i + 1 < n)
+                    ++i;
+                value += s.at(i++);
+            }
+        }
+        out[key] = value;
+    }
+    return out;
+}
+
+// An own Qt connection to the target, removed again when it goes away.
+class PgConnection {
+public:
+    explicit PgConnection(const db::ConnectionSettings &s)
+    {
+        static QAtomicInteger<int> counter;
+        m_name = QStringLiteral("velko_suite_%1").arg(++counter);
+        QSqlDatabase db = QSqlDatabase::addDatabase(s.driver, m_name);
+        db.setDatabaseName(s.databaseName);
+        if (!s.host.isEmpty())
+            db.setHostName(s.host);
+        if (s.port > 0)
+            db.setPort(s.port);
+        db.setUserName(s.user);
+        db.setPassword(s.password);
+        db.setConnectOptions(s.options);
+        if (!db.open()) {
+            m_error = db.lastError();
+            m_ok = false;
+        }
+    }
+    ~PgConnection()
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    bool ok() const { return m_ok; }
+    const QSqlError &error() const { return m_error; }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+    void exec(const QString &sql) const
+    {
+        QSqlQuery q(db());
+        if (!q.exec(sql))
+            throw db::DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+    }
+    QVariant scalar(const QString &sql) const
+    {
+        QSqlQuery q(db());
+        if (!q.exec(sql))
+            throw db::DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+private:
+    QString m_name;
+    bool m_ok = true;
+    QSqlError m_error;
+};
+
+bool missingDatabase(const QSqlError &e)
+{
+    return e.text().contains(QLatin1String("does not exist")) && e.text().contains(QLatin1String("database"));
+}
+
+bool pgSuiteExists(const PgConnection &c)
+{
+    return c.scalar(QStringLiteral("SELECT count(*) FROM pg_namespace WHERE nspname IN "
+                                   "('velko', 'velko_pec', 'velko_pcp', 'velko_mat', 'velko_ven', 'velko_fis', 'velko_rh')"))
+               .toInt() > 0;
+}
+
+QString demoTerminal(const CreateOptions &o)
+{
+    return o.terminalName.trimmed().isEmpty() ? nomeTerminalLocal() : o.terminalName;
+}
+
+QDate demoDate(const CreateOptions &o)
+{
+    return o.date.isValid() ? o.date : QDate::currentDate();
+}
+
+// ------------------------------------------------------------------ SQLite
+
+void sqliteExec(sqlite3 *h, const QString &sql)
+{
+    char *err = nullptr;
+    if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : sqlite3_errmsg(h));
+        sqlite3_free(err);
+        throw db::DatabaseError(msg, QString::number(sqlite3_extended_errcode(h)));
+    }
+}
+
+void createSqlite(const Target &target, const CreateOptions &options)
+{
+    if (target.sqliteDir.trimmed().isEmpty())
+        throw db::DatabaseError(QStringLiteral("No folder given for the SQLite suite database"));
+    const QDir dir(QDir(target.sqliteDir).absolutePath());
+    QStringList files{dir.absoluteFilePath(kMainFile)};
+    for (const QString &schema : schemaNames())
+        files << schemaFile(dir, schema);
+    for (const QString &f : files)
+        if (QFileInfo::exists(f))
+            throw db::DatabaseError(
+                QStringLiteral("A suite database already exists in %1 (%2)").arg(dir.path(), QFileInfo(f).fileName()));
+    if (!QDir().mkpath(dir.path()))
+        throw db::DatabaseError(QStringLiteral("Cannot create the folder %1").arg(dir.path()));
+
+    sqlite3 *h = nullptr;
+    auto removeAll = [&] {
+        if (h)
+            sqlite3_close_v2(h);
+        h = nullptr;
+        for (const QString &f : files) {
+            QFile::remove(f);
+            QFile::remove(f + QStringLiteral("-journal"));
+        }
+    };
+    try {
+        if (sqlite3_open_v2(files.first().toUtf8().constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr) != SQLITE_OK)
+            throw db::DatabaseError(QStringLiteral("Cannot create %1: %2").arg(files.first(), QString::fromUtf8(sqlite3_errmsg(h))));
+        QString prelude = QStringLiteral("PRAGMA main.synchronous = OFF;\n");
+        for (const QString &schema : schemaNames()) {
+            QString path = schemaFile(dir, schema);
+            path.replace(u'\'', QLatin1String("''"));
+            prelude += QStringLiteral("ATTACH DATABASE '%1' AS %2;\nPRAGMA %2.synchronous = OFF;\n").arg(path, schema.toLower());
+        }
+        prelude += QStringLiteral("PRAGMA foreign_keys = ON;\n");
+        sqliteExec(h, prelude);
+        // The functions the triggers and demo statements may call.
+        registerSqliteRoutines(h);
+        QString script = QStringLiteral("BEGIN;\n") + schemaScript(db::Engine::SQLite) + routinesScript(db::Engine::SQLite);
+        if (options.demo)
+            script += demoScript(db::Engine::SQLite, demoDate(options), demoTerminal(options));
+        script += QStringLiteral("COMMIT;\n");
+        try {
+            sqliteExec(h, script);
+        } catch (...) {
+            sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        sqlite3_close_v2(h);
+        h = nullptr;
+    } catch (...) {
+        removeAll();
+        throw;
+    }
+}
+
+// -------------------------------------------------------------- PostgreSQL
+
+void createPostgres(const Target &target, const CreateOptions &options)
+{
+    const db::ConnectionSettings settings = connectionSettings(target);
+    if (settings.databaseName.isEmpty())
+        throw db::DatabaseError(QStringLiteral("No dbname in the PostgreSQL connection string"));
+    {
+        PgConnection probe(settings);
+        if (!probe.ok()) {
+            if (!missingDatabase(probe.error()))
+                throw db::DatabaseError(probe.error().text(), probe.error().nativeErrorCode());
+            // A database that does not exist yet is created on the server's maintenance database.
+            static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+            if (!ident.match(settings.databaseName).hasMatch())
+                throw db::DatabaseError(probe.error().text(), probe.error().nativeErrorCode());
+            db::ConnectionSettings admin = settings;
+            admin.databaseName = QStringLiteral("postgres");
+            PgConnection a(admin);
+            if (!a.ok())
+                throw db::DatabaseError(a.error().text(), a.error().nativeErrorCode());
+            a.exec(QStringLiteral("CREATE DATABASE %1").arg(settings.databaseName));
+        }
+    }
+    PgConnection c(settings);
+    if (!c.ok())
+        throw db::DatabaseError(c.error().text(), c.error().nativeErrorCode());
+    if (pgSuiteExists(c))
+        throw db::DatabaseError(
+            QStringLiteral("A suite database already exists in PostgreSQL database %1").arg(settings.databaseName));
+    QSqlDatabase db = c.db();
+    if (!db.transaction())
+        throw db::DatabaseError(db.lastError().text(), db.lastError().nativeErrorCode());
+    try {
+        // The whole schema in a few round trips.
+        c.exec(schemaScript(db::Engine::PostgreSQL));
+        c.exec(routinesScript(db::Engine::PostgreSQL));
+        if (options.demo)
+            c.exec(demoScript(db::Engine::PostgreSQL, demoDate(options), demoTerminal(options)));
+        if (!db.commit())
+            throw db::DatabaseError(db.lastError().text(), db.lastError().nativeErrorCode());
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+} // namespace
+
+void create(const Target &target, const CreateOptions &options)
+{
+    if (target.engine == db::Engine::SQLite)
+        createSqlite(target, options);
+    else
+        createPostgres(target, options);
+}
+
+bool exists(const Target &target)
+{
+    if (target.engine == db::Engine::SQLite)
+        return QFileInfo::exists(QDir(target.sqliteDir).absoluteFilePath(kMainFile));
+    PgConnection c(connectionSettings(target));
+    if (!c.ok()) {
+        if (missingDatabase(c.error()))
+            return false;
+        throw db::DatabaseError(c.error().text(), c.error().nativeErrorCode());
+    }
+    return pgSuiteExists(c);
+}
+
+db::ConnectionSettings connectionSettings(const Target &target)
+{
+    db::ConnectionSettings s;
+    if (target.engine == db::Engine::SQLite) {
+        s.driver = QStringLiteral("QSQLITE");
+        s.databaseName = QDir(target.sqliteDir).absoluteFilePath(kMainFile);
+        return s;
+    }
+    s.driver = QStringLiteral("QPSQL");
+    QMap<QString, QString> kv = parseConnInfo(target.pgConnInfo);
+    s.host = kv.take(QStringLiteral("host"));
+    s.databaseName = kv.take(QStringLiteral("dbname"));
+    s.user = kv.take(QStringLiteral("user"));
+    s.password = kv.take(QStringLiteral("password"));
+    const QString port = kv.take(QStringLiteral("port"));
+    if (!port.isEmpty()) {
+        bool ok = false;
+        s.port = port.toInt(&ok);
+        if (!ok)
+            throw db::DatabaseError(QStringLiteral("Invalid port \"%1\" in the connection string").arg(port));
+    }
+    QStringList options;
+    for (auto it = kv.cbegin(); it != kv.cend(); ++it)
+        options << it.key() + u'=' + it.value();
+    s.options = options.join(u';');
+    return s;
+}
+
+void installRoutines()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        db::SqliteDialect::addSessionHook([](sqlite3 *handle, const QSqlDatabase &) { registerSqliteRoutines(handle); });
+    });
+}
+
+} // namespace suite
