@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QPair>
+#include <QSet>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+#include <QTcpServer>
+#include <deque>
+#include <map>
+
+class QSslSocket;
+
+namespace servicesim {
+
+// One request as it arrived: header names exactly as sent.
+struct RecordedRequest {
+    QString method;
+    QString path;    // with the query string, as sent
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray &name) const;   // case ignored; empty when missing
+    bool hasHeaderExactly(const QByteArray &name) const;
+    QString query() const;
+    QString pathOnly() const;
+};
+
+// Which requests a behaviour applies to.
+enum class Target { EcoTraceLogin, EcoTraceOperation, ClassificationLogin, ClassificationQuery };
+
+// How the next request of a target is answered.
+struct Behaviour {
+    enum class Kind {
+        Ok,                          // the normal reply
+        Slow,                        // the normal reply after delayMs
+        Status,                      // status with {bodyKey: text}, or text as is when bodyKey is empty
+        NotJson,                     // 200 with a body that is not JSON
+        SuccessFalse,                // {"success":false,"msg":text}
+        NoSuccess,                   // {"msg":text} without success
+        SuccessText,                 // {"success":"true","msg":...}: success as text
+        BarcodeWithoutPeso,          // barcode data without pesoCarcaca
+        ClassificationCodeTrue,      // {"code":true,"message":text}
+        ClassificationWithoutData,   // {"code":false,"message":"ok"}
+    };
+    Kind kind = Kind::Ok;
+    int status = 500;
+    QString bodyKey = QStringLiteral("error");
+    QString text = QStringLiteral("Falha simulada");
+    int delayMs = 2500;
+};
+
+struct Credentials {
+    QString cnpj = QStringLiteral("12345678000195");
+    QString email = QStringLiteral("integracao@frigorifico.example");
+    QString password = QStringLiteral("demo-ecotrace");
+    QString iaEmail = QStringLiteral("classificacao@frigorifico.example");
+    QString iaPassword = QStringLiteral("demo-classificacao");
+};
+
+// The EcoTrace traceability service and the carcass-classification API over
+// HTTPS on one port. Logins hand out tokens; operations need a valid token.
+// Every request is recorded; behaviours queued per target change the next
+// replies. Thread-safe: the controlling calls may come from any thread.
+class ServiceSimulator : public QObject {
+    Q_OBJECT
+public:
+    ServiceSimulator(const QSslCertificate &certificate, const QSslKey &key, const Credentials &credentials = {},
+                     QObject *parent = nullptr);
+    ~ServiceSimulator() override;
+
+    // Starts listening on the simulator's thread; port 0 picks a free one.
+    bool listen(const QHostAddress &address, quint16 port);
+    quint16 port() const;
+
+    // down: the listener is closed (connections are refused) until up again.
+    void setDown(bool down);
+    void enqueue(Target target, const Behaviour &behaviour, int times = 1);
+    void setGrading(int id, const QString &name);
+    void setRecordFile(const QString &path);
+    void reset();   // behaviours and records
+    QList<RecordedRequest> requests() const;
+    QList<RecordedRequest> requestsTo(Target target) const;
+
+    // Serves one parsed request (also used by the control port's tests).
+    static Target targetOf(const RecordedRequest &r);
+
+private:
+    class Server;
+    struct Connection;
+    void onNewConnection(QSslSocket *socket);
+    void onReadyRead(QSslSocket *socket);
+    void handle(QSslSocket *socket, const RecordedRequest &r);
+    void reply(QSslSocket *socket, int status, const QByteArray &body, const QByteArray &contentType = "application/json");
+    Behaviour take(Target target);
+    void record(const RecordedRequest &r);
+    void doListen(bool *ok);
+    void doClose();
+
+    Server *m_server;
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    Credentials m_credentials;
+    QHostAddress m_address = QHostAddress::LocalHost;
+    quint16 m_port = 0;
+
+    mutable QMutex m_mutex;
+    std::map<Target, std::deque<Behaviour>> m_behaviours;
+    QList<RecordedRequest> m_requests;
+    QSet<QString> m_ecoTokens;
+    QSet<QString> m_iaTokens;
+    int m_gradingId = 2;
+    QString m_gradingName = QStringLiteral("Acabamento Mediano");
+    QString m_recordFile;
+    std::map<QSslSocket *, QByteArray> m_buffers;
+};
+
+// Parses HTTP/1.1 requests out of a buffer; returns false while incomplete.
+bool takeHttpRequest(QByteArray &buffer, RecordedRequest &out);
+QByteArray httpResponse(int status, const QByteArray &body, const QByteArray &contentType);
+
+} // namespace servicesim
