@@ -55,12 +55,13 @@ struct Behaviour {
     int delayMs = 2500;
 };
 
+// The logins the simulator accepts; the defaults are those of the demo database.
 struct Credentials {
-    QString cnpj = QStringLiteral("12345678000195");
-    QString email = QStringLiteral("integracao@frigorifico.example");
+    QString cnpj = QStringLiteral("11222333000181");
+    QString email = QStringLiteral("dif@velko-demo.com.br");
     QString password = QStringLiteral("demo-ecotrace");
-    QString iaEmail = QStringLiteral("classificacao@frigorifico.example");
-    QString iaPassword = QStringLiteral("demo-classificacao");
+    QString iaEmail = QStringLiteral("dif-ia@velko-demo.com.br");
+    QString iaPassword = QStringLiteral("demo-ia");
 };
 
 // The EcoTrace traceability service and the carcass-classification API over
