@@ -1,0 +1,279 @@
+// Creating suite databases: schema, demo day, refusal to overwrite, settings.
+#include "SuiteTestHelpers.h"
+#include "TestSuiteDb.h"
+#include "db/DatabaseError.h"
+#include "suite/DemoData.h"
+#include "suite/SuiteDatabase.h"
+#include "suite/TerminalName.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace suite_tests;
+using testing_support::TestSuiteDb;
+
+namespace {
+
+const QDate kDia(2026, 12, 15);
+
+} // namespace
+
+class TestSuiteDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void schemasAndDual_data() { engineTable(); }
+    void schemasAndDual();
+    void demoDay_data() { engineTable(); }
+    void demoDay();
+    void demoWeightClassesCoverEveryTotal_data();
+    void demoWeightClassesCoverEveryTotal();
+    void createTwiceNamesTheDatabase_data() { engineTable(); }
+    void createTwiceNamesTheDatabase();
+    void failedCreateLeavesNothing();
+    void postgresSettings_data();
+    void postgresSettings();
+    void terminalName_data();
+    void terminalName();
+
+private:
+    static void engineTable()
+    {
+        QTest::addColumn<int>("engine");
+        testing_support::addEngineRows();
+    }
+};
+
+void TestSuiteDatabase::schemasAndDual()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    QVERIFY(suite::exists(t.target()));
+    QCOMPARE(count("DUAL"), 1);
+    QCOMPARE(count("dual"), 1);
+    // Names work in any letter case, as the statements write them.
+    QCOMPARE(count("VELKO_PEC.REGISTRO_ABATE"), 0);
+    QCOMPARE(count("velko_pec.registro_abate"), 0);
+    QCOMPARE(count("Velko_Mat.Integracao_Api"), 0);
+    QCOMPARE(count("velko.velko_session"), 0);
+    // Fixed rows of the operator texts come with every database.
+    QVERIFY(count("VELKO.MENSAGEM_ERRO_PADRAO") >= 10);
+    // Columns the automatic classification of each half needs.
+    QCOMPARE(count("VELKO_PEC.REGISTRO_ABATE WHERE ID_CLASSIFICACAO_AUTO = 1 OR ID_CLASSIFICACAO_AUTO_B = 1"), 0);
+}
+
+void TestSuiteDatabase::demoDay()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Data_Base"), kDia);
+    const Params day{{"d", kDia}};
+
+    QCOMPARE(scalar("SELECT CGC FROM VELKO_FIS.EMPRESA WHERE CODIGO_EMPRESA = 1").toString(),
+             QStringLiteral("11.222.333/0001-81"));
+    QCOMPARE(count("VELKO_PEC.REGISTRO_ABATE WHERE DATA_ABATE = :d", day), suite::demo::kCarcacasDoDia);
+    QCOMPARE(count("VELKO_PEC.LOTE_ABATE WHERE DATA = :d", day), 6);
+    // Every lot has its pens, whose heads add up to the lot's carcasses.
+    QCOMPARE(count("VELKO_PEC.LOTE_ABATE L WHERE (SELECT SUM(C.QUANTIDADE) FROM VELKO_PEC.LOTE_ABATE_CURRAL C "
+                   "WHERE C.ID_LOTE_ABATE = L.ID_LOTE_ABATE) = (SELECT COUNT(*) FROM VELKO_PEC.REGISTRO_ABATE R "
+                   "WHERE R.ID_LOTE_ABATE = L.ID_LOTE_ABATE)"),
+             7);
+    // Badge 1001 is carcass 1; some badges are stored with blanks or longer.
+    QCOMPARE(scalar("SELECT ID_REGISTRO_ABATE FROM VELKO_PEC.REGISTRO_ABATE WHERE DATA_ABATE = :d "
+                    "AND SUBSTR(TRIM(CRACHA),1,4) = TRIM(:c)",
+                    {{"d", kDia}, {"c", "1007"}})
+                 .toInt(),
+             7);
+    QCOMPARE(count("VELKO_PEC.REGISTRO_ABATE WHERE SUBSTR(TRIM(CRACHA),1,4) = '1008' AND CRACHA <> '1008'"), 1);
+    // Halves already weighed at the DIF, some carcasses classified on the line.
+    QVERIFY(count("VELKO_PEC.REGISTRO_ABATE WHERE CLASSIFICADO_DIF = 1 AND DATA_PESAGEM_BANDA_A IS NOT NULL "
+                  "AND DATA_PESAGEM_BANDA_B IS NOT NULL") >= 10);
+    QVERIFY(count("VELKO_PEC.REGISTRO_ABATE WHERE CLASSIFICADO_DIF = 1 AND DATA_PESAGEM_BANDA_B IS NULL") >= 5);
+    QVERIFY(count("VELKO_PEC.REGISTRO_ABATE WHERE CLASSIFICADO = 1 AND CLASSIFICADO_DIF IS NULL") >= 5);
+    QVERIFY(count("VELKO_PEC.REGISTRO_ABATE WHERE CLASSIFICADO = 0 AND ID_CARCACA_PESAGEM IS NULL") >= 150);
+    QVERIFY(count("VELKO_PEC.REGISTRO_ABATE WHERE ID_CLASSIFICACAO_AUTO > 0 AND ID_QUALIDADE = ID_CLASSIFICACAO_AUTO") >= 150);
+    // Weighing rows carry their terminal.
+    const QString terminal = suite::nomeTerminalLocal();
+    QVERIFY(count("VELKO_PEC.CARCACA_PESAGEM WHERE UPPER(NOME_TERMINAL) = UPPER(:t)", {{"t", terminal}}) >= 15);
+    QVERIFY(count("VELKO_PEC.CARCACA_PESAGEM WHERE NOME_TERMINAL = :t", {{"t", suite::demo::kOutroTerminal}}) >= 1);
+
+    // Destinations of the station list: one weighed, one confirmed without weight.
+    const QString destinos = "VELKO_PEC.TIPIFICACAO_GADO WHERE CONDENACAO = 1 AND ATIVO = 1 AND PESAGEM_CARCACA_DIF = ";
+    QVERIFY(count(destinos + "0") >= 1);
+    QVERIFY(count(destinos + "1") >= 1);
+    QCOMPARE(scalar("SELECT PESAGEM_CARCACA_DIF FROM VELKO_PEC.TIPIFICACAO_GADO WHERE CONDENACAO = 1 AND ATIVO = 1 "
+                    "ORDER BY PADRAO DESC, DESCRICAO")
+                 .toInt(),
+             0);
+    QVERIFY(count("VELKO_PEC.QUALIDADE_CARCACA WHERE ID_CLASSIFICACAO IS NOT NULL") >= 5);
+    QVERIFY(count("VELKO_PEC.TIPIFICACAO_CARCACA WHERE ATIVO = 1") >= 3);
+    QVERIFY(count("VELKO_PEC.MOTIVO_ENTRADA_DIF") >= 3);
+    QVERIFY(count("VELKO_PEC.GRAU_MULTILACAO_CONTUSAO") >= 2);
+    QVERIFY(count("VELKO_PEC.QUARTO_MULTILACAO_CONTUSAO") >= 4);
+    QVERIFY(count("VELKO_PEC.OCORRENCIA_QUALIDADE OQ JOIN VELKO_PEC.LOCAL_OCORRENCIA LO ON LO.ID_LOCAL_OCORRENCIA = "
+                  "OQ.ID_LOCAL_OCORRENCIA JOIN VELKO_PEC.TIPO_OCORRENCIA_QUALIDADE TOQ ON "
+                  "TOQ.ID_TIPO_OCORRENCIA_QUALIDADE = OQ.ID_TIPO_OCORRENCIA_QUALIDADE") >= 4);
+    QVERIFY(count("VELKO_PEC.ESPECIE_GADO E JOIN VELKO_PEC.TARA_GRUPO_ESPECIE T ON T.ID_GRUPO_ESPECIE = "
+                  "E.ID_GRUPO_ESPECIE AND T.CODIGO_EMPRESA = 1 WHERE E.PESO_MINIMO > 0") >= 4);
+
+    // Storage addresses of sequestration and carcass chambers of active lines with room.
+    QVERIFY(count("VELKO_MAT.ENDERECO_ALMOXARIFADO EA JOIN VELKO_MAT.CAMARA C ON C.ID_CAMARA = EA.ID_CAMARA "
+                  "WHERE EA.ATIVO = 1 AND C.ATIVO = 1 AND C.TIPO_CAMARA IN ('C', 'S') AND C.CAPACIDADE > 0 "
+                  "AND EA.CODIGO_ALMOXARIFADO IN (SELECT LP.CODIGO_ALMOXARIFADO_PRODUCAO FROM VELKO_PCP.LINHA_PRODUCAO LP "
+                  "WHERE LP.ATIVA = 1 AND LP.CODIGO_EMPRESA = 1)") >= 2);
+    QVERIFY(count("VELKO_MAT.CAMARA WHERE TIPO_CAMARA = 'S'") >= 1);
+
+    // Company and weighing parameters, with the label layout they name.
+    QCOMPARE(count("VELKO_PEC.PARAMETROS P JOIN VELKO_VEN.LAYOUT_EXP L ON L.ID_LAYOUT_EXP = P.LAYOUT_ETIQUETA_CLASSIFICACAO "
+                   "WHERE P.CODIGO_EMPRESA = 1 AND L.NOVO_LAYOUT = 1 AND L.ATIVO = 1 AND L.LAYOUT_ETIQUETA LIKE '^XA%'"),
+             1);
+    QCOMPARE(count("VELKO_PEC.PARAMETRO_PESAGEM"), 1);
+
+    // The terminal's peripheral parameters: DIF terminal, scale on the simulator's port.
+    db::Query p;
+    p.setSql({"SELECT P.TERMINAL_DIF, P.TIPO_LEITOR, PBI.COMUNICACAO, PBI.IP, PBI.IP_PORTA, B.ROTINA",
+              "  FROM VELKO_PCP.PARAMETRO_BALANCA P",
+              "  LEFT JOIN VELKO_PCP.PARAMETRO_BALANCA_ITEM PBI ON PBI.ID_PARAMETRO_BALANCA = P.ID_PARAMETRO_BALANCA",
+              "  LEFT JOIN VELKO_PCP.BALANCA B ON B.ID_BALANCA = PBI.ID_BALANCA",
+              " WHERE P.ESTACAO = :NOME_ESTACAO AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA"});
+    p.paramByName("NOME_ESTACAO").setString(terminal);
+    p.paramByName("CODIGO_EMPRESA").setInteger(1);
+    p.open();
+    QCOMPARE(p.recordCount(), 1);
+    QCOMPARE(p.fieldByName("TERMINAL_DIF").asInteger(), 1LL);
+    QCOMPARE(p.fieldByName("COMUNICACAO").asString(), QStringLiteral("I"));
+    QCOMPARE(p.fieldByName("IP").asString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(p.fieldByName("IP_PORTA").asInteger(), qlonglong(suite::demo::kPortaBalanca));
+    QCOMPARE(p.fieldByName("ROTINA").asString(), QStringLiteral("G"));
+
+    // Outside services on loopback, with the traceability API registered.
+    QCOMPARE(count("velko_mat.integracao_api where nome = 'ECOTRACE'"), 1);
+    QCOMPARE(count("VELKO_MAT.INTEGRACAO_API WHERE URL LIKE 'https://127.0.0.1:8443%'"), 2);
+    QCOMPARE(count("VELKO_MAT.INTEGRACAO_RECURSO R JOIN VELKO_MAT.INTEGRACAO_API A ON A.ID_INTEGRACAO_API = "
+                   "R.ID_INTEGRACAO_API WHERE UPPER(A.NOME) = 'ECOTRACE'"),
+             8);
+    QCOMPARE(count("VELKO_MAT.INTEGRACAO_RECURSO WHERE NOME_RECURSO = 'ConsultaSequencial'"), 1);
+
+    // Sequences continue after the demo keys.
+    const qlonglong maxCarcaca = scalar("SELECT MAX(ID_CARCACA_PESAGEM) FROM VELKO_PEC.CARCACA_PESAGEM").toLongLong();
+    QVERIFY(scalar(QStringLiteral("SELECT %1 S FROM DUAL").arg(dialect().nextValue("VELKO_PEC.SQ_CARCACA_PESAGEM")))
+                .toLongLong() > maxCarcaca);
+    const qlonglong maxDif = scalar("SELECT MAX(ID_REGISTRO_ABATE_DIF) FROM VELKO_PEC.REGISTRO_ABATE_DIF").toLongLong();
+    QVERIFY(scalar(QStringLiteral("SELECT %1 S FROM DUAL").arg(dialect().nextValue("VELKO_PEC.SQ_REGISTRO_ABATE_DIF")))
+                .toLongLong() > maxDif);
+}
+
+void TestSuiteDatabase::demoWeightClassesCoverEveryTotal_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<double>("total");
+    for (db::Engine e : testing_support::engines()) {
+        const QByteArray n = testing_support::engineName(e).toUtf8();
+        QTest::newRow(n + " 0.1") << int(e) << 0.1;
+        QTest::newRow(n + " class end 100") << int(e) << 100.0;
+        QTest::newRow(n + " just above 100") << int(e) << 100.05;
+        QTest::newRow(n + " 97.5") << int(e) << 97.5;
+        QTest::newRow(n + " 301.3") << int(e) << 301.3;
+    }
+}
+
+void TestSuiteDatabase::demoWeightClassesCoverEveryTotal()
+{
+    VELKO_FETCH_ENGINE();
+    QFETCH(double, total);
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Data_Base"), kDia);
+    // Every species finds exactly one class, ends included.
+    for (int especie = 1; especie <= 4; ++especie) {
+        const int n = count("VELKO_PEC.CLASSIFICACAO_PESAGEM WHERE :PESO_TOTAL BETWEEN PESO_INICIAL AND PESO_FINAL "
+                            "AND ATIVO = 1 AND ID_ESPECIE_GADO = :ID_ESPECIE_GADO AND CODIGO_EMPRESA = :CODIGO_EMPRESA",
+                            {{"PESO_TOTAL", total}, {"ID_ESPECIE_GADO", especie}, {"CODIGO_EMPRESA", 1}});
+        QCOMPARE(n, 1);
+    }
+}
+
+void TestSuiteDatabase::createTwiceNamesTheDatabase()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, false);
+    exec("INSERT INTO VELKO_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (5, 'Fica')");
+    const QString where = dbEngine == db::Engine::SQLite ? t.target().sqliteDir
+                                                         : t.target().pgConnInfo.section(QStringLiteral("dbname="), 1)
+                                                               .section(u' ', 0, 0);
+    try {
+        suite::create(t.target(), suite::CreateOptions{true, kDia, QStringLiteral("X")});
+        QFAIL("a second create must be refused");
+    } catch (const db::DatabaseError &e) {
+        QVERIFY2(e.message().contains(where), qPrintable(e.message() + " / " + where));
+    }
+    // Nothing was overwritten.
+    QCOMPARE(count("VELKO_FIS.EMPRESA"), 1);
+    QCOMPARE(count("VELKO_PEC.REGISTRO_ABATE"), 0);
+}
+
+void TestSuiteDatabase::failedCreateLeavesNothing()
+{
+    QTemporaryDir tmp;
+    // A file where the folder should be: creation fails and leaves no suite behind.
+    QFile blocker(tmp.filePath("suite"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    suite::Target target;
+    target.sqliteDir = tmp.filePath("suite");
+    QVERIFY_THROWS_EXCEPTION(db::DatabaseError, suite::create(target, {}));
+    QVERIFY(!suite::exists(target));
+}
+
+void TestSuiteDatabase::postgresSettings_data()
+{
+    QTest::addColumn<QString>("conninfo");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("dbname");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("options");
+    QTest::newRow("keywords") << "host=127.0.0.1 port=32815 dbname=velko user=postgres" << "127.0.0.1" << 32815 << "velko"
+                              << "postgres" << "" << "";
+    QTest::newRow("quoted password and extras")
+        << "host=db.local dbname=suite user=dif password='se cr\\'et' sslmode=require connect_timeout=5" << "db.local" << -1
+        << "suite" << "dif" << "se cr'et" << "connect_timeout=5;sslmode=require";
+    QTest::newRow("spaces around equals") << "host = /tmp  dbname = velko" << "/tmp" << -1 << "velko" << "" << "" << "";
+    QTest::newRow("uri") << "postgresql://dif:pw@10.0.0.5:5433/velko?sslmode=disable" << "10.0.0.5" << 5433 << "velko"
+                         << "dif" << "pw" << "sslmode=disable";
+}
+
+void TestSuiteDatabase::postgresSettings()
+{
+    QFETCH(QString, conninfo);
+    const db::ConnectionSettings s = suite::connectionSettings({db::Engine::PostgreSQL, {}, conninfo});
+    QCOMPARE(s.driver, QStringLiteral("QPSQL"));
+    QTEST(s.host, "host");
+    QTEST(s.port, "port");
+    QTEST(s.databaseName, "dbname");
+    QTEST(s.user, "user");
+    QTEST(s.password, "password");
+    QTEST(s.options, "options");
+}
+
+void TestSuiteDatabase::terminalName_data()
+{
+    QTest::addColumn<QString>("clientName");
+    QTest::addColumn<QString>("hostName");
+    QTest::addColumn<QString>("esperado");
+    QTest::newRow("unset") << QString() << "balanca-dif-01" << "BALANCA-DIF-01";
+    QTest::newRow("console") << "Console" << "estacao" << "ESTACAO";
+    QTest::newRow("font name") << "MS Sans Serif" << "estacao" << "ESTACAO";
+    QTest::newRow("three characters") << "abc" << "estacao" << "ESTACAO";
+    QTest::newRow("question mark") << "cli?nte" << "estacao" << "ESTACAO";
+    QTest::newRow("y diaeresis") << QStringLiteral("cliente\u00ff") << "estacao" << "ESTACAO";
+    QTest::newRow("blanks kept") << "  dif1" << "estacao" << "  DIF1";
+    QTest::newRow("host cut to 15") << "" << "abcdefghijklmnopqrst" << "ABCDEFGHIJKLMNO";
+}
+
+void TestSuiteDatabase::terminalName()
+{
+    QFETCH(QString, clientName);
+    QFETCH(QString, hostName);
+    QTEST(suite::nomeTerminal(clientName, hostName), "esperado");
+}
+
+QTEST_GUILESS_MAIN(TestSuiteDatabase)
+#include "test_suite_database.moc"
