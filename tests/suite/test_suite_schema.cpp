@@ -3,6 +3,7 @@
 #include "SuiteTestHelpers.h"
 #include "TestSuiteDb.h"
 #include "db/DatabaseError.h"
+#include "suite/TerminalName.h"
 
 #include <QTest>
 
@@ -18,6 +19,8 @@ private slots:
     void foreignKeysHold();
     void reversalMayDeleteWeighing_data();
     void reversalMayDeleteWeighing();
+    void stationStatementsOnDemo_data();
+    void stationStatementsOnDemo();
     void cleanupTestCase()
     {
         for (auto &db : m_shared)
@@ -260,6 +263,104 @@ void TestSuiteSchema::reversalMayDeleteWeighing()
          {{"ID_CARCACA_PESAGEM", id}});
     exec("delete from velko_pec.carcaca_pesagem where id_carcaca_pesagem = :id_carcaca_pesagem", {{"id_carcaca_pesagem", id}});
     QVERIFY(scalar("SELECT ID_CARCACA_PESAGEM FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 11").isNull());
+}
+
+void TestSuiteSchema::stationStatementsOnDemo_data()
+{
+    QTest::addColumn<int>("engine");
+    testing_support::addEngineRows();
+}
+
+// The station's own statements, with portable joins, find the demo day.
+void TestSuiteSchema::stationStatementsOnDemo()
+{
+    VELKO_FETCH_ENGINE();
+    const QDate dia(2026, 12, 15);
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Data_Base"), dia);
+
+    db::Query parametro;
+    parametro.setSql(
+        {"SELECT /*PRG# 7184*/ exibir_media_pesagem_carcaca as Media, tara_pesagem_carcaca, codigo_almoxarifado_padrao,",
+         "codigo_tipo_movimentacao, utiliza_end_class_final, grava_dados_porta, imprime_romaneio_final,",
+         "aguarda_estabilizacao, etq_abate_sem_rastreabilidade, porta_impressao_etq_abate, id_layout_etq_abate,",
+         "quando_imp_etq_carcaca_abate, perc_desconto_acerto_preco, utiliza_desconto_default_preco,",
+         "modo_classificacao_final, exibir_resumo_abate_destino, exibir_resumo_abate_sexo, exibir_resumo_abate_peso,",
+         "exibir_resumo_abate_especie, exibir_resumo_abate_classif, LOCAL_IMP_ETQ_RASTREABILIDADE,",
+         "LAYOUT_ETIQUETA_CLASSIFICACAO, UTILIZA_ETIQUETAS_SIMULTANEAS, IMPRIMIR_P1_TRASEIRO, IMPRIMIR_P2_TRASEIRO,",
+         "IMPRIMIR_P1_PONTA_AGULHA, IMPRIMIR_P2_PONTA_AGULHA, IMPRIMIR_P1_DIANTEIRO, IMPRIMIR_P2_DIANTEIRO,",
+         "COALESCE(etqClassificacao.Ativo,0) as layout_ativo,",
+         "COALESCE(p.UTILIZA_CLASS_AUTO_CARCACA,0) as UTILIZA_CLASS_AUTO_CARCACA, utiliza_desclassificacao_banda,",
+         "EXIBIR_CARCACA_FORA_SEQUENCIA",
+         "FROM VELKO_PEC.PARAMETROS p",
+         "LEFT JOIN VELKO_VEN.LAYOUT_EXP etqClassificacao ON etqClassificacao.Id_Layout_Exp = p.LAYOUT_ETIQUETA_CLASSIFICACAO",
+         "WHERE p.codigo_empresa = :codigo_empresa"});
+    parametro.paramByName("codigo_empresa").setInteger(1);
+    parametro.open();
+    QCOMPARE(parametro.recordCount(), 1);
+    QCOMPARE(parametro.fieldByName("layout_ativo").asInteger(), 1LL);
+    QCOMPARE(parametro.fieldByName("tara_pesagem_carcaca").asFloat(), 1.0);
+
+    db::Query compra;
+    compra.setSql({"SELECT P.*, I.NOME AS DESC_API_CLASS_AUTO_CARCACA FROM VELKO_PEC.PARAMETROS P",
+                   "LEFT JOIN VELKO_MAT.INTEGRACAO_API I ON P.ID_API_CLASS_AUTO_CARCACA = I.ID_INTEGRACAO_API",
+                   "WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA"});
+    compra.paramByName("CODIGO_EMPRESA").setInteger(1);
+    compra.open();
+    QCOMPARE(compra.fieldByName("DESC_API_CLASS_AUTO_CARCACA").asString(), QStringLiteral("CLASSIFICACAO AUTOMATICA"));
+    QCOMPARE(compra.fieldByName("quando_imp_etq_carcaca_abate").asString(), QStringLiteral("C"));
+
+    db::Query rotinas;
+    rotinas.setSql({"SELECT /*ROTINASBALANCA*/",
+                    "       COALESCE(PBI.TAMANHO_STRING,P.TAMANHO_STRING) TAMANHO_STRING,",
+                    "       COALESCE(PBI.POSICOES_PESO,P.POSICOES_PESO) POSICOES_PESO,",
+                    "       COALESCE(B.NOME_MODELO_BALANCA, P.BALANCA) NOME_MODELO_BALANCA,",
+                    "       COALESCE(B.ROTINA, 'G') ROTINA, PBI.COMUNICACAO, PBI.IP, PBI.IP_PORTA, P.TERMINAL_DIF",
+                    "FROM VELKO_PCP.PARAMETRO_BALANCA P",
+                    "LEFT JOIN VELKO_PCP.PARAMETRO_BALANCA_ITEM PBI ON P.ID_PARAMETRO_BALANCA = PBI.ID_PARAMETRO_BALANCA",
+                    "LEFT JOIN VELKO_PCP.BALANCA B ON PBI.ID_BALANCA = B.ID_BALANCA",
+                    "WHERE P.ESTACAO = :NOME_ESTACAO AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA",
+                    "AND COALESCE(PBI.PADRAO,1) = 1 AND :ITEM_BALANCA = :ITEM_BALANCA"});
+    rotinas.paramByName("NOME_ESTACAO").setString(suite::nomeTerminalLocal());
+    rotinas.paramByName("CODIGO_EMPRESA").setInteger(1);
+    rotinas.paramByName("ITEM_BALANCA").setInteger(0);
+    rotinas.open();
+    QCOMPARE(rotinas.recordCount(), 1);
+    QCOMPARE(rotinas.fieldByName("TAMANHO_STRING").asInteger(), 6LL);
+    QCOMPARE(rotinas.fieldByName("IP_PORTA").asInteger(), 4001LL);
+
+    // The badge branch of the carcass identification.
+    db::Query carcaca;
+    carcaca.setSql({"SELECT RA.ID_REGISTRO_ABATE, LA.NUMERO_LOTE, EG.DESCRICAO DESCRICAO_ESPECIE, E.NOME PECUARISTAS,",
+                    "       CASE WHEN DIF.ID_REGISTRO_ABATE IS NULL THEN 'N'",
+                    "            WHEN COALESCE(DIF.PESO_BANDA1_SAIDA, 0) + COALESCE(DIF.PESO_BANDA2_SAIDA, 0) = 0 THEN 'E'",
+                    "            ELSE 'S' END TIPO_MOVIMENTO, EG.PESO_MINIMO, EG.ID_GRUPO_ESPECIE,",
+                    "       RA.ID_CLASSIFICACAO_AUTO, RA.ID_CLASSIFICACAO_AUTO_B",
+                    "  FROM VELKO_PEC.REGISTRO_ABATE RA",
+                    "  LEFT JOIN VELKO_PEC.REGISTRO_ABATE_DIF DIF ON RA.ID_REGISTRO_ABATE = DIF.ID_REGISTRO_ABATE",
+                    "  JOIN VELKO_PEC.LOTE_ABATE LA ON RA.ID_LOTE_ABATE = LA.ID_LOTE_ABATE",
+                    "  LEFT JOIN VELKO_PEC.ESPECIE_GADO EG ON RA.ID_ESPECIE = EG.ID_ESPECIE_GADO",
+                    "  JOIN VELKO_PEC.ORDEM_COMPRA_GADO O ON O.ID_ORDEM_COMPRA_GADO = LA.ID_ORDEM_COMPRA_GADO",
+                    "  JOIN VELKO_VEN.ENTIDADE E ON E.ID_ENTIDADE = O.ID_ENTIDADE_PROPRIETARIO",
+                    " WHERE RA.CODIGO_EMPRESA = :CODIGO_EMPRESA AND RA.DATA_ABATE = :DATA_ABATE",
+                    "   AND SUBSTR(TRIM(RA.CRACHA),1,4 ) = TRIM(:CRACHA) AND :TIPO_LEITURA = 'C'"});
+    carcaca.paramByName("CODIGO_EMPRESA").setInteger(1);
+    carcaca.paramByName("DATA_ABATE").setDate(dia);
+    carcaca.paramByName("CRACHA").setString(QStringLiteral("1001"));
+    carcaca.paramByName("TIPO_LEITURA").setString(QStringLiteral("C"));
+    carcaca.open();
+    QCOMPARE(carcaca.recordCount(), 1);
+    QCOMPARE(carcaca.fieldByName("ID_REGISTRO_ABATE").asInteger(), 1LL);
+    QCOMPARE(carcaca.fieldByName("TIPO_MOVIMENTO").asString(), QStringLiteral("S"));
+    QVERIFY(carcaca.fieldByName("PESO_MINIMO").asFloat() > 0);
+
+    // Halves of lot 1 already weighed: carcasses 1-10 and 22-23 both halves,
+    // 11-15 and 21 half A.
+    const QVariant qtde = scalar("select sum(qtde) qtde from (select 1 qtde from velko_pec.registro_abate "
+                                 "where id_lote_abate = :id_lote_abate and data_pesagem_banda_a is not null "
+                                 "union all select 1 qtde from velko_pec.registro_abate "
+                                 "where id_lote_abate = :id_lote_abate and data_pesagem_banda_b is not null) t",
+                                 {{"id_lote_abate", 1.0}});
+    QCOMPARE(qtde.toInt(), 2 * 10 + 2 * 2 + 5 + 1);
 }
 
 QTEST_GUILESS_MAIN(TestSuiteSchema)

@@ -419,6 +419,9 @@ CREATE TABLE VELKO_PEC.CARCACA_PESAGEM (
 );
 CREATE SEQUENCE VELKO_PEC.SQ_CARCACA_PESAGEM;
 
+-- ID_CLASSIFICACAO_AUTO / _B: the grade the automatic classifier gave half A /
+-- half B (QUALIDADE_CARCACA.ID_CLASSIFICACAO); 0 or null when there is none.
+-- ID_QUALIDADE / _B then already hold the quality of that grade.
 CREATE TABLE VELKO_PEC.REGISTRO_ABATE (
   ID_REGISTRO_ABATE               NUMBER PRIMARY KEY,
   CODIGO_EMPRESA                  NUMBER NOT NULL REFERENCES VELKO_FIS.EMPRESA,
