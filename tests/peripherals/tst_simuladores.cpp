@@ -1,0 +1,246 @@
+#include "MensagensGravadas.h"
+#include "peripherals/PacketSplitter.h"
+#include "peripherals/Rotinas.h"
+#include "peripherals/SerialPort.h"
+#include "peripherals/TBalanca.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace peripherals;
+
+namespace {
+
+struct Leitura {
+    double peso;
+    bool estavel;
+};
+
+// Starts a simulator and reads its ready line ("PTY <path>" or "TCP <host:port>").
+QString inicia(QProcess &processo, const QString &programa, const QStringList &argumentos)
+{
+    processo.setProgram(programa);
+    processo.setArguments(argumentos);
+    processo.setProcessChannelMode(QProcess::SeparateChannels);
+    processo.start();
+    if (!processo.waitForStarted(10000))
+        return {};
+    if (!processo.canReadLine() && !processo.waitForReadyRead(10000))
+        return {};
+    return QString::fromLocal8Bit(processo.readLine()).trimmed();
+}
+
+void para(QProcess &processo)
+{
+    processo.closeWriteChannel();
+    processo.terminate();
+    if (!processo.waitForFinished(5000))
+        processo.kill();
+    processo.waitForFinished(5000);
+}
+
+// The scale parameters of the terminal the simulator's default text fits:
+// STX, 'E' stable at position 2, six digits with one decimal from 3, CR.
+TParametrizacaoPeriferico terminalDaBalanca(bool sequencia)
+{
+    TParametrizacaoPeriferico p;
+    p.Parametrizado = true;
+    p.TipoRotinaBalanca = QStringLiteral("G");
+    p.BitsSegundos = 9600;
+    p.BitsDados = 8;
+    p.BitsParada = 1;
+    p.CaracterInicio = 2;
+    p.CaracterFim = 13;
+    p.PosicoesInicioEstab = 2;
+    p.CaracterEstab = QStringLiteral("E");
+    p.PosicoesInicioPeso = 3;
+    p.TamanhoString = 6;
+    p.NumeroDecimais = 1;
+    p.UtilizaEstabilizacaoBalanca = 1;
+    if (sequencia) {
+        p.FormaEnvioPeso = 1;
+        p.PosicaoInicioIndicadorPesagem = 2;
+    }
+    return p;
+}
+
+// TBalanca set up from the parameters as the station does it.
+void configura(TBalanca &b, const TParametrizacaoPeriferico &p)
+{
+    b.setPosicaoCaracterEstabilizacao(qint16(p.PosicoesInicioEstab));
+    b.setCaracterPesoEstavel(p.CaracterEstab);
+    b.setPosicaoInicioPeso(qint16(p.PosicoesInicioPeso));
+    b.setTamanhoPeso(qint16(p.TamanhoString));
+    b.setCasasDecimaisPeso(qint16(p.NumeroDecimais));
+    b.setUtilizaEstabilizacaoBalanca(qint16(p.UtilizaEstabilizacaoBalanca));
+    b.setQuantidadeVerificacoesPeso(qint16(p.QuantidadeVerificacaoPeso));
+    b.setFormaEnvioPeso(qint16(p.FormaEnvioPeso));
+    b.setPosicaoInicioIndicadorPesagem(qint16(p.PosicaoInicioIndicadorPesagem));
+    b.setTamanhoIndicadorPesagem(qint16(p.TamanhoIndicadorPesagem));
+}
+
+// Index of the first stable reading of the weight at or after `desde`; -1 when none.
+qsizetype estavelEm(const QList<Leitura> &leituras, double peso, qsizetype desde = 0)
+{
+    for (qsizetype i = desde; i < leituras.size(); ++i)
+        if (leituras[i].estavel && leituras[i].peso == peso)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+class TstSimuladores : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void balanca_data();
+    void balanca();
+    void leitor_data();
+    void leitor();
+    void scriptInvalido();
+
+private:
+    QTemporaryDir m_tmp;
+};
+
+void TstSimuladores::initTestCase()
+{
+    QVERIFY(m_tmp.isValid());
+    qputenv("TMPDIR", m_tmp.path().toLocal8Bit());
+}
+
+void TstSimuladores::balanca_data()
+{
+    QTest::addColumn<bool>("tcp");
+    QTest::addColumn<bool>("sequencia");
+    QTest::newRow("serial, indicador") << false << false;
+    QTest::newRow("tcp, indicador") << true << false;
+    QTest::newRow("serial, numero de pesagem") << false << true;
+    QTest::newRow("tcp, numero de pesagem") << true << true;
+}
+
+// Simulator → pseudo-terminal or socket → port → splitter (serial) →
+// TBalanca: the scale weighs 245.5 kg and is emptied again.
+void TstSimuladores::balanca()
+{
+    QFETCH(bool, tcp);
+    QFETCH(bool, sequencia);
+
+    QStringList argumentos{QStringLiteral("--stdin"), QStringLiteral("--rate"), QStringLiteral("40")};
+    argumentos << (tcp ? QStringList{QStringLiteral("--port"), QStringLiteral("0")} : QStringList{QStringLiteral("--pty")});
+    if (sequencia)
+        argumentos << QStringLiteral("--sequence");
+    QProcess sim;
+    const QString pronto = inicia(sim, QStringLiteral(SCALE_SIM), argumentos);
+    QVERIFY2(pronto.startsWith(tcp ? u"TCP " : u"PTY "), qPrintable(pronto + sim.readAllStandardError()));
+    const QString onde = pronto.mid(4);
+
+    TParametrizacaoPeriferico p = terminalDaBalanca(sequencia);
+    TBalanca balanca;
+    configura(balanca, p);
+    QList<Leitura> leituras;
+    auto leitura = [&](const QString &texto) {
+        balanca.processarString(texto);
+        if (balanca.StringProcessada())
+            leituras << Leitura{balanca.Peso(), balanca.PesoEstavel()};
+    };
+
+    MensagensGravadas mensagens;
+    SerialPort porta;
+    PacketSplitter separador;
+    QTcpSocket socket;
+    if (tcp) {
+        p.balancaComunicacao = QStringLiteral("I");
+        p.balancaIP = onde.section(u':', 0, 0);
+        p.balancaIpPorta = qint16(onde.section(u':', 1).toUShort());
+        QVERIFY(!AbrePortaBalanca(&socket, p));
+        QVERIFY(VerificaConexaoSocket(&socket));
+        // Every read is one scale text, as the station takes it.
+        connect(&socket, &QTcpSocket::readyRead, this, [&] { leitura(QString::fromLatin1(socket.readAll())); });
+    } else {
+        p.balancaComunicacao = QStringLiteral("S");
+        p.PortaComunicacao = onde;
+        separador.setIncludeStrings(true);
+        separador.setStartString(QString(QChar(p.CaracterInicio)));
+        separador.setStopString(QString(QChar(p.CaracterFim)));
+        separador.setDevice(&porta);
+        connect(&separador, &PacketSplitter::packet, this, leitura);
+        QVERIFY(AbrePortaBalanca(&porta, p));
+    }
+    QVERIFY(mensagens.textos.isEmpty());
+
+    sim.write("ramp 245.5 0.5; settle 0.5; hold 0.5\nempty 0.5; hold 1\n");
+    QTRY_VERIFY_WITH_TIMEOUT(estavelEm(leituras, 245.5) >= 0, 30000);
+    const qsizetype pesado = estavelEm(leituras, 245.5);
+    QTRY_VERIFY_WITH_TIMEOUT(estavelEm(leituras, 0.0, pesado + 1) >= 0, 30000);
+
+    if (sequencia) {
+        // Only rests are sent, each new one first as an empty reading.
+        for (const Leitura &l : leituras)
+            QVERIFY(l.estavel);
+        QCOMPARE(leituras[pesado - 1].peso, 0.0);
+    } else {
+        // The load came on in motion.
+        bool emMovimento = false;
+        for (qsizetype i = 0; i < pesado; ++i)
+            emMovimento = emMovimento || (!leituras[i].estavel && leituras[i].peso > 0);
+        QVERIFY(emMovimento);
+    }
+    FechaDispositivo(&porta);
+    FechaDispositivo(&socket);
+    para(sim);
+}
+
+void TstSimuladores::leitor_data()
+{
+    QTest::addColumn<int>("pedaco");
+    QTest::newRow("pacotes inteiros") << 0;
+    QTest::newRow("pacotes em pedacos") << 2;
+}
+
+void TstSimuladores::leitor()
+{
+    QFETCH(int, pedaco);
+    QProcess sim;
+    const QString pronto = inicia(sim, QStringLiteral(SCANNER_SIM),
+                                  {QStringLiteral("--stdin"), QStringLiteral("--start"), QStringLiteral("\\x02"),
+                                   QStringLiteral("--stop"), QStringLiteral("\\r\\n"), QStringLiteral("--delay"),
+                                   QStringLiteral("0"), QStringLiteral("--interval"), QStringLiteral("50"),
+                                   QStringLiteral("--chunk"), QString::number(pedaco)});
+    QVERIFY2(pronto.startsWith(u"PTY "), qPrintable(pronto));
+
+    TParametrizacaoPeriferico p;
+    p.Parametrizado = true;
+    p.PortaComunicacaoLeitor = pronto.mid(4);
+    p.BitsSegundosLeitor = 9600;
+    p.BitsParadaLeitor = 1;
+    p.StringInicioLeitor = QStringLiteral("\x02");
+    p.StringFimLeitor = QStringLiteral("\r\n");
+    SerialPort porta;
+    PacketSplitter separador;
+    QSignalSpy pacotes(&separador, &PacketSplitter::packet);
+    QVERIFY(AbrePortaLeitor(&porta, &separador, p));
+
+    sim.write("0012345\n0012346\n");
+    QTRY_COMPARE_WITH_TIMEOUT(pacotes.size(), 2, 20000);
+    QCOMPARE(pacotes.at(0).at(0).toString(), QStringLiteral("0012345"));
+    QCOMPARE(pacotes.at(1).at(0).toString(), QStringLiteral("0012346"));
+    FechaDispositivo(&porta);
+    para(sim);
+}
+
+void TstSimuladores::scriptInvalido()
+{
+    QProcess sim;
+    sim.start(QStringLiteral(SCALE_SIM), {QStringLiteral("--pty"), QStringLiteral("--steps"), QStringLiteral("ramp x 1")});
+    QVERIFY(sim.waitForFinished(10000));
+    QCOMPARE(sim.exitCode(), 2);
+    QVERIFY(sim.readAllStandardError().contains("ramp"));
+}
+
+QTEST_MAIN(TstSimuladores)
+#include "tst_simuladores.moc"
