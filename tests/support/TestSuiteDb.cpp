@@ -38,6 +38,9 @@ void adminExec(const QString &conninfo, const QString &sql)
         admin.setDatabaseName(s.databaseName);
         admin.setUserName(s.user);
         admin.setPassword(s.password);
+        // "database does not exist, skipping" and the like are not worth a line in every test's output.
+        admin.setConnectOptions(s.options + (s.options.isEmpty() ? "" : ";") +
+                                QStringLiteral("options='-c client_min_messages=warning'"));
         if (!admin.open())
             throw db::DatabaseError(admin.lastError().text());
         QSqlQuery q(admin);
@@ -84,7 +87,6 @@ TestSuiteDb::TestSuiteDb(db::Engine engine, bool demo, const QString &alias, con
         static QAtomicInteger<int> counter;
         m_pgAdmin = qEnvironmentVariable("VELKO_TEST_PG");
         m_pgDbName = QStringLiteral("velko_t_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
-        adminExec(m_pgAdmin, QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_pgDbName));
         adminExec(m_pgAdmin, QStringLiteral("CREATE DATABASE %1").arg(m_pgDbName));
         m_target.pgConnInfo = withDbName(m_pgAdmin, m_pgDbName);
     }
