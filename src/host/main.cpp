@@ -12,6 +12,7 @@
 #include <QLibrary>
 #include <QSettings>
 #include <QTimer>
+#include <QWidget>
 #include <cstdio>
 
 namespace {
