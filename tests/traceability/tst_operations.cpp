@@ -1,0 +1,650 @@
+#include "SimulatorFixture.h"
+#include "TraceabilityDb.h"
+
+#include "TestSuiteDb.h"
+#include "traceability/FMXEcoTrace.h"
+#include "traceability/FMXRecursosAPI.h"
+#include "traceability/TraceabilityError.h"
+
+#include "db/Query.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QtTest>
+
+using namespace traceability;
+using servicesim::Behaviour;
+using servicesim::Target;
+using testing_support::LogRow;
+
+namespace {
+
+const QString kPassword = QStringLiteral("Pw-Eco#Secreta-91");
+const QString kIaPassword = QStringLiteral("Pw-IA#Secreta-27");
+const QString kSocket = QStringLiteral("Socket Error - Servidor não Localizado");
+const QString kFalha = QStringLiteral("Falha na Execução");
+
+QMutex g_consoleMutex;
+QStringList g_console;
+
+void captureConsole(QtMsgType, const QMessageLogContext &, const QString &msg)
+{
+    QMutexLocker lock(&g_consoleMutex);
+    g_console.append(msg);
+}
+
+Behaviour status(int code, const QString &key, const QString &text)
+{
+    Behaviour b;
+    b.kind = Behaviour::Kind::Status;
+    b.status = code;
+    b.bodyKey = key;
+    b.text = text;
+    return b;
+}
+
+Behaviour kind(Behaviour::Kind k, const QString &text = QStringLiteral("Falha simulada"))
+{
+    Behaviour b;
+    b.kind = k;
+    b.text = text;
+    return b;
+}
+
+std::unique_ptr<db::Query> dataset(const QString &sql)
+{
+    auto q = std::make_unique<db::Query>();
+    q->setSql(sql);
+    q->open();
+    return q;
+}
+
+QJsonObject object(const QByteArray &body) { return QJsonDocument::fromJson(body).object(); }
+
+} // namespace
+
+// The nine operations against the HTTPS simulator, with the integration log
+// and the barcode rows checked on both engines.
+class TstOperations : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<testing_support::TestCertificates> m_certs;
+    std::unique_ptr<testing_support::RunningSimulator> m_server;
+
+    servicesim::ServiceSimulator &sim() { return m_server->sim(); }
+
+    static void engineRows()
+    {
+        QTest::addColumn<int>("engine");
+        testing_support::addEngineRows();
+    }
+
+    std::unique_ptr<testing_support::TestSuiteDb> freshDb(db::Engine engine)
+    {
+        auto db = std::make_unique<testing_support::TestSuiteDb>(engine, false);
+        testing_support::seedTraceability(m_server->baseUrl(), kPassword, kIaPassword);
+        return db;
+    }
+
+    static std::unique_ptr<TFMXEcoTrace> client(int idApi = 0)
+    {
+        auto c = std::make_unique<TFMXEcoTrace>(QStringLiteral("127.0.0.1"), 8443);
+        c->setIdApiIntegracao(idApi);
+        c->setCodigoEmpresaAutenticacao(1);
+        c->setDataBaseNameLog(QStringLiteral("Data_Base"));
+        c->setIdentificador(QStringLiteral("Lote 7-1 - Sequêncial 15 - Banda 1"));
+        return c;
+    }
+
+    static QString pesoSql()
+    {
+        return QStringLiteral("SELECT '2024-03-07' AS DATA_ABATE, 15 AS SEQUENCIA, 1 AS CARCACA, 245.5 AS PESO, "
+                              "'7-1' AS ID_LOTE_ECOTRACE");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_certs = std::make_unique<testing_support::TestCertificates>();
+        QVERIFY2(m_certs->ok(), qPrintable(m_certs->error()));
+        servicesim::Credentials c;
+        c.password = kPassword;
+        c.iaPassword = kIaPassword;
+        m_server = std::make_unique<testing_support::RunningSimulator>(*m_certs, c);
+        qputenv(kCaFileVariable, m_certs->caFile().toLocal8Bit());
+    }
+
+    void init()
+    {
+        sim().reset();
+        sim().setDown(false);
+    }
+
+    void cleanupTestCase()
+    {
+        m_server.reset();
+        qunsetenv(kCaFileVariable);
+    }
+
+    void loginFailuresLoggedThreeTimes_data() { engineRows(); }
+
+    void loginFailuresLoggedThreeTimes()
+    {
+        VELKO_FETCH_ENGINE();
+        auto db = freshDb(dbEngine);
+        auto c = client();
+        sim().setDown(true);
+        QCOMPARE(c->AutenticacaoEcoTraceMETODO(), QString());
+        // The dead-weight cancellation still returns true and writes no extra record.
+        QVERIFY(c->CancelaPesoMortoEcotraceMETODO());
+        sim().setDown(false);
+
+        const auto rows = testing_support::logRows();
+        QCOMPARE(rows.size(), 6);
+        for (const LogRow &r : rows) {
+            QCOMPARE(r.envio, QStringLiteral("Não foi possível autenticar o serviço. Verifique as credenciais cadastradas. "));
+            QCOMPARE(r.mensagem, kSocket);
+            QCOMPARE(r.situacao, kFalha);
+            QCOMPARE(object(r.retorno.toUtf8()).value(QLatin1String("success")).toBool(true), false);
+            QCOMPARE(r.identificador, QStringLiteral("Lote 7-1 - Sequêncial 15 - Banda 1"));
+        }
+        QCOMPARE(rows[3].recurso, 18);   // the dead-weight cancellation resolved its resource first
+        QVERIFY(!rows[0].dataHora.isEmpty());
+
+        // With the service up the token comes back and the empty body is posted once.
+        QVERIFY(!c->AutenticacaoEcoTraceMETODO().isEmpty());
+        QVERIFY(c->CancelaPesoMortoEcotraceMETODO());
+        const auto ops = sim().requestsTo(Target::EcoTraceOperation);
+        QCOMPARE(ops.size(), 1);
+        QCOMPARE(ops[0].method, QStringLiteral("POST"));
+        QCOMPARE(ops[0].path, QStringLiteral("/Ecotrace/CancelaPesoMorto"));
+        QVERIFY(ops[0].body.isEmpty());
+        QCOMPARE(testing_support::logRows().size(), 6);
+    }
+
+    void errorBodies_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        for (db::Engine e : testing_support::engines()) {
+            const QByteArray n = testing_support::engineName(e).toUtf8();
+            QTest::newRow(n + " 400 error") << int(e) << 400 << "error" << QStringLiteral("Lote \"7-1\" inválido") << QStringLiteral("Lote \"7-1\" inválido");
+            QTest::newRow(n + " 500 message") << int(e) << 500 << "message" << QStringLiteral("Erro interno") << QStringLiteral("Erro interno");
+            QTest::newRow(n + " 422 code") << int(e) << 422 << "code" << QStringLiteral("E-17") << QStringLiteral("E-17");
+            QTest::newRow(n + " 502 not json") << int(e) << 502 << "" << QStringLiteral("Bad gateway <b>") << QStringLiteral("Bad gateway <b>");
+        }
+    }
+
+    // Three attempts, each with a fresh login; every failure logged with the service's text.
+    void errorBodies()
+    {
+        VELKO_FETCH_ENGINE();
+        QFETCH(int, code);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        auto db = freshDb(dbEngine);
+        sim().enqueue(Target::EcoTraceOperation, status(code, key, text), 3);
+        auto ds = dataset(pesoSql());
+        auto c = client();
+        QVERIFY(!c->AtualizaPesoEcotraceMETODO(ds.get()));
+
+        const auto requests = sim().requests();
+        QCOMPARE(requests.size(), 6);
+        QSet<QByteArray> tokens;
+        for (int i = 0; i < 6; i += 2) {
+            QCOMPARE(servicesim::ServiceSimulator::targetOf(requests[i]), Target::EcoTraceLogin);
+            QCOMPARE(servicesim::ServiceSimulator::targetOf(requests[i + 1]), Target::EcoTraceOperation);
+            tokens.insert(requests[i + 1].header("x-access-token"));
+            QCOMPARE(requests[i + 1].path, QStringLiteral("/Ecotrace/AtualizaPeso"));
+            QCOMPARE(requests[i + 1].body, QByteArray("{\"in_dt_abate\":\"2024-03-07\",\"in_nr_sequencial\":15,\"in_nr_banda\":1,\"in_peso\":\"245.50\"}"));
+        }
+        QCOMPARE(tokens.size(), 3);
+
+        const auto rows = testing_support::logRows();
+        QCOMPARE(rows.size(), 3);
+        for (const LogRow &r : rows) {
+            QCOMPARE(r.mensagem, expected);
+            QCOMPARE(r.situacao, kFalha);
+            QCOMPARE(r.recurso, 16);
+            QCOMPARE(r.chave, 16);
+            QCOMPARE(r.envio, QString::fromUtf8(requests[1].body));
+            // The failure record is valid JSON even when the message holds quotes.
+            QCOMPARE(object(r.retorno.toUtf8()).value(QLatin1String("msg")).toString(), expected);
+        }
+    }
+
+    void replyLogging_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<int>("behaviour");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QString>("situacao");
+        QTest::addColumn<QString>("mensagem");   // "*" : the whole reply
+        QTest::addColumn<bool>("jsonRetorno");
+        using K = Behaviour::Kind;
+        for (db::Engine e : testing_support::engines()) {
+            const QByteArray n = testing_support::engineName(e).toUtf8();
+            QTest::newRow(n + " success true") << int(e) << int(K::Ok) << 1 << "Executada" << QStringLiteral("Operação registrada") << true;
+            QTest::newRow(n + " success as text") << int(e) << int(K::SuccessText) << 1 << "Executada" << QStringLiteral("Operação registrada") << true;
+            QTest::newRow(n + " success false") << int(e) << int(K::SuccessFalse) << 1 << kFalha << QStringLiteral("Lote não encontrado") << true;
+            QTest::newRow(n + " not json") << int(e) << int(K::NotJson) << 1 << kFalha << QStringLiteral("*") << false;
+            QTest::newRow(n + " without success") << int(e) << int(K::NoSuccess) << 0 << QString() << QString() << false;
+        }
+    }
+
+    void replyLogging()
+    {
+        VELKO_FETCH_ENGINE();
+        QFETCH(int, behaviour);
+        QFETCH(int, records);
+        QFETCH(QString, situacao);
+        QFETCH(QString, mensagem);
+        QFETCH(bool, jsonRetorno);
+        auto db = freshDb(dbEngine);
+        sim().enqueue(Target::EcoTraceOperation, kind(Behaviour::Kind(behaviour), QStringLiteral("Lote não encontrado")));
+        auto ds = dataset(pesoSql());
+        auto c = client();
+        // The request was answered: the operation counts it as accepted whatever the reply says.
+        QVERIFY(c->AtualizaPesoResgateEcotraceMETODO(ds.get()));
+        QCOMPARE(sim().requestsTo(Target::EcoTraceOperation).size(), 1);
+        QCOMPARE(sim().requestsTo(Target::EcoTraceOperation)[0].body,
+                 QByteArray("{\"in_dt_abate\":\"2024-03-07\",\"in_nr_sequencial\":15,\"in_nr_banda\":1,\"in_peso\":\"245.50\","
+                            "\"in_nr_lote_abate\":\"7-1\"}"));
+        const auto rows = testing_support::logRows();
+        QCOMPARE(rows.size(), records);
+        if (records == 0)
+            return;
+        QCOMPARE(rows[0].situacao, situacao);
+        QCOMPARE(rows[0].mensagem, mensagem == QLatin1String("*") ? c->MSGRetorno() : mensagem);
+        QCOMPARE(rows[0].retorno, jsonRetorno ? c->MSGRetorno() : QString());
+        QCOMPARE(rows[0].recurso, 15);
+    }
+
+    void correlationRaisesAfterThirdFailure_data() { engineRows(); }
+
+    void correlationRaisesAfterThirdFailure()
+    {
+        VELKO_FETCH_ENGINE();
+        auto db = freshDb(dbEngine);
+        auto ds = dataset(QStringLiteral("SELECT '2024-03-07' AS data_abate, '123.456.789-09' AS st_forn_cpf_cnpj, '1234567' AS st_forn_ie, "
+                                         "'NF 10, NF 11' AS forn_nfs, '7-1' AS nr_lote_abate, 15 AS nr_sequencial, "
+                                         "40 AS nr_sequencial_final, 3 AS id_escala_abate"));
+        auto c = client();
+        // No dataset: nothing is sent and the body failure is logged.
+        QVERIFY(!c->EnviaCorrelacionamentoAbateEcotraceMETODO(nullptr));
+        QCOMPARE(sim().requests().size(), 0);
+
+        sim().enqueue(Target::EcoTraceOperation, status(500, QStringLiteral("error"), QStringLiteral("Primeira")));
+        sim().enqueue(Target::EcoTraceOperation, status(500, QStringLiteral("error"), QStringLiteral("Segunda")));
+        sim().enqueue(Target::EcoTraceOperation, status(500, QStringLiteral("error"), QStringLiteral("Terceira")));
+        try {
+            c->EnviaCorrelacionamentoAbateEcotraceMETODO(ds.get());
+            QFAIL("the third failure was not raised");
+        } catch (const TraceabilityError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Terceira"));
+        }
+        const auto ops = sim().requestsTo(Target::EcoTraceOperation);
+        QCOMPARE(ops.size(), 3);
+        QCOMPARE(ops[0].path, QStringLiteral("/Ecotrace/EnviaCorrelacionamentoAbate"));
+        QCOMPARE(ops[0].body, QByteArray("{\"v_dt_abate\":\"2024-03-07\",\"v_forn_cpf_cnpj\":\"123.456.789-09\",\"v_forn_ie\":\"1234567\","
+                                         "\"v_forn_nfes\":\"NF\\u002010\\u002C\\u0020NF\\u002011\",\"v_nr_lote_abate\":\"7-1\","
+                                         "\"v_nr_sequencial\":15,\"v_nr_sequencial_final\":40,\"v_nr_escala_abate\":3}"));
+
+        const auto rows = testing_support::logRows();
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows[0].envio, QStringLiteral("Problema com a geração do JSON em EnviaCorrelacionamentoAbateMETODO"));
+        QCOMPARE(rows[0].mensagem, QStringLiteral("Não foi possível gerar o JSON em EnviaCorrelacionamentoAbateMETODO."));
+        QCOMPARE(rows[0].situacao, kFalha);
+        QCOMPARE(rows[1].mensagem, QStringLiteral("Primeira"));
+        QCOMPARE(rows[2].mensagem, QStringLiteral("Segunda"));
+        QCOMPARE(rows[3].mensagem, QStringLiteral("Terceira"));
+        QCOMPARE(rows[3].recurso, 11);
+    }
+
+    void classificationFromCurrentRow_data() { engineRows(); }
+
+    void classificationFromCurrentRow()
+    {
+        VELKO_FETCH_ENGINE();
+        auto db = freshDb(dbEngine);
+        auto ds = dataset(QStringLiteral(
+            "SELECT 14 AS nr_sequencial, 1 AS nr_banda, 250.25 AS peso, '2024-03-07' AS data_abate, 'S' AS in_dif "
+            "UNION ALL SELECT 15, 1, 245.5, '2024-03-07', 'S' "
+            "UNION ALL SELECT 16, 2, 3.0, '2024-03-07', 'N' ORDER BY 1"));
+        ds->next();   // the caller left the dataset on its second row
+        sim().enqueue(Target::EcoTraceOperation, status(503, QStringLiteral("message"), QStringLiteral("Indisponível")), 3);
+        auto c = client();
+        QVERIFY(c->EnviaClassificaoAbateEcotraceMETODO(ds.get()));
+        QVERIFY(ds->eof());
+
+        const auto ops = sim().requestsTo(Target::EcoTraceOperation);
+        QCOMPARE(ops.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            const QJsonObject body = object(ops[i].body);
+            QCOMPARE(body.value(QLatin1String("in_nr_sequencial")).toInt(), i < 3 ? 15 : 16);
+            QCOMPARE(ops[i].method, QStringLiteral("POST"));
+            QCOMPARE(ops[i].path, QStringLiteral("/Ecotrace/EnviaClassificacaoAbate"));
+            QVERIFY(ops[i].hasHeaderExactly("Content-type"));
+            QVERIFY(!ops[i].hasHeaderExactly("Content-Type"));
+            QCOMPARE(ops[i].header("Cache-Control"), QByteArray("no-cache"));
+            QVERIFY(!ops[i].header("x-access-token").isEmpty());
+        }
+        QCOMPARE(object(ops[0].body).value(QLatin1String("in_peso")).toString(), QStringLiteral("245.50"));
+        QCOMPARE(object(ops[3].body).value(QLatin1String("in_peso")).toString(), QStringLiteral("3.00"));
+        QCOMPARE(object(ops[3].body).keys().size(), 23);
+
+        const auto logins = sim().requestsTo(Target::EcoTraceLogin);
+        QCOMPARE(logins.size(), 4);
+        QVERIFY(logins[0].hasHeaderExactly("Content-Type"));
+        QCOMPARE(object(logins[0].body).value(QLatin1String("cnpj")).toString(), QStringLiteral("11222333000181"));
+        QCOMPARE(logins[0].body.left(9), QByteArray("{\"cnpj\":\""));
+
+        const auto rows = testing_support::logRows();
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows[0].mensagem, QStringLiteral("Indisponível"));
+        QCOMPARE(rows[3].situacao, QStringLiteral("Executada"));
+        QCOMPARE(rows[3].recurso, 12);
+    }
+
+    void cancellationSendsLastRow_data() { engineRows(); }
+
+    void cancellationSendsLastRow()
+    {
+        VELKO_FETCH_ENGINE();
+        auto db = freshDb(dbEngine);
+        auto ds = dataset(QStringLiteral("SELECT '2024-03-07' AS DATA_ABATE, 15 AS SEQUENCIA, 1 AS CARCACA, '7-1' AS ID_LOTE_ECOTRACE "
+                                         "UNION ALL SELECT '2024-03-07', 15, 2, '7-1' ORDER BY 3"));
+        auto c = client();
+        QVERIFY(c->CancelaPesoEcotraceMETODO(ds.get()));
+        const auto ops = sim().requestsTo(Target::EcoTraceOperation);
+        QCOMPARE(ops.size(), 1);
+        QCOMPARE(ops[0].body, QByteArray("{\"in_dt_abate\":\"2024-03-07\",\"in_nr_sequencial\":15,\"in_nr_banda\":2,\"in_nr_lote_abate\":\"7-1\"}"));
+        QCOMPARE(ops[0].path, QStringLiteral("/Ecotrace/CancelaPeso"));
+    }
+
+    void scheduleBodyInUtf8_data() { engineRows(); }
+
+    void scheduleBodyInUtf8()
+    {
+        VELKO_FETCH_ENGINE();
+        auto db = freshDb(dbEngine);
+        auto escala = dataset(QStringLiteral(
+            "SELECT 'OP 1' AS NUMERO_ORDEM_PRODUCAO, '2024-03-07' AS DATA_ABATE, 'Fazenda São José' AS PROPRIEDADE_RURAL, "
+            "1 AS SEQUENCIA, 12 AS QUANTIDADE "
+            "UNION ALL SELECT 'OP 2', '2024-03-07', 'Sítio Boa Esperança', 2, 8 "
+            "UNION ALL SELECT 'OP 3', '2024-03-07', 'Fazenda Nova', 3, 20 ORDER BY 4"));
+        auto notas = dataset(QStringLiteral("SELECT '3524' AS CHAVE_ACESSO, '10' AS NUMERO_NOTA_FISCAL_PRODUTOR, '1' AS SERIE "
+                                            "UNION ALL SELECT '3525', '11', '1'"));
+        auto c = client();
+        QVERIFY(c->EscalaAbateEcotraceMETODO(escala.get(), notas.get()));
+        const auto ops = sim().requestsTo(Target::EcoTraceOperation);
+        QCOMPARE(ops.size(), 1);
+        QVERIFY(ops[0].body.contains("\"faz_nome\":\"Fazenda São José\""));   // the letters themselves, in UTF-8
+        QVERIFY(!ops[0].body.contains("\\u00"));
+        const QJsonArray arr = QJsonDocument::fromJson(ops[0].body).array();
+        QCOMPARE(arr.size(), 3);
+        for (const QJsonValue &v : arr) {
+            QCOMPARE(v.toObject().value(QLatin1String("notas_fiscais")).toArray().size(), 2);
+            QCOMPARE(v.toObject().value(QLatin1String("faz_num_sisbov")).toString(), QString());
+            QVERIFY(v.toObject().value(QLatin1String("dt_alteracao_escala")).isNull());
+        }
+        QCOMPARE(arr[1].toObject().value(QLatin1String("faz_nome")).toString(), QStringLiteral("Sítio Boa Esperança"));
+
+        // Failures carry the schedule's prefix.
+        sim().enqueue(Target::EcoTraceOperation, status(500, QStringLiteral("error"), QStringLiteral("Escala fechada")), 3);
+        QVERIFY(!c->EscalaAbateEcotraceMETODO(escala.get(), notas.get()));
+        const auto rows = testing_support::logRows();
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows[3].mensagem, QStringLiteral("Não foi possível fechar a Escala de Abate porque houve falha na comunicação! "
+                                                  "Por favor, contacte o Setor de TI!\rEscala fechada"));
+
+        // No rows: nothing sent, the body failure logged.
+        auto vazia = dataset(QStringLiteral("SELECT 'x' AS NUMERO_ORDEM_PRODUCAO WHERE 1 = 0"));
+        QVERIFY(!c->EscalaAbateEcotraceMETODO(vazia.get(), notas.get()));
+        QCOMPARE(sim().requestsTo(Target::EcoTraceOperation).size(), 4);
+        QCOMPARE(testing_support::logRows().last().envio, QStringLiteral("Problema com a geração do JSON em EscalaAbateEcotraceMETODO"));
+    }
+
+    void barcode_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<bool>("withPeso");
+        for (db::Engine e : testing_support::engines()) {
+            const QByteArray n = testing_support::engineName(e).toUtf8();
+            QTest::newRow(n + " with pesoCarcaca") << int(e) << true;
+            QTest::newRow(n + " without pesoCarcaca") << int(e) << false;
+        }
+    }
+
+    void barcode()
+    {
+        VELKO_FETCH_ENGINE();
+        QFETCH(bool, withPeso);
+        auto db = freshDb(dbEngine);
+        if (!withPeso)
+            sim().enqueue(Target::EcoTraceOperation, kind(Behaviour::Kind::BarcodeWithoutPeso));
+        auto ds = dataset(QStringLiteral("SELECT '2024-03-07' AS dt_abate, 15 AS nr_sequencial, '7-1' AS nr_lote_abate, "
+                                         "2 AS nr_lado, 501 AS ID_CARCACA_PESAGEM"));
+        auto c = client();
+        QVERIFY(c->SolicitaCodigoBarrasEcotraceMETODO(ds.get()));
+        const auto ops = sim().requestsTo(Target::EcoTraceOperation);
+        QCOMPARE(ops.size(), 1);
+        QCOMPARE(ops[0].method, QStringLiteral("GET"));
+        QCOMPARE(ops[0].path, QStringLiteral("/Ecotrace/SolicitaCodigoBarras?in_dt_abate=2024-03-07&in_nr_sequencial=15"
+                                             "&in_nr_lote_abate=7-1&in_nr_lado=2"));
+
+        const auto rows = testing_support::barcodeRows();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].idCarcacaPesagem, 501);
+        QCOMPARE(rows[0].dataAbate, QStringLiteral("07/03/2024"));
+        QCOMPARE(rows[0].codigoBarra, QStringLiteral("7891234152"));
+        QCOMPARE(rows[0].sequencial, QStringLiteral("15"));
+        QCOMPARE(rows[0].lote, QStringLiteral("7-1"));
+        QCOMPARE(rows[0].tipoSelo, QStringLiteral("A"));
+        QCOMPARE(rows[0].pesoVivo, 480.5);
+        QCOMPARE(rows[0].pesoCarcaca, withPeso ? 260.25 : 0.0);
+        QCOMPARE(rows[0].pesoPagadoria, 255.0);
+        QCOMPARE(rows[0].lado, QStringLiteral("2"));
+
+        const auto log = testing_support::logRows();
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log[0].identificador, QStringLiteral("Sequência: 15 Banda: 2 Lote: 7-1"));
+        QCOMPARE(log[0].mensagem, QStringLiteral("Código Solicitado com Sucesso"));
+        QCOMPARE(log[0].situacao, QStringLiteral("Executada"));
+        QCOMPARE(log[0].envio, ops[0].query());
+        QCOMPARE(log[0].recurso, 13);
+    }
+
+    void barcodeStorageFailureRetries_data() { engineRows(); }
+
+    // A reply that cannot be stored (its weighing row does not exist) is logged and asked again.
+    void barcodeStorageFailureRetries()
+    {
+        VELKO_FETCH_ENGINE();
+        auto db = freshDb(dbEngine);
+        auto ds = dataset(QStringLiteral("SELECT '2024-03-07' AS dt_abate, 15 AS nr_sequencial, '7-1' AS nr_lote_abate, "
+                                         "2 AS nr_lado, 999 AS ID_CARCACA_PESAGEM"));
+        auto c = client();
+        QVERIFY(!c->SolicitaCodigoBarrasEcotraceMETODO(ds.get()));
+        QCOMPARE(sim().requestsTo(Target::EcoTraceOperation).size(), 3);
+        const auto log = testing_support::logRows();
+        QCOMPARE(log.size(), 3);
+        for (const LogRow &r : log) {
+            QCOMPARE(r.situacao, kFalha);
+            QCOMPARE(object(r.envio.toUtf8()).value(QLatin1String("success")).toBool(), true);   // the reply that arrived
+        }
+        QCOMPARE(testing_support::barcodeRows().size(), 0);
+    }
+
+    void sequentialQuery_data() { engineRows(); }
+
+    void sequentialQuery()
+    {
+        VELKO_FETCH_ENGINE();
+        auto db = freshDb(dbEngine);
+        sim().setGrading(3, QStringLiteral("Acabamento Uniforme"));
+        auto c = client(7);
+        c->setIdentificador(QStringLiteral("Data Abate 07/03/2024 - Sequêncial 15 - Banda 2"));
+        QString retorno = QStringLiteral("stale");
+        QVERIFY(c->ConsultaSequencialMETODO_IA(QDateTime(QDate(2024, 3, 7), QTime(10, 0)), QStringLiteral("15"), 2, retorno));
+        const QJsonObject reply = object(retorno.toUtf8());
+        QCOMPARE(reply.value(QLatin1String("code")).toBool(true), false);
+        QCOMPARE(reply.value(QLatin1String("data")).toObject().value(QLatin1String("gradingId")).toInt(), 3);
+
+        const auto logins = sim().requestsTo(Target::ClassificationLogin);
+        QCOMPARE(logins.size(), 1);
+        QCOMPARE(logins[0].path, QStringLiteral("/ia/auth/get-token"));
+        QCOMPARE(object(logins[0].body).keys(), QStringList({QStringLiteral("email"), QStringLiteral("password")}));
+        const auto queries = sim().requestsTo(Target::ClassificationQuery);
+        QCOMPARE(queries.size(), 1);
+        QCOMPARE(queries[0].method, QStringLiteral("GET"));
+        QCOMPARE(queries[0].path, QStringLiteral("/ia/consulta-sequencial?sequenceNr=15&sideNr=2&slaughterDt=2024-03-07"));
+        QVERIFY(queries[0].header("Authorization").startsWith("Bearer "));
+
+        // A reply with code true or without data is handed to the caller as it came.
+        sim().enqueue(Target::ClassificationQuery, kind(Behaviour::Kind::ClassificationCodeTrue, QStringLiteral("Carcaça sem imagem")));
+        QVERIFY(c->ConsultaSequencialMETODO_IA(QDateTime(QDate(2024, 3, 7), QTime()), QStringLiteral("15"), 2, retorno));
+        QCOMPARE(object(retorno.toUtf8()).value(QLatin1String("message")).toString(), QStringLiteral("Carcaça sem imagem"));
+        sim().enqueue(Target::ClassificationQuery, kind(Behaviour::Kind::ClassificationWithoutData));
+        QVERIFY(c->ConsultaSequencialMETODO_IA(QDateTime(QDate(2024, 3, 7), QTime()), QStringLiteral("15"), 2, retorno));
+        QVERIFY(!object(retorno.toUtf8()).contains(QLatin1String("data")));
+
+        // Three refused logins: false, nothing returned, three failures logged.
+        sim().enqueue(Target::ClassificationLogin, status(401, QStringLiteral("message"), QStringLiteral("Invalid credentials")), 3);
+        QVERIFY(!c->ConsultaSequencialMETODO_IA(QDateTime(QDate(2024, 3, 7), QTime()), QStringLiteral("15"), 2, retorno));
+        QVERIFY(retorno.isEmpty());
+        const auto rows = testing_support::logRows();
+        QCOMPARE(rows.size(), 3);
+        for (const LogRow &r : rows) {
+            QCOMPARE(r.mensagem, QStringLiteral("Autenticação falhou. Código: 401 Mensagem: Invalid credentials"));
+            QCOMPARE(r.envio, QStringLiteral("sequenceNr=15&sideNr=2&slaughterDt=2024-03-07"));
+            QCOMPARE(r.identificador, QStringLiteral("Data Abate 07/03/2024 - Sequêncial 15 - Banda 2"));
+            QCOMPARE(r.recurso, 21);
+        }
+
+        // A failing query: the service's message in the text.
+        sim().enqueue(Target::ClassificationQuery, status(500, QStringLiteral("message"), QStringLiteral("Modelo indisponível")), 3);
+        QVERIFY(!c->ConsultaSequencialMETODO_IA(QDateTime(QDate(2024, 3, 7), QTime()), QStringLiteral("15"), 2, retorno));
+        QCOMPARE(testing_support::logRows().last().mensagem,
+                 QStringLiteral("O Serviço (/consulta-sequencial) falhou. Código: 500 Mensagem: Modelo indisponível"));
+    }
+
+    void slowServiceTimesOut_data() { engineRows(); }
+
+    void slowServiceTimesOut()
+    {
+        VELKO_FETCH_ENGINE();
+        auto db = freshDb(dbEngine);
+        Behaviour slow;
+        slow.kind = Behaviour::Kind::Slow;
+        slow.delayMs = 2500;
+        sim().enqueue(Target::EcoTraceOperation, slow);
+        auto ds = dataset(pesoSql());
+        auto c = client();
+        QVERIFY(c->AtualizaPesoEcotraceMETODO(ds.get()));
+        const auto rows = testing_support::logRows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].mensagem, QStringLiteral("Read timed out."));
+        QCOMPARE(rows[1].situacao, QStringLiteral("Executada"));
+    }
+
+    void connectionFormAndRegistryBinding_data() { engineRows(); }
+
+    void connectionFormAndRegistryBinding()
+    {
+        VELKO_FETCH_ENGINE();
+        auto db = freshDb(dbEngine);
+        // The API id set after the binding leaves the registry on ECOTRACE.
+        TFMXEcoTrace late;
+        late.setDataBaseNameLog(QStringLiteral("Data_Base"));
+        late.setIdApiIntegracao(7);
+        QCOMPARE(late.RecursoAPI()->EscalaAbate(), QStringLiteral("/Ecotrace/EscalaAbate"));
+
+        TFMXEcoTrace c;
+        c.setCodigoEmpresaAutenticacao(1);
+        c.setSQLConexao(&db->database());
+        QVERIFY(c.IsDBX());
+        QVERIFY(c.DataBaseNameLog().isEmpty());
+        auto ds = dataset(QStringLiteral("SELECT '2024-03-07' AS dt_abate, 15 AS nr_sequencial, '7-1' AS nr_lote_abate, "
+                                         "1 AS nr_lado, 501 AS ID_CARCACA_PESAGEM"));
+        QVERIFY(c.SolicitaCodigoBarrasEcotraceMETODO(ds.get()));
+        QCOMPARE(testing_support::barcodeRows().size(), 0);   // this form does not store the reply
+        QCOMPARE(testing_support::logRows().size(), 1);
+        // Without msg the connection form logs the whole reply as the message.
+        TFMXEcoTrace outro;
+        outro.setSQLConexao(&db->database());
+        outro.GravaLogEcotrace(QStringLiteral("envio"), QStringLiteral("{\"success\":true,\"error\":\"e\"}"));
+        QCOMPARE(testing_support::logRows().last().mensagem, QStringLiteral("{\"success\":true,\"error\":\"e\"}"));
+    }
+
+    void secretsNeverLeak_data() { engineRows(); }
+
+    void secretsNeverLeak()
+    {
+        VELKO_FETCH_ENGINE();
+        auto db = freshDb(dbEngine);
+        QStringList texts;
+        const QtMessageHandler previous = qInstallMessageHandler(captureConsole);
+        {
+            auto ds = dataset(pesoSql());
+            auto c = client();
+            QVERIFY(c->AtualizaPesoEcotraceMETODO(ds.get()));
+            QString retorno;
+            auto ia = client(7);
+            QVERIFY(ia->ConsultaSequencialMETODO_IA(QDateTime::currentDateTime(), QStringLiteral("15"), 1, retorno));
+            texts << retorno << c->MSGRetorno();
+
+            // The service refuses the stored password: every failure text is kept.
+            db::Query q;
+            q.setSql(QStringLiteral("UPDATE VELKO_MAT.INTEGRACAO_API SET SENHA = :S"));
+            q.paramByName(QStringLiteral("S")).setString(QStringLiteral("Wrong-Secret-55"));
+            q.execSql();
+            sim().enqueue(Target::EcoTraceLogin, status(401, QString(), QStringLiteral("denied")), 1);
+            for (int i = 0; i < 2; ++i) {
+                try {
+                    c->AutenticacaoExceptionEcoTraceMETODO();
+                } catch (const TraceabilityError &e) {
+                    texts << e.message();
+                }
+            }
+            try {
+                ia->AutenticacaoExceptionEcoTraceMETODO_IA();
+            } catch (const TraceabilityError &e) {
+                texts << e.message();
+            }
+            QVERIFY(!c->AtualizaPesoEcotraceMETODO(ds.get()));
+            QVERIFY(!ia->ConsultaSequencialMETODO_IA(QDateTime::currentDateTime(), QStringLiteral("15"), 1, retorno));
+            QVERIFY(c->AutenticacaoEcoTraceMETODO().isEmpty());
+        }
+        qInstallMessageHandler(previous);
+
+        QStringList secrets{kPassword, kIaPassword, QStringLiteral("Wrong-Secret-55")};
+        for (const auto &r : sim().requests()) {
+            if (!r.header("x-access-token").isEmpty())
+                secrets << QString::fromLatin1(r.header("x-access-token"));
+            if (r.header("Authorization").startsWith("Bearer "))
+                secrets << QString::fromLatin1(r.header("Authorization").mid(7));
+        }
+        QVERIFY(secrets.size() > 4);
+        for (const LogRow &r : testing_support::logRows())
+            texts << r.envio << r.retorno << r.mensagem << r.identificador;
+        {
+            QMutexLocker lock(&g_consoleMutex);
+            texts << g_console;
+        }
+        QVERIFY(texts.size() > 8);
+        for (const QString &t : texts)
+            for (const QString &s : secrets)
+                QVERIFY2(!t.contains(s), qPrintable(QStringLiteral("secret in: ") + t.left(80)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstOperations)
+#include "tst_operations.moc"
