@@ -353,6 +353,22 @@ void TestSuiteSchema::stationStatementsOnDemo()
     QCOMPARE(carcaca.fieldByName("TIPO_MOVIMENTO").asString(), QStringLiteral("S"));
     QVERIFY(carcaca.fieldByName("PESO_MINIMO").asFloat() > 0);
 
+    // The carcass label's own statement, with the parameters the label generator binds.
+    db::Query etiqueta;
+    etiqueta.setSql(scalar("SELECT L.SQL FROM VELKO_VEN.LAYOUT_EXP L WHERE L.ID_LAYOUT_EXP = 1 AND L.NOVO_LAYOUT = 1")
+                        .toString());
+    QCOMPARE(etiqueta.prepare(), (QStringList{"BANDA", "ID_CARCACA_PESAGEM"}));
+    etiqueta.paramByName("BANDA").setInteger(2);
+    etiqueta.paramByName("ID_CARCACA_PESAGEM")
+        .setFloat(scalar("SELECT ID_CARCACA_PESAGEM FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 1").toDouble());
+    etiqueta.open();
+    QCOMPARE(etiqueta.recordCount(), 1);
+    QCOMPARE(etiqueta.fieldByName("CRACHA").asString(), QStringLiteral("1001"));
+    QCOMPARE(etiqueta.fieldByName("BANDA").asString(), QStringLiteral("B"));
+    QCOMPARE(etiqueta.fieldByName("COD_BARRA").asString(), QStringLiteral("R0000000000001"));
+    QVERIFY(etiqueta.fieldByName("PESO").asFloat() > 100);
+    QVERIFY(!etiqueta.fieldByName("DESTINO").asString().isEmpty());
+
     // Halves of lot 1 already weighed: carcasses 1-10 and 22-23 both halves,
     // 11-15 and 21 half A.
     const QVariant qtde = scalar("select sum(qtde) qtde from (select 1 qtde from velko_pec.registro_abate "
