@@ -230,8 +230,17 @@ QSqlDatabase Database::session()
         QMutexLocker lock(&d->mutex);
         d->sessions[self] = Session{name, true, false};
     }
-    if (self != d->homeThread)
+    if (self != d->homeThread) {
         rememberForThisThread(d);
+        if (afterThreadSession) {
+            try {
+                afterThreadSession(*this);
+            } catch (...) {
+                d->dropSession(self);
+                throw;
+            }
+        }
+    }
     return db;
 }
 

@@ -67,6 +67,10 @@ public:
 
     // Runs after the connection opened a session of its own (never after attach).
     std::function<void(Database &)> afterConnect;
+    // Runs on a thread's new session when that thread is not the one that
+    // opened or attached the connection: session state (the current company)
+    // is carried over here.
+    std::function<void(Database &)> afterThreadSession;
 
     struct State;
 

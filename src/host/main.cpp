@@ -97,6 +97,11 @@ int main(int argc, char **argv)
         }
         banco.setSettings(suite::connectionSettings(alvo));
         banco.open();
+        // The host works in its default company; the module shares that session.
+        db::Query empresa(banco.alias());
+        empresa.setSql(banco.dialect().callStatement(QStringLiteral("VELKO.PKG_VELKO.SET_EMPRESA"), QStringLiteral(":empresa")));
+        empresa.paramByName(QStringLiteral("empresa")).setFloat(cli.value(QStringLiteral("company")).toDouble());
+        empresa.open();
         const db::ConnectionSettings &s = banco.settings();
         publicaParametros(banco, {QStringLiteral("SERVER NAME=") + s.host, QStringLiteral("USER NAME=") + s.user,
                                   QStringLiteral("DATABASE NAME=") + s.databaseName,

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTextStream>
+#include <QThread>
 
 namespace {
 TDataModule_Library *g_instance = nullptr;
@@ -15,7 +16,12 @@ TDataModule_Library::TDataModule_Library(const QString &folderOfHost, QObject *p
 {
     setObjectName(QStringLiteral("DataModule_Library"));
     g_instance = this;
+    m_thread = QThread::currentThreadId();
     Database1.afterConnect = [this](db::Database &) { Database1AfterConnect(); };
+    Database1.afterThreadSession = [this](db::Database &) {
+        if (!m_empresa.isNull())
+            SetEmpresa(m_empresa.toDouble());
+    };
     DataModuleCreate(folderOfHost);
 }
 
@@ -94,4 +100,6 @@ void TDataModule_Library::SetEmpresa(double empresa)
     q.setSql(Database1.dialect().callStatement(QStringLiteral("VELKO.PKG_VELKO.SET_EMPRESA"), QStringLiteral(":empresa")));
     q.paramByName(QStringLiteral("empresa")).setFloat(empresa);
     q.open();
+    if (QThread::currentThreadId() == m_thread)
+        m_empresa = empresa;
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 // The module's data module: the one connection "Data_Base" and the grid
 // localisation texts. Created once when the module loads.
@@ -25,12 +26,16 @@ public:
     // Runs after Database1 connected by itself (never after attaching to the host).
     void Database1AfterConnect();
     void SetEmpresa(double empresa);
+    // The company a new session of another thread gets (the host's, after attaching).
+    void LembraEmpresa(const QVariant &empresa) { m_empresa = empresa; }
 
     static TDataModule_Library *instance();
 
 private:
     void DataModuleCreate(const QString &folderOfHost);
 
+    QVariant m_empresa;
+    Qt::HANDLE m_thread = nullptr;
     bool m_localizerActive = false;
     QHash<QString, QString> m_textosGrade;
 };

@@ -3,8 +3,8 @@
 #include "db/Database.h"
 #include "db/DatabaseError.h"
 #include "db/Query.h"
+#include "suite/TerminalName.h"
 
-#include <QHostInfo>
 #include <QWidget>
 
 namespace {
@@ -90,20 +90,9 @@ QVariant RetornaValorCampo(const QString &tabela, const QString &campo, const QS
     return q.field(0).value();
 }
 
-QString NomeTerminalDe(const QString &clientName, bool clientNameSet, const QString &computerName)
-{
-    const QString trimmed = clientName.trimmed();
-    const bool usarComputador = !clientNameSet || trimmed.isEmpty() || trimmed == QLatin1String("Console") ||
-                                trimmed == QLatin1String("MS Sans Serif") || trimmed.size() < 4 ||
-                                clientName.contains(u'?') || clientName.contains(QChar(0x00FF));
-    // The computer name is read into a 16-character buffer: at most 15 characters and the terminator.
-    return (usarComputador ? computerName.left(15) : clientName).toUpper();
-}
-
 QString RetornaNomeTerminal()
 {
-    return NomeTerminalDe(qEnvironmentVariable("ClientName"), qEnvironmentVariableIsSet("ClientName"),
-                          QHostInfo::localHostName());
+    return suite::nomeTerminalLocal();
 }
 
 bool RegistroAlterado(const db::Query *dataset)

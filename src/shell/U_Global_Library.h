@@ -42,6 +42,3 @@ QString HexParaTexto(const QByteArray &hex);
 // Reads and consumes the host's "*BDE*" rows of velko.velko_session: one
 // "NAME=VALUE" line each, in n_value order.
 QString RecuperaParametrosSessao();
-
-// The terminal name rule on given inputs (the environment value and the computer name).
-QString NomeTerminalDe(const QString &clientName, bool clientNameSet, const QString &computerName);

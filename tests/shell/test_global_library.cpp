@@ -3,9 +3,10 @@
 #include "db/Query.h"
 #include "shell/DataModule_Library.h"
 #include "shell/U_Global_Library.h"
+#include "suite/TerminalName.h"
 
 #include <QApplication>
-#include <QHostInfo>
+#include <QSysInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,7 +70,7 @@ void TestGlobalLibrary::nomeTerminal()
     QFETCH(bool, set);
     QFETCH(QString, computer);
     QFETCH(QString, expected);
-    QCOMPARE(NomeTerminalDe(clientName, set, computer), expected);
+    QCOMPARE(suite::nomeTerminal(set ? clientName : QString(), computer), expected);
 }
 
 void TestGlobalLibrary::nomeTerminalFromEnvironment()
@@ -77,9 +78,9 @@ void TestGlobalLibrary::nomeTerminalFromEnvironment()
     qputenv("ClientName", "  dife");
     QCOMPARE(RetornaNomeTerminal(), QStringLiteral("  DIFE"));
     qputenv("ClientName", "Console");
-    QCOMPARE(RetornaNomeTerminal(), QHostInfo::localHostName().left(15).toUpper());
+    QCOMPARE(RetornaNomeTerminal(), QSysInfo::machineHostName().left(15).toUpper());
     qunsetenv("ClientName");
-    QCOMPARE(RetornaNomeTerminal(), QHostInfo::localHostName().left(15).toUpper());
+    QCOMPARE(RetornaNomeTerminal(), QSysInfo::machineHostName().left(15).toUpper());
 }
 
 void TestGlobalLibrary::hexParaTexto_data()

@@ -1,11 +1,13 @@
 #include "TestSuiteDb.h"
 #include "db/Query.h"
 #include "shell/Mensagens.h"
+#include "shell/U_Global_Library.h"
 #include "shell/module/Modulo.h"
 #include "station/TF_PesagemDIF.h"
 
 #include <QApplication>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 using testing_support::TestSuiteDb;
@@ -90,6 +92,12 @@ void TestModule::ciclo()
     VELKO_FETCH_ENGINE();
     TestSuiteDb host(dbEngine, true, QStringLiteral("Host"));
     publica({"LANGUAGE=2", "DEFAULT COMPANY=1"});
+    {
+        db::Query empresa(QStringLiteral("Host"));
+        empresa.setSql(host.database().dialect().callStatement("VELKO.PKG_VELKO.SET_EMPRESA", ":e"));
+        empresa.paramByName("e").setInteger(1);
+        empresa.open();
+    }
 
     QStringList avisos;
     shell::setMessageHandler([&](const shell::MessageRequest &m) {
@@ -106,6 +114,20 @@ void TestModule::ciclo()
         QCOMPARE(resto.fieldByName("N").asInteger(), 0LL);  // consumed, through the host's session
     }
     QCOMPARE(db::Database::byAlias("data_base").param("DEFAULT COMPANY"), QStringLiteral("1"));
+    QCOMPARE(RetornaEmpresa().toInt(), 1);
+
+    // Another thread gets a session of its own on the same database, with the same company.
+    QVariant empresaNaThread;
+    QString conexaoDaThread;
+    QThread *worker = QThread::create([&] {
+        empresaNaThread = RetornaEmpresa();
+        conexaoDaThread = db::Database::byAlias("Data_Base").session().connectionName();
+    });
+    worker->start();
+    QVERIFY(worker->wait(60000));
+    delete worker;
+    QCOMPARE(empresaNaThread.toInt(), 1);
+    QVERIFY(conexaoDaThread != host.database().session().connectionName());
 
     // Non-modal: no clock check, a new screen each time.
     modulo::relogioLocal = [] { return QDateTime::currentDateTime().addDays(2); };

@@ -71,6 +71,7 @@ void DBSync(const QString &conexaoHost)
     banco.close();
     banco.params() = parametros.split(u'\n', Qt::SkipEmptyParts);
     banco.attach(conexaoHost);
+    e.DataModule_Library->LembraEmpresa(RetornaEmpresa());
     e.idioma = IdiomaDosParametros(banco.params());
     shell::setLanguage(e.idioma);
 }
