@@ -44,9 +44,11 @@ QList<QByteArray> PacketFramer::feed(const QByteArray &data)
             consumed = end;  // the next start string stays for the next packet
         }
 
-        const qsizetype searchLimit = end >= 0 ? end : m_buffer.size();
+        // A start string inside the body means the earlier packet was cut. Before
+        // the stop has arrived only starts that cannot overlap it count, so that
+        // the packets do not depend on how the bytes were split into reads.
+        const qsizetype searchLimit = end >= 0 ? end : m_buffer.size() - (m_stop.size() - 1);
         if (!m_start.isEmpty() && !m_stop.isEmpty() && searchLimit - m_start.size() >= bodyStart) {
-            // A start string inside the body means the earlier packet was cut.
             const qsizetype restart = m_buffer.lastIndexOf(m_start, searchLimit - m_start.size());
             if (restart >= bodyStart) {
                 m_buffer.remove(0, restart);

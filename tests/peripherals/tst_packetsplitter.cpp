@@ -55,6 +55,8 @@ void TstPacketSplitter::framing_data()
         << QByteArray("\x02") << QByteArray("\r") << false << QByteArray("\x02" "E00\x02" "E001234\r") << Packets{"E001234"};
     QTest::newRow("inicio igual ao fim")
         << QByteArray("|") << QByteArray("|") << false << QByteArray("|abc||def|") << Packets{"abc", "def"};
+    QTest::newRow("inicio que se sobrepoe ao fim")
+        << QByteArray("\n\n") << QByteArray("\na") << false << QByteArray("\n\nxy\n\na\n\nz\na") << Packets{"xy\n", "z"};
     QTest::newRow("pacote vazio")
         << QByteArray("\x02") << QByteArray("\r") << false << QByteArray("\x02\r\x02" "A\r") << Packets{"", "A"};
     QTest::newRow("bytes altos")
