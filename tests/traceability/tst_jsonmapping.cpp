@@ -163,6 +163,31 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(TraceabilityError, GeraJSONRegistro(esc.get(), MapaEscalaAbate(), json, QString(), true));
     }
 
+    void otherTypes()
+    {
+        const MapaJSON mapa{{"ATIVO", "ativo", TJSONTipoCampo::tpBoolean},
+                            {"INATIVO", "inativo", TJSONTipoCampo::tpBoolean},
+                            {"QUANDO", "quando", TJSONTipoCampo::tpDateTime},
+                            {"VALOR", "valor", TJSONTipoCampo::tpMoney},
+                            {"NADA", "nada_data", TJSONTipoCampo::tpDateTime},
+                            {"NADA", "nada_bool", TJSONTipoCampo::tpBoolean},
+                            {"nr", "nr", TJSONTipoCampo::tpInteger},
+                            {"NR", "nr_texto", TJSONTipoCampo::tpString}};
+        auto q = query(QStringLiteral("SELECT 1 AS ATIVO, NULL AS INATIVO, '2024-03-07 10:05:09' AS QUANDO, 12.5 AS VALOR, 7 AS NR "
+                                      "UNION ALL SELECT 0, 1, NULL, 1.0, 8"));
+        QString json;
+        GeraJSONRegistro(q.get(), mapa, json);
+        QCOMPARE(json, QStringLiteral("{\"ativo\":true,\"inativo\":false,\"quando\":\"2024-03-07T10\\u003A05\\u003A09.000\","
+                                      "\"nada_data\":null,\"nada_bool\":false,\"nr\":7,\"nr_texto\":\"7\"}"));
+        // Over all rows, a column named twice takes the rule of its first entry.
+        GeraJSONDataSet(q.get(), mapa, json);
+        QCOMPARE(json, QStringLiteral("[{\"ativo\":true,\"inativo\":false,\"quando\":\"2024-03-07T10\\u003A05\\u003A09.000\","
+                                      "\"nada_data\":null,\"nada_bool\":false,\"nr\":7,\"nr_texto\":7},"
+                                      "{\"ativo\":false,\"inativo\":true,\"quando\":null,"
+                                      "\"nada_data\":null,\"nada_bool\":false,\"nr\":8,\"nr_texto\":8}]"));
+        QVERIFY(q->eof());
+    }
+
     void unconvertibleDateRaises()
     {
         auto q = query(QStringLiteral("SELECT 'not a date' AS DATA_ABATE"));
@@ -206,6 +231,8 @@ private slots:
         QTest::newRow("hex of text") << "StringToHex" << QStringLiteral("A\u00E9\u20AC") << QStringLiteral("41E920AC");
         QTest::newRow("hex to text drops the first") << "HexToString" << QStringLiteral("00E941") << QStringLiteral("\u00E9A");
         QTest::newRow("hex odd digit ignored") << "HexToString" << QStringLiteral("0041F") << QStringLiteral("A");
+        QTest::newRow("hex keeps 100 characters") << "HexToString" << QStringLiteral("41").repeated(150) << QStringLiteral("A").repeated(100);
+        QTest::newRow("escape made by an escape") << "ReplaceHexToString" << QStringLiteral("\\u005Cu0041") << QStringLiteral("A");
         QTest::newRow("escapes restored") << "ReplaceHexToString" << QStringLiteral("\"Jos\\u00E9\\u0020Silva\"")
                                           << QStringLiteral("\"Jos\u00E9 Silva\"");
         QTest::newRow("escape above latin-1") << "ReplaceHexToString" << QStringLiteral("\\u20AC") << QStringLiteral("\u20AC");
