@@ -483,6 +483,43 @@ private slots:
         QCOMPARE(testing_support::barcodeRows().size(), 0);
     }
 
+    void unknownResource_data() { engineRows(); }
+
+    // Correlation logs it and returns false; the barcode request logs it once and
+    // stops; the other operations raise it.
+    void unknownResource()
+    {
+        VELKO_FETCH_ENGINE();
+        auto db = freshDb(dbEngine);
+        db::Query del;
+        del.setSql(QStringLiteral("DELETE FROM VELKO_MAT.INTEGRACAO_RECURSO"));
+        del.execSql();
+        auto c = client();
+        auto correl = dataset(QStringLiteral("SELECT 15 AS nr_sequencial"));
+        QVERIFY(!c->EnviaCorrelacionamentoAbateEcotraceMETODO(correl.get()));
+        auto codigos = dataset(QStringLiteral("SELECT '2024-03-07' AS dt_abate, 15 AS nr_sequencial, '7-1' AS nr_lote_abate, "
+                                              "1 AS nr_lado, 501 AS ID_CARCACA_PESAGEM "
+                                              "UNION ALL SELECT '2024-03-07', 15, '7-1', 2, 502"));
+        QVERIFY(!c->SolicitaCodigoBarrasEcotraceMETODO(codigos.get()));
+        try {
+            c->EnviaClassificaoAbateEcotraceMETODO(correl.get());
+            QFAIL("the unknown resource was not raised");
+        } catch (const TraceabilityError &e) {
+            QCOMPARE(e.message(), QStringLiteral("EnviaClassificacaoAbate , Recurso não encontrado/não cadastrado"));
+        }
+        QVERIFY_THROWS_EXCEPTION(TraceabilityError, c->AtualizaPesoResgateEcotraceMETODO(correl.get()));
+        QCOMPARE(sim().requestsTo(Target::EcoTraceOperation).size(), 0);
+
+        const auto rows = testing_support::logRows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].envio, QStringLiteral("Problema com a geração do JSON em EnviaCorrelacionamentoAbateMETODO"));
+        QCOMPARE(rows[0].mensagem, QStringLiteral("EnviaCorrelacionamentoAbate , Recurso não encontrado/não cadastrado"));
+        QCOMPARE(object(rows[0].retorno.toUtf8()).value(QLatin1String("success")).toString(), QStringLiteral("false"));
+        QCOMPARE(rows[1].envio, QStringLiteral("Ocorreu uma exceção na rotina de \"SolicitaCodigoBarrasEcotraceMETODO\". "));
+        QCOMPARE(rows[1].mensagem, QStringLiteral("SolicitaCodigoBarras , Recurso não encontrado/não cadastrado"));
+        QCOMPARE(rows[1].recurso, 0);
+    }
+
     void sequentialQuery_data() { engineRows(); }
 
     void sequentialQuery()
