@@ -94,14 +94,15 @@ public:
     bool CancelaPesoMortoEcotraceMETODO();
     bool ConsultaSequencialMETODO_IA(const QDateTime &ADataAbate, const QString &ASequencia, int ABanda, QString &ARetorno);
 
-    // ---- mechanics (used by the operations; public for the station's tests) ----
+    // ---- mechanics used by the operations (public for tests) ----
     // Writes one integration log record; never throws.
     void GravaLogEcotrace(const QString &AEnvio, const QString &ARetorno);
     // {"msg":"M","success":false} as valid JSON.
     static QString MontaJSONFalha(const QString &AMensagem);
     // "yyyy/mm/dd" to "dd/mm/yyyy".
     static QString FormataDataBrasileira(const QString &AData);
-    // The request texts of the operations, for callers that show what was sent.
+    // Query string of one barcode request object; also sets SeqCodBarras,
+    // LoteCodBarras and BandaCodBarras, which identify the request in the log.
     void MontaParametrosCodigoBarras(const QString &AObjeto, QString &AParametros);
 
     HttpClient &httpClient() { return FRestClient; }
