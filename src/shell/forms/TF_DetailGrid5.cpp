@@ -83,6 +83,9 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget *parent) : QDialog(parent)
     m_client = new QWidget(this);
     m_client->setObjectName(QStringLiteral("Panel_Client"));
     layout->addWidget(m_client, 1);
+    // The toolbar places its buttons by hand and asks for no width: start from
+    // a usable size until the derived form sets its own.
+    resize(600, 400);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
