@@ -12,6 +12,7 @@ PKGS=(
   libssl-dev openssl
   libbenchmark-dev libgtest-dev
   cups cups-client cups-bsd
+  poppler-utils
   clang libclang-rt-14-dev
 )
 
