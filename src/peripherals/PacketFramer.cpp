@@ -44,13 +44,15 @@ QList<QByteArray> PacketFramer::feed(const QByteArray &data)
             consumed = end;  // the next start string stays for the next packet
         }
 
-        // A start string inside the body means the earlier packet was cut. Before
-        // the stop has arrived only starts that cannot overlap it count, so that
-        // the packets do not depend on how the bytes were split into reads.
+        // A later start string before the stop means the earlier packet was cut:
+        // the packet begins at the last one. Before the stop has arrived only
+        // starts that cannot overlap it count, and starts may overlap each
+        // other, so that the packets do not depend on how the bytes were split
+        // into reads.
         const qsizetype searchLimit = end >= 0 ? end : m_buffer.size() - (m_stop.size() - 1);
-        if (!m_start.isEmpty() && !m_stop.isEmpty() && searchLimit - m_start.size() >= bodyStart) {
+        if (!m_start.isEmpty() && !m_stop.isEmpty() && searchLimit - m_start.size() >= 1) {
             const qsizetype restart = m_buffer.lastIndexOf(m_start, searchLimit - m_start.size());
-            if (restart >= bodyStart) {
+            if (restart >= 1) {
                 m_buffer.remove(0, restart);
                 continue;
             }

@@ -57,6 +57,9 @@ void TstPacketSplitter::framing_data()
         << QByteArray("|") << QByteArray("|") << false << QByteArray("|abc||def|") << Packets{"abc", "def"};
     QTest::newRow("inicio que se sobrepoe ao fim")
         << QByteArray("\n\n") << QByteArray("\na") << false << QByteArray("\n\nxy\n\na\n\nz\na") << Packets{"xy\n", "z"};
+    QTest::newRow("inicio que se sobrepoe a si mesmo")
+        << QByteArray("\xff\xff\xff") << QByteArray("\xff\xff\n") << false
+        << QByteArray("\n\n") + QByteArray(12, '\xff') + QByteArray("\nxy") << Packets{""};
     QTest::newRow("pacote vazio")
         << QByteArray("\x02") << QByteArray("\r") << false << QByteArray("\x02\r\x02" "A\r") << Packets{"", "A"};
     QTest::newRow("bytes altos")
