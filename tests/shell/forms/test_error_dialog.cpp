@@ -107,6 +107,7 @@ private slots:
     void translate();
     void translationFailureShowsTechnicalText_data();
     void translationFailureShowsTechnicalText();
+    void enterClosesErrorDialog();
     void ctbOnline_data();
     void ctbOnline();
     void reportRendersItsTexts_data();
@@ -206,6 +207,27 @@ void TestErrorDialog::translationFailureShowsTechnicalText()
     QCOMPARE(v.memo, tecnica);
     QCOMPARE(erro.sMensagemTecnica, tecnica);
     QCOMPARE(v.clipboard.split(u'\n').size(), 5);
+}
+
+void TestErrorDialog::enterClosesErrorDialog()
+{
+    TF_Erro erro;
+    bool fechou = false;
+    bool ativa = false;
+    QString foco;
+    ModalWatch watch([&](QWidget *w) {
+        w->activateWindow();
+        ativa = QTest::qWaitForWindowActive(w);
+        QWidget *f = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+        foco = f->objectName();
+        QTest::keyClick(f, Qt::Key_Return);
+        fechou = !w->isVisible();
+        if (!fechou)
+            w->close();
+    });
+    erro.Translate(QStringLiteral("sem conexão"));
+    QVERIFY(ativa);
+    QVERIFY2(fechou, qPrintable(foco));
 }
 
 void TestErrorDialog::ctbOnline_data()

@@ -133,6 +133,8 @@ private slots:
     void permissions();
     void readOnlyMode_data() { engines(); }
     void readOnlyMode();
+    void datasetModel_data() { engines(); }
+    void datasetModel();
 
 private:
     void engines()
@@ -601,6 +603,53 @@ void TestFormFrames::readOnlyMode()
     QCOMPARE(t.q.state(), db::Query::State::Browse);
     QCOMPARE(t.q.recordCount(), 3);
     QCOMPARE(linhasNoBanco(), 3);
+}
+
+void TestFormFrames::datasetModel()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb suiteDb(dbEngine);
+    exec(QStringLiteral("CREATE TABLE velko.t_model (id INTEGER, peso DOUBLE PRECISION, dia DATE, obs VARCHAR(20))"));
+    exec(QStringLiteral("INSERT INTO velko.t_model VALUES (1, 1234567.89, '2026-03-07', 'a')"));
+    exec(QStringLiteral("INSERT INTO velko.t_model VALUES (2, 0.25, '2026-03-08', NULL)"));
+    db::Query q;
+    q.setSql(QStringLiteral("SELECT id AS \"Código\", peso, dia, obs FROM velko.t_model ORDER BY id"));
+    shell::DatasetModel model(&q);
+    model.setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    model.setDisplayFormat(QStringLiteral("PESO"), QStringLiteral("##,###,##0.0"));
+    QCOMPARE(model.rowCount(), 0);  // closed: no rows
+
+    q.open();  // the model follows the query
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.columnCount(), 4);
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Código"));
+    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("1.234.567,9"));
+    QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("0,3"));
+    QCOMPARE(model.index(0, 1).data(Qt::EditRole).toDouble(), 1234567.89);
+    QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("07/03/2026"));
+    QCOMPARE(model.index(1, 3).data().toString(), QString());
+    QVERIFY(Qt::Alignment(model.index(0, 1).data(Qt::TextAlignmentRole).toInt()) & Qt::AlignRight);
+    QVERIFY(Qt::Alignment(model.index(0, 3).data(Qt::TextAlignmentRole).toInt()) & Qt::AlignLeft);
+
+    // Listed columns, titles of their own.
+    model.setColumns({{QStringLiteral("OBS"), QStringLiteral("Observação"), {}},
+                      {QStringLiteral("peso"), QString(), QStringLiteral("0.00")}});
+    QCOMPARE(model.columnCount(), 2);
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Observação"));
+    QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("0,25"));
+    QCOMPARE(model.fieldName(1).toUpper(), QStringLiteral("PESO"));
+    QCOMPARE(model.columnOfField(QStringLiteral("Peso")), 1);
+
+    // The view's current row is the query's.
+    QTableView view;
+    model.bindView(&view);
+    view.setCurrentIndex(model.index(1, 0));
+    QCOMPARE(q.recNo(), 1);
+    view.setCurrentIndex(model.index(0, 1));
+    QCOMPARE(q.recNo(), 0);
+
+    q.close();
+    QCOMPARE(model.rowCount(), 0);
 }
 
 QTEST_MAIN(TestFormFrames)
