@@ -132,6 +132,17 @@ void TF_Erro::mostraMensagem(const QString &message)
     }
     // A message the package does not know is better shown as it is than not at all.
     Memo1->setPlainText(texto.trimmed().isEmpty() ? message : texto);
+    exibe();
+}
+
+void TF_Erro::exibe()
+{
+    // An error while the dialog is already up replaces its text; a second
+    // modal loop on the same dialog is not possible.
+    if (isVisible()) {
+        raise();
+        return;
+    }
     exec();
 }
 
@@ -140,7 +151,7 @@ void TF_Erro::showTechnical(const QString &message, const char *why, const std::
     qWarning("%s: %s", why, cause.what());
     sMensagemTecnica = message;
     Memo1->setPlainText(message);
-    exec();
+    exibe();
 }
 
 void TF_Erro::inconsistenciaContabil()

@@ -41,6 +41,7 @@ public:
 
 private:
     void mostraMensagem(const QString &message);
+    void exibe();
     void inconsistenciaContabil();
     void showTechnical(const QString &message, const char *why, const std::exception &cause);
 };

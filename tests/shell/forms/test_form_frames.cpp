@@ -120,6 +120,8 @@ private slots:
     void shortcutsAnywhereInForm_data();
     void shortcutsAnywhereInForm();
     void executaOnExitRunsOnce();
+    void consultaRegistroCannotSave();
+    void singleFormEscCloses();
 
     void closePrompt_data();
     void closePrompt();
@@ -310,6 +312,67 @@ void TestFormFrames::executaOnExitRunsOnce()
     QCOMPARE(saidas, 2);
     QCOMPARE(QApplication::focusWidget(), edit2);
     QCOMPARE(erros.textos, QStringList());
+}
+
+void TestFormFrames::consultaRegistroCannotSave()
+{
+    Erros erros;
+    FormContado form;
+    auto *layout = new QVBoxLayout(form.clientArea());
+    auto *edit = new QLineEdit(form.clientArea());
+    layout->addWidget(edit);
+    form.FirstTabField = edit;
+    bool gravaLigado = true, novoLigado = true, grava1Ligado = true, novo1Ligado = true, sairLigado = false;
+    bool focoNoCampo = false;
+    ModalWatch watch([&](QWidget *) {
+        gravaLigado = form.B_Grava->isEnabled();
+        novoLigado = form.B_Novo->isEnabled();
+        grava1Ligado = form.Grava1->isEnabled();
+        novo1Ligado = form.Novo1->isEnabled();
+        sairLigado = form.Sair1->isEnabled();
+        focoNoCampo = QApplication::focusWidget() == edit;
+        form.activateWindow();
+        if (QTest::qWaitForWindowActive(&form)) {
+            QTest::keyClick(edit, Qt::Key_S, Qt::ControlModifier);  // disabled: nothing
+            QTest::keyClick(edit, Qt::Key_Insert);
+        }
+        QTest::keyClick(edit, Qt::Key_Escape);
+        if (form.isVisible())
+            form.close();
+    });
+
+    form.ConsultaRegistro(nullptr);
+
+    QVERIFY(!gravaLigado);
+    QVERIFY(!novoLigado);
+    QVERIFY(!grava1Ligado);
+    QVERIFY(!novo1Ligado);
+    QVERIFY(sairLigado);
+    QVERIFY(focoNoCampo);  // FormShow focuses FirstTabField
+    QCOMPARE(form.gravacoes, 0);
+    QCOMPARE(form.novos, 0);
+    QVERIFY(!form.isVisible());
+    // Restored afterwards.
+    QVERIFY(form.B_Grava->isEnabled());
+    QVERIFY(form.B_Novo->isEnabled());
+    QVERIFY(form.Grava1->isEnabled());
+    QVERIFY(form.Novo1->isEnabled());
+    QCOMPARE(erros.textos, QStringList());
+}
+
+void TestFormFrames::singleFormEscCloses()
+{
+    TF_Single_Form5 form;
+    QCOMPARE(form.windowTitle(), QStringLiteral("<Inserir um Título>"));
+    QCOMPARE(form.B_Sair->text(), QStringLiteral("&Sair"));
+    QCOMPARE(form.B_Sair->toolTip(), QStringLiteral("Fechar a tela"));
+    auto *layout = new QVBoxLayout(form.clientArea());
+    auto *edit = new QLineEdit(form.clientArea());
+    layout->addWidget(edit);
+    showActive(&form);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QVERIFY(!form.isVisible());
 }
 
 void TestFormFrames::closePrompt_data()
