@@ -1,11 +1,14 @@
 #pragma once
 
+#include "FieldType.h"
 #include "Param.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 #include <memory>
+
+class QSqlQuery;
 
 namespace db {
 
@@ -44,8 +47,11 @@ public:
 
     // Parameter value as the engine's driver must receive it.
     virtual QVariant toDriver(const Param &p) const = 0;
+    // The type a result column was declared with, when the engine tells;
+    // Unknown for an expression whose type only its values show.
+    virtual FieldType declaredType(const QSqlQuery &q, int column) const = 0;
     // Value read from the engine as the dataset keeps it (dates as QDate/QDateTime).
-    virtual QVariant fromDriver(const QVariant &v) const = 0;
+    virtual QVariant fromDriver(const QVariant &v, FieldType declared) const = 0;
 
     // Called on each new session right after it opened.
     virtual void initSession(QSqlDatabase &session) const = 0;

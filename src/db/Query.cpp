@@ -15,9 +15,8 @@ namespace db {
 
 namespace {
 
-constexpr int kPgText = 25;  // PostgreSQL type oid of "text"
-
-FieldType fieldTypeOf(const QSqlField &f, const QVariant &firstValue, bool postgres)
+// The type of an expression column, from what its values show.
+FieldType fieldTypeOf(const QSqlField &f, const QVariant &firstValue)
 {
     const int id = firstValue.isValid() && !firstValue.isNull() ? firstValue.metaType().id() : f.metaType().id();
     switch (id) {
@@ -38,7 +37,7 @@ FieldType fieldTypeOf(const QSqlField &f, const QVariant &firstValue, bool postg
     case QMetaType::QByteArray:
         return FieldType::Blob;
     case QMetaType::QString:
-        return postgres && f.typeID() == kPgText ? FieldType::Memo : FieldType::String;
+        return FieldType::String;
     default:
         return FieldType::Unknown;
     }
@@ -265,14 +264,17 @@ void Query::open()
     run(q);
 
     const Dialect &dialect = db.dialect();
-    const bool postgres = dialect.engine() == Engine::PostgreSQL;
     const QSqlRecord rec = q.record();
     const int cols = rec.count();
     m_fields.assign(size_t(cols), FieldDef{});
     std::vector<bool> typed(size_t(cols), false);
+    std::vector<FieldType> declared(size_t(cols), FieldType::Unknown);
     for (int c = 0; c < cols; ++c) {
         m_fields[size_t(c)].name = rec.fieldName(c);
         m_fields[size_t(c)].displayName = displayNameFor(rec.fieldName(c));
+        declared[size_t(c)] = dialect.declaredType(q, c);
+        m_fields[size_t(c)].type = declared[size_t(c)];
+        typed[size_t(c)] = declared[size_t(c)] != FieldType::Unknown;
     }
     m_rows.clear();
     m_deleted.clear();
@@ -280,10 +282,10 @@ void Query::open()
         Row row;
         row.values.resize(size_t(cols));
         for (int c = 0; c < cols; ++c) {
-            const QVariant v = dialect.fromDriver(q.value(c));
+            const QVariant v = dialect.fromDriver(q.value(c), declared[size_t(c)]);
             row.values[size_t(c)] = v;
             if (!typed[size_t(c)] && !v.isNull()) {
-                m_fields[size_t(c)].type = fieldTypeOf(rec.field(c), v, postgres);
+                m_fields[size_t(c)].type = fieldTypeOf(rec.field(c), v);
                 typed[size_t(c)] = true;
             }
         }
@@ -292,7 +294,7 @@ void Query::open()
     }
     for (int c = 0; c < cols; ++c)
         if (!typed[size_t(c)])
-            m_fields[size_t(c)].type = fieldTypeOf(rec.field(c), QVariant(), postgres);
+            m_fields[size_t(c)].type = fieldTypeOf(rec.field(c), QVariant());
 
     m_state = State::Browse;
     m_current = m_rows.empty() ? -1 : 0;

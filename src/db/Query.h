@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FieldType.h"
 #include "Param.h"
 
 #include <QStringList>
@@ -14,8 +15,6 @@ namespace db {
 
 class Database;
 class Query;
-
-enum class FieldType { Unknown, Integer, Float, String, Memo, Date, DateTime, Blob };
 
 struct FieldDef {
     QString name;         // as the engine returned it

@@ -9,6 +9,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlResult>
 #include <sqlite3.h>
 #include <vector>
 
@@ -115,16 +116,49 @@ QVariant SqliteDialect::toDriver(const Param &p) const
     }
 }
 
-QVariant SqliteDialect::fromDriver(const QVariant &v) const
+FieldType SqliteDialect::declaredType(const QSqlQuery &q, int column) const
 {
-    if (v.metaType().id() != QMetaType::QString || v.isNull())
+    const QVariant h = q.result() ? q.result()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
+        return FieldType::Unknown;
+    sqlite3_stmt *stmt = *static_cast<sqlite3_stmt *const *>(h.data());
+    if (!stmt)
+        return FieldType::Unknown;
+    const char *decl = sqlite3_column_decltype(stmt, column);
+    if (!decl)
+        return FieldType::Unknown;
+    const QByteArray t = QByteArray(decl).toUpper();
+    // The order follows SQLite's own affinity rules.
+    if (t.contains("INT"))
+        return FieldType::Integer;
+    if (t.contains("TEXT") || t.contains("CLOB"))
+        return FieldType::Memo;
+    if (t.contains("CHAR"))
+        return FieldType::String;
+    if (t.contains("BLOB"))
+        return FieldType::Blob;
+    if (t.contains("TIMESTAMP") || t.contains("DATETIME"))
+        return FieldType::DateTime;
+    if (t.contains("DATE"))
+        return FieldType::Date;
+    if (t.contains("REAL") || t.contains("FLOA") || t.contains("DOUB") || t.contains("NUM") || t.contains("DEC"))
+        return FieldType::Float;
+    return FieldType::Unknown;
+}
+
+QVariant SqliteDialect::fromDriver(const QVariant &v, FieldType declared) const
+{
+    if (v.isNull() || v.metaType().id() != QMetaType::QString)
+        return v;
+    // Texts stay texts; only date columns and expressions are read as dates,
+    // and only in the exact shapes this layer writes.
+    if (declared != FieldType::Unknown && declared != FieldType::Date && declared != FieldType::DateTime)
         return v;
     const QString s = v.toString();
-    // Only the exact shapes this layer writes count as dates.
     if (s.size() == 10 && s.at(4) == u'-' && s.at(7) == u'-') {
         const QDate d = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
         if (d.isValid())
-            return d;
+            return declared == FieldType::DateTime ? QVariant(d.startOfDay()) : QVariant(d);
     } else if (s.size() == 19 && s.at(4) == u'-' && s.at(7) == u'-' && s.at(10) == u' ' && s.at(13) == u':') {
         const QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (dt.isValid())

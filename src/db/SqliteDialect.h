@@ -22,7 +22,8 @@ public:
     QString routineName(const QString &qualifiedName) const override;
     QString enableRole(const QString &, const QString &) const override { return {}; }
     QVariant toDriver(const Param &p) const override;
-    QVariant fromDriver(const QVariant &v) const override;
+    FieldType declaredType(const QSqlQuery &q, int column) const override;
+    QVariant fromDriver(const QVariant &v, FieldType declared) const override;
     void initSession(QSqlDatabase &session) const override;
 
     // Registers functions on every new SQLite session (the suite's server routines).

@@ -44,6 +44,8 @@ private slots:
 
     void typedBinding_data() { engineTable(); }
     void typedBinding();
+    void declaredTypesWin_data() { engineTable(); }
+    void declaredTypesWin();
     void unboundParameterIsNamed_data() { engineTable(); }
     void unboundParameterIsNamed();
     void fieldNamesAndNavigation_data() { engineTable(); }
@@ -116,6 +118,24 @@ void TestDataLayer::typedBinding()
     QCOMPARE(q.fieldByName("ts").asDateTime(), moment);
     QCOMPARE(q.fieldByName("ts").def().type, db::FieldType::DateTime);
     QVERIFY(q.fieldByName("n").isNull());
+}
+
+void TestDataLayer::declaredTypesWin()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    exec("CREATE TABLE velko.t_types (codigo VARCHAR(20), obs TEXT, dia DATE, quando TIMESTAMP)");
+    exec("INSERT INTO velko.t_types VALUES ('2024-03-07', 'um texto longo', '2024-03-07', '2024-03-07 10:00:00')");
+    db::Query q;
+    q.setSql("SELECT codigo, obs, dia, quando, codigo AS copia FROM velko.t_types");
+    q.open();
+    // A text that looks like a date stays text when its column says so.
+    QCOMPARE(q.fieldByName("codigo").def().type, db::FieldType::String);
+    QCOMPARE(q.fieldByName("codigo").value().metaType().id(), int(QMetaType::QString));
+    QCOMPARE(q.fieldByName("obs").def().type, db::FieldType::Memo);
+    QCOMPARE(q.fieldByName("dia").def().type, db::FieldType::Date);
+    QCOMPARE(q.fieldByName("quando").def().type, db::FieldType::DateTime);
+    QCOMPARE(q.fieldByName("quando").asDateTime(), QDateTime(QDate(2024, 3, 7), QTime(10, 0)));
 }
 
 void TestDataLayer::unboundParameterIsNamed()
