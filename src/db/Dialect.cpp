@@ -18,6 +18,24 @@ QString Dialect::callStatement(const QString &qualifiedName, const QString &args
     return QStringLiteral("SELECT ") + routine(qualifiedName, args);
 }
 
+QVariant Dialect::toDriver(const Param &p) const
+{
+    if (p.isNull())
+        return QVariant();
+    switch (p.type()) {
+    case ParamType::Date:
+        return p.value().toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case ParamType::DateTime:
+        return p.value().toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case ParamType::Integer:
+        return p.value().toLongLong();
+    case ParamType::Float:
+        return p.value().toDouble();
+    default:
+        return p.value().toString();
+    }
+}
+
 void Dialect::checkIdentifier(const QString &qualifiedName)
 {
     static const QRegularExpression re(

@@ -45,8 +45,9 @@ public:
     // engine has no roles. The password is the installation's setting.
     virtual QString enableRole(const QString &role, const QString &password) const = 0;
 
-    // Parameter value as the engine's driver must receive it.
-    virtual QVariant toDriver(const Param &p) const = 0;
+    // Parameter value as the engine's driver must receive it: dates and
+    // date-times as ISO text, which both engines read in their columns' types.
+    virtual QVariant toDriver(const Param &p) const;
     // The type a result column was declared with, when the engine tells;
     // Unknown for an expression whose type only its values show.
     virtual FieldType declaredType(const QSqlQuery &q, int column) const = 0;

@@ -47,25 +47,6 @@ QString PostgresDialect::enableRole(const QString &role, const QString &) const
     return QStringLiteral("SET ROLE %1").arg(role.toLower());
 }
 
-QVariant PostgresDialect::toDriver(const Param &p) const
-{
-    if (p.isNull())
-        return QVariant();
-    switch (p.type()) {
-    case ParamType::Date:
-        return p.value().toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case ParamType::DateTime:
-        // Sent as plain text: the server reads it as a local timestamp.
-        return p.value().toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case ParamType::Integer:
-        return p.value().toLongLong();
-    case ParamType::Float:
-        return p.value().toDouble();
-    default:
-        return p.value().toString();
-    }
-}
-
 FieldType PostgresDialect::declaredType(const QSqlQuery &q, int column) const
 {
     // Type oids of the server's catalogue.

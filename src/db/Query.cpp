@@ -371,11 +371,16 @@ void Query::scrolled()
         afterScroll(*this);
 }
 
-void Query::first()
+void Query::leaveRow(const char *what)
 {
-    requireBrowse("move in");
+    requireBrowse(what);
     if (m_state == State::Edit || m_state == State::Insert)
         post();
+}
+
+void Query::first()
+{
+    leaveRow("move in");
     m_current = m_rows.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_rows.empty();
@@ -384,9 +389,7 @@ void Query::first()
 
 void Query::last()
 {
-    requireBrowse("move in");
-    if (m_state == State::Edit || m_state == State::Insert)
-        post();
+    leaveRow("move in");
     m_current = int(m_rows.size()) - 1;
     m_eof = true;
     m_bof = m_rows.empty();
@@ -395,31 +398,21 @@ void Query::last()
 
 void Query::next()
 {
-    requireBrowse("move in");
-    if (m_state == State::Edit || m_state == State::Insert)
-        post();
+    leaveRow("move in");
     m_bof = false;
-    if (m_current + 1 < int(m_rows.size())) {
+    m_eof = m_current + 1 >= int(m_rows.size());
+    if (!m_eof)
         ++m_current;
-        m_eof = false;
-    } else {
-        m_eof = true;
-    }
     scrolled();
 }
 
 void Query::prior()
 {
-    requireBrowse("move in");
-    if (m_state == State::Edit || m_state == State::Insert)
-        post();
+    leaveRow("move in");
     m_eof = false;
-    if (m_current > 0) {
+    m_bof = m_current <= 0;
+    if (!m_bof)
         --m_current;
-        m_bof = false;
-    } else {
-        m_bof = true;
-    }
     scrolled();
 }
 
@@ -428,8 +421,7 @@ void Query::setRecNo(int row)
     requireBrowse("move in");
     if (row < 0 || row >= int(m_rows.size()))
         return;
-    if (m_state == State::Edit || m_state == State::Insert)
-        post();
+    leaveRow("move in");
     m_current = row;
     m_bof = m_eof = false;
     scrolled();
@@ -511,16 +503,12 @@ void Query::edit()
     m_state = State::Edit;
 }
 
-void Query::insert()
+void Query::insertRowAt(int at)
 {
-    requireBrowse("insert into");
-    if (m_state == State::Edit || m_state == State::Insert)
-        post();
     Row row;
     row.values.resize(m_fields.size());
     row.original.resize(m_fields.size());
     row.status = RowStatus::Inserted;
-    const int at = m_current < 0 ? 0 : m_current;
     m_rows.insert(m_rows.begin() + at, std::move(row));
     m_current = at;
     m_eof = m_bof = false;
@@ -529,21 +517,16 @@ void Query::insert()
         afterInsert(*this);
 }
 
+void Query::insert()
+{
+    leaveRow("insert into");
+    insertRowAt(m_current < 0 ? 0 : m_current);
+}
+
 void Query::append()
 {
-    requireBrowse("append to");
-    if (m_state == State::Edit || m_state == State::Insert)
-        post();
-    Row row;
-    row.values.resize(m_fields.size());
-    row.original.resize(m_fields.size());
-    row.status = RowStatus::Inserted;
-    m_rows.push_back(std::move(row));
-    m_current = int(m_rows.size()) - 1;
-    m_eof = m_bof = false;
-    m_state = State::Insert;
-    if (afterInsert)
-        afterInsert(*this);
+    leaveRow("append to");
+    insertRowAt(int(m_rows.size()));
 }
 
 void Query::post()

@@ -156,6 +156,8 @@ private:
     void bindAll(QSqlQuery &q, const QStringList &occurrences, const std::function<QVariant(const QString &)> &valueOf,
                  const std::function<ParamType(const QString &)> &typeOf);
     void requireBrowse(const char *what) const;
+    void leaveRow(const char *what);
+    void insertRowAt(int at);
     void requireEditing() const;
     void applyRow(Row &row);
     void writeRow(const QStringList &statement, const Row &row);

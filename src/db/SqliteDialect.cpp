@@ -98,24 +98,6 @@ QString SqliteDialect::routineName(const QString &qualifiedName) const
     return qualifiedName.toLower().replace(u'.', u'_');
 }
 
-QVariant SqliteDialect::toDriver(const Param &p) const
-{
-    if (p.isNull())
-        return QVariant();
-    switch (p.type()) {
-    case ParamType::Date:
-        return p.value().toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case ParamType::DateTime:
-        return p.value().toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case ParamType::Integer:
-        return p.value().toLongLong();
-    case ParamType::Float:
-        return p.value().toDouble();
-    default:
-        return p.value().toString();
-    }
-}
-
 FieldType SqliteDialect::declaredType(const QSqlQuery &q, int column) const
 {
     const QVariant h = q.result() ? q.result()->handle() : QVariant();

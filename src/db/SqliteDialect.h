@@ -21,7 +21,6 @@ public:
     QString nextValue(const QString &sequence) const override;
     QString routineName(const QString &qualifiedName) const override;
     QString enableRole(const QString &, const QString &) const override { return {}; }
-    QVariant toDriver(const Param &p) const override;
     FieldType declaredType(const QSqlQuery &q, int column) const override;
     QVariant fromDriver(const QVariant &v, FieldType declared) const override;
     void initSession(QSqlDatabase &session) const override;
