@@ -24,6 +24,9 @@ public:
     void set(QWidget *control, Handler handler);
     Handler take(QWidget *control);
     bool has(QWidget *control) const;
+    // The control with a handler that the focused widget belongs to (the
+    // widget itself, or a control it is part of, e.g. a spin box's edit).
+    QWidget *ownerOf(QWidget *focused) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

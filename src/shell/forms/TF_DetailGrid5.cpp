@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QHeaderView>
 #include <QMenu>
 #include <QTableView>
 #include <QToolButton>
@@ -375,9 +376,10 @@ void TF_DetailGrid5::setOnExit(QWidget *control, std::function<void()> handler)
 
 void TF_DetailGrid5::ExecutaOnExit()
 {
-    QWidget *control = QApplication::focusWidget();
-    if (!control || control->window() != this)
-        control = focusWidget();
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || focused->window() != this)
+        focused = focusWidget();
+    QWidget *control = m_exitHooks->ownerOf(focused);
     if (!control)
         return;
     auto handler = m_exitHooks->take(control);
@@ -397,7 +399,7 @@ void TF_DetailGrid5::ExecutaOnExit()
                 control->setFocus(Qt::OtherFocusReason);
         }
     } reattach{this, control, handler};
-    control->clearFocus();
+    focused->clearFocus();
     handler();
 }
 
@@ -477,6 +479,17 @@ void TF_DetailGrid5::reject()
 {
     // Every way out (Esc, the window's close button) goes through FormClose.
     close();
+}
+
+void TF_DetailGrid5::connectTitleClicks(QTableView *grid)
+{
+    if (!grid)
+        return;
+    QPointer<QTableView> g(grid);
+    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this, g](int column) {
+        if (g)
+            shell::guarded([&] { CliqueTitulo(g, column); });
+    });
 }
 
 void TF_DetailGrid5::CliqueTitulo(QAbstractItemView *grid, int column)

@@ -8,6 +8,7 @@
 
 class QAbstractItemView;
 class QAction;
+class QTableView;
 class QFrame;
 class QMenu;
 class QToolButton;
@@ -122,6 +123,8 @@ public:
 
     // Reorders the grid's query by the column's field (the title click).
     void CliqueTitulo(QAbstractItemView *grid, int column);
+    // Makes a click on one of the grid's column titles run CliqueTitulo.
+    void connectTitleClicks(QTableView *grid);
 
 protected:
     virtual void FormCreate();

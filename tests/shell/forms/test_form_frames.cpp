@@ -10,6 +10,9 @@
 #include "shell/forms/TF_Single_Form5.h"
 
 #include <QAction>
+#include <QHeaderView>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -119,6 +122,7 @@ private slots:
     void enterKey();
     void shortcutsAnywhereInForm_data();
     void shortcutsAnywhereInForm();
+    void executaOnExitRunsOnce_data();
     void executaOnExitRunsOnce();
     void consultaRegistroCannotSave();
     void singleFormEscCloses();
@@ -278,32 +282,53 @@ void TestFormFrames::shortcutsAnywhereInForm()
     QVERIFY(edit->text().isEmpty());
 }
 
+void TestFormFrames::executaOnExitRunsOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("line edit") << "edit";
+    QTest::newRow("spin box (focus inside)") << "spin";
+    QTest::newRow("editable combo box") << "combo";
+}
+
 void TestFormFrames::executaOnExitRunsOnce()
 {
+    QFETCH(QString, kind);
     Erros erros;
     TF_DetailGrid5 form;
     auto *layout = new QVBoxLayout(form.clientArea());
-    auto *edit1 = new QLineEdit(form.clientArea());
+    QWidget *control = nullptr;
+    if (kind == QLatin1String("spin")) {
+        control = new QSpinBox(form.clientArea());
+    } else if (kind == QLatin1String("combo")) {
+        auto *combo = new QComboBox(form.clientArea());
+        combo->setEditable(true);
+        control = combo;
+    } else {
+        control = new QLineEdit(form.clientArea());
+    }
     auto *edit2 = new QLineEdit(form.clientArea());
-    layout->addWidget(edit1);
+    layout->addWidget(control);
     layout->addWidget(edit2);
     int saidas = 0;
     bool focadoDurante = true;
-    form.setOnExit(edit1, [&] {
+    form.setOnExit(control, [&] {
         ++saidas;
-        focadoDurante = edit1->hasFocus();
+        QWidget *f = QApplication::focusWidget();
+        focadoDurante = f && (f == control || control->isAncestorOf(f));
     });
     showActive(&form);
-    edit1->setFocus();
+    control->setFocus();
+    QWidget *dentro = QApplication::focusWidget();
+    QVERIFY(dentro == control || control->isAncestorOf(dentro));
 
     // "Novo" runs the pending validation once, then the focus is back.
     QTest::mouseClick(form.B_Novo, Qt::LeftButton);
     QCOMPARE(saidas, 1);
     QVERIFY(!focadoDurante);
-    QCOMPARE(QApplication::focusWidget(), edit1);
+    QCOMPARE(QApplication::focusWidget(), dentro);
 
     // The handler is attached again: leaving the control runs it as usual.
-    QTest::keyClick(edit1, Qt::Key_Tab);
+    edit2->setFocus(Qt::TabFocusReason);
     QCOMPARE(QApplication::focusWidget(), edit2);
     QCOMPARE(saidas, 2);
 
@@ -560,7 +585,8 @@ void TestFormFrames::cliqueTituloReplacesOrdering()
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("dois"));
 
-    form.CliqueTitulo(grid, 0);  // id: the previous ordering is replaced, not added to
+    form.connectTitleClicks(grid);
+    emit grid->horizontalHeader()->sectionClicked(0);  // id: the previous ordering is replaced, not added to
     const QString id = t.q.fieldDefs()[0].name;
     QCOMPARE(t.q.sql(), (original + QStringList{QStringLiteral("/* Clausula WHERE */"),
                                                 QStringLiteral("/* Clausula ORDER BY */"),
