@@ -36,7 +36,7 @@ public:
     // The clipboard text of Copiarinformaestcnicas1Click.
     QString informacoesTecnicas() const;
 
-    // Statements of the accounting branch (exposed for the tests).
+    // The translation statement on the engine of "Data_Base".
     static QString sqlMensagemErro();
 
 private:
