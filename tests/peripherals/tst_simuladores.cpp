@@ -1,4 +1,6 @@
 #include "MensagensGravadas.h"
+#include "PlacementScript.h"
+#include "ScaleFormat.h"
 #include "peripherals/PacketSplitter.h"
 #include "peripherals/Rotinas.h"
 #include "peripherals/SerialPort.h"
@@ -102,6 +104,9 @@ private slots:
     void leitor_data();
     void leitor();
     void scriptInvalido();
+    void formato_data();
+    void formato();
+    void roteiro();
 
 private:
     QTemporaryDir m_tmp;
@@ -240,6 +245,51 @@ void TstSimuladores::scriptInvalido()
     QVERIFY(sim.waitForFinished(10000));
     QCOMPARE(sim.exitCode(), 2);
     QVERIFY(sim.readAllStandardError().contains("ramp"));
+}
+
+void TstSimuladores::formato_data()
+{
+    QTest::addColumn<double>("peso");
+    QTest::addColumn<bool>("estavel");
+    QTest::addColumn<bool>("sequencia");
+    QTest::addColumn<QByteArray>("texto");
+    QTest::newRow("estavel") << 245.5 << true << false << QByteArray("\x02" "E002455\r");
+    QTest::newRow("em movimento") << 12.34 << false << false << QByteArray("\x02" "M000123\r");
+    QTest::newRow("zero") << 0.0 << true << false << QByteArray("\x02" "E000000\r");
+    QTest::newRow("negativo") << -1.5 << false << false << QByteArray("\x02" "M-00015\r");
+    QTest::newRow("acima do campo") << 123456.7 << true << false << QByteArray("\x02" "E999999\r");
+    QTest::newRow("numero de pesagem") << 245.5 << true << true << QByteArray("\x02" "0007 002455\r");
+}
+
+void TstSimuladores::formato()
+{
+    QFETCH(double, peso);
+    QFETCH(bool, estavel);
+    QFETCH(bool, sequencia);
+    QFETCH(QByteArray, texto);
+    ScaleFormat f;
+    f.sequenceMode = sequencia;
+    QCOMPARE(f.text(peso, estavel, 7), texto);
+}
+
+void TstSimuladores::roteiro()
+{
+    QList<PlacementStep> passos;
+    QString erro;
+    QVERIFY(parsePlacementScript(QStringLiteral("# comment\nramp 245,5 1; settle 0.5\nhold 2 # rest\nempty 1;loop"), passos, &erro));
+    QCOMPARE(passos.size(), 5);
+    QCOMPARE(passos[0].kind, PlacementStep::Ramp);
+    QCOMPARE(passos[0].target, 245.5);
+    QCOMPARE(passos[1].kind, PlacementStep::Settle);
+    QCOMPARE(passos[2].seconds, 2.0);
+    QCOMPARE(passos[3].kind, PlacementStep::Empty);
+    QCOMPARE(passos[4].kind, PlacementStep::Loop);
+    passos.clear();
+    QVERIFY(parsePlacementScript(QStringLiteral("weigh 80"), passos));
+    QCOMPARE(passos.size(), 5);
+    QVERIFY(!parsePlacementScript(QStringLiteral("hold -1"), passos, &erro));
+    QVERIFY(!parsePlacementScript(QStringLiteral("jump 3"), passos, &erro));
+    QVERIFY(erro.contains(u"jump"));
 }
 
 QTEST_MAIN(TstSimuladores)
