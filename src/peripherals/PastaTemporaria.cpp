@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace peripherals {
 
 namespace {
@@ -15,9 +19,20 @@ QString comSeparador(const QString &pasta)
     return p;
 }
 
+// Created (or already there) as a writable folder of this user: a folder that
+// another user made first in a shared temporary folder is not used.
 bool criaPasta(const QString &pasta)
 {
-    return QDir().mkpath(pasta) && QFileInfo(pasta).isDir() && QFileInfo(pasta).isWritable();
+    if (!QDir().mkpath(pasta))
+        return false;
+    const QFileInfo info(pasta);
+    if (!info.isDir() || !info.isWritable())
+        return false;
+#ifdef Q_OS_UNIX
+    if (info.ownerId() != uint(::geteuid()))
+        return false;
+#endif
+    return true;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <termios.h>
+#include <unistd.h>
 
 using namespace peripherals;
 
@@ -91,6 +92,7 @@ private slots:
     void dispositivoDesconhecido();
     void pastaTemporaria();
     void pastaAlternativa();
+    void pastaDeOutroUsuario();
     void socketConecta();
     void socketRecusado();
     void socketFalhaAoAbrir();
@@ -516,6 +518,20 @@ void TstRotinas::pastaAlternativa()
     QCOMPARE(pastaTemporariaEm(QString(), alternativa), alternativa + QDir::separator());
     QVERIFY(QFileInfo(alternativa).isDir());
     QCOMPARE(pastaTemporariaEm(QStringLiteral("/proc/velko-sem-pasta"), alternativa), alternativa + QDir::separator());
+}
+
+// A QUARDELO folder another user made first in a shared temporary folder is
+// not used: the settings go to the fallback folder.
+void TstRotinas::pastaDeOutroUsuario()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root to give the folder to another user");
+    QTemporaryDir tmp;
+    const QString alheia = tmp.filePath(QStringLiteral("QUARDELO"));
+    QVERIFY(QDir().mkpath(alheia));
+    QCOMPARE(::chown(QFile::encodeName(alheia).constData(), 65534, 65534), 0);
+    const QString alternativa = tmp.filePath(QStringLiteral("VELKO"));
+    QCOMPARE(pastaTemporariaEm(tmp.path(), alternativa), alternativa + QDir::separator());
 }
 
 void TstRotinas::socketConecta()
