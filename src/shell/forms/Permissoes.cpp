@@ -13,8 +13,13 @@ QString permissoesSql(const db::Dialect &d)
              d.routine(QStringLiteral("velko.pkg_velko.get_NO_DELETE")));
 }
 
-Permissoes lePermissoes()
+Permissoes lePermissoes(const QString &tela)
 {
+    db::Query atual(QStringLiteral("Data_Base"));
+    atual.setSql(atual.database().dialect().callStatement(QStringLiteral("VELKO.PKG_VELKO.SET_TELA"), QStringLiteral(":tela")));
+    atual.paramByName(QStringLiteral("tela")).setString(tela);
+    atual.open();
+
     db::Query q(QStringLiteral("Data_Base"));
     q.setSql(permissoesSql(q.database().dialect()));
     q.open();

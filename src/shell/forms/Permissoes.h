@@ -17,7 +17,8 @@ struct Permissoes {
 
 // The statement that reads them (one row from DUAL; a null counts as allowed).
 QString permissoesSql(const db::Dialect &dialect);
-// Runs it on the connection "Data_Base"; each flag is set when its column is 1.
-Permissoes lePermissoes();
+// Makes the screen the session's current one, then runs the statement on the
+// connection "Data_Base"; each flag is set when its column is 1.
+Permissoes lePermissoes(const QString &tela);
 
 } // namespace shell

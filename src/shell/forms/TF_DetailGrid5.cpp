@@ -241,7 +241,7 @@ void TF_DetailGrid5::restoreShowHandler()
 
 void TF_DetailGrid5::LePermissoes()
 {
-    const shell::Permissoes p = shell::lePermissoes();
+    const shell::Permissoes p = shell::lePermissoes(QString::fromLatin1(metaObject()->className()));
     NO_Insert = p.NO_Insert;
     NO_Update = p.NO_Update;
     NO_Delete = p.NO_Delete;

@@ -623,6 +623,16 @@ void TestFormFrames::permissions()
     QVERIFY(!form.NO_Insert);
     QVERIFY(form.NO_Update);
     QVERIFY(form.NO_Delete);
+
+    // The form is the session's current screen: its own row wins over the general one.
+    exec(QStringLiteral("INSERT INTO velko_rh.permissao_tela (usuario, tela, no_insert, no_update, no_delete) "
+                        "VALUES ('*', 'TF_DetailGrid5', 1, 0, 0)"));
+    exec(QStringLiteral("INSERT INTO velko_rh.permissao_tela (usuario, tela, no_insert, no_update, no_delete) "
+                        "VALUES ('*', 'TF_OutraTela', 1, 1, 1)"));
+    form.LePermissoes();
+    QVERIFY(form.NO_Insert);
+    QVERIFY(!form.NO_Update);
+    QVERIFY(!form.NO_Delete);
 }
 
 void TestFormFrames::readOnlyMode()
