@@ -139,8 +139,14 @@ void TestModule::ciclo()
     QVERIFY(primeira->isVisible() && segunda->isVisible());
     QCOMPARE(segunda->windowTitle(), QStringLiteral("Pesagem DIF"));
     QVERIFY(avisos.isEmpty());
+    // No main dataset: Insert and Ctrl+S reach Novo and Grava harmlessly; Esc closes.
+    QTest::keyClick(segunda, Qt::Key_Insert);
+    QTest::keyClick(segunda, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(segunda->isVisible());
+    QTest::keyClick(segunda, Qt::Key_Escape);
+    QVERIFY(!segunda->isVisible());
     primeira->close();
-    QVERIFY(primeira);  // hidden, not freed
+    QVERIFY(primeira && segunda);  // hidden, not freed
 
     // Modal, clocks 4 hours apart: the warning, no screen, freed afterwards.
     modulo::relogioLocal = [] { return QDateTime::currentDateTime().addSecs(4 * 3600); };
