@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# The station on the embedded demo database with simulated devices.
+# The station on the embedded demo database with simulated devices: a scale
+# on TCP 127.0.0.1:4001 that keeps placing and removing a carcass half, and the
+# traceability and classification services on https://127.0.0.1:8443.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
@@ -9,8 +11,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/nu
 cmake --build "$build" -j"$(nproc)"
 
 data=${DEMO_DIR:-$root/demo-data}
+mkdir -p "$data"
 if [ ! -f "$data/suite/suite.db" ]; then
-  mkdir -p "$data"
   "$build/tools/suitedb/suitedb" create --sqlite "$data/suite" --demo
 fi
 echo "Demo database: $data/suite"
@@ -19,13 +21,18 @@ pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT
 
-if [ -x "$build/tools/scale-sim/scale-sim" ]; then
-  "$build/tools/scale-sim/scale-sim" --tcp 4001 --demo >"$data/scale-sim.log" 2>&1 &
-  pids+=($!)
-fi
+"$build/tools/scale-sim/scale-sim" --port 4001 \
+  --steps "ramp 245.5 2; settle 1; hold 4; empty 1; hold 3; ramp 238.0 2; settle 1; hold 4; empty 1; hold 3; loop" \
+  >"$data/scale-sim.log" 2>&1 &
+pids+=($!)
+echo "Scale: TCP 127.0.0.1:4001 (log $data/scale-sim.log)"
 
-if [ -x "$build/src/host/pesagem-host" ]; then
-  "$build/src/host/pesagem-host" --sqlite "$data/suite" --module "$build/src/station/libPesagemDIF.so" "$@"
-else
-  echo "The station is not built yet; the demo database is ready."
-fi
+certs="$data/certs"
+[ -f "$certs/server.pem" ] || sh "$root/tools/service-sim/make-demo-cert.sh" "$certs" >/dev/null
+"$build/tools/service-sim/service-sim" --cert "$certs/server.pem" --key "$certs/server.key" \
+  --record "$data/service-requests.jsonl" >"$data/service-sim.log" 2>&1 &
+pids+=($!)
+export VELKO_CA_FILE="$certs/ca.pem"
+echo "Services: https://127.0.0.1:8443 (requests in $data/service-requests.jsonl)"
+
+"$build/src/host/pesagem-host" --sqlite "$data/suite" --module "$build/module/libPesagemDIF.so" "$@"
