@@ -6,7 +6,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
+#include <QThread>
 #include <QTimer>
+#include <exception>
 
 namespace traceability {
 
@@ -55,17 +57,60 @@ QString transportMessage(QNetworkReply::NetworkError error, const QString &text)
 
 } // namespace
 
-HttpTransport::HttpTransport() : m_manager(std::make_unique<QNetworkAccessManager>()) {}
+template <typename F>
+void HttpTransport::onNetworkThread(F f)
+{
+    if (QThread::currentThread() == m_thread.get()) {
+        f();
+        return;
+    }
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        m_context,
+        [&] {
+            try {
+                f();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
-HttpTransport::~HttpTransport() = default;
+HttpTransport::HttpTransport() : m_thread(std::make_unique<QThread>())
+{
+    m_thread->setObjectName(QStringLiteral("velko-https"));
+    m_thread->start();
+    m_context = new QObject;
+    m_context->moveToThread(m_thread.get());
+    onNetworkThread([this] { m_manager = new QNetworkAccessManager(m_context); });
+}
+
+HttpTransport::~HttpTransport()
+{
+    // The manager and its connections go on the thread they belong to.
+    onNetworkThread([this] { delete m_context; });
+    m_thread->quit();
+    m_thread->wait();
+}
 
 void HttpTransport::reset()
 {
-    m_manager->clearConnectionCache();
+    onNetworkThread([this] { m_manager->clearConnectionCache(); });
 }
 
 HttpTransport::Reply HttpTransport::send(const QByteArray &method, const QUrl &url, const HeaderList &headers,
                                          const QByteArray &body)
+{
+    Reply out;
+    onNetworkThread([&] { out = exchange(method, url, headers, body); });
+    return out;
+}
+
+HttpTransport::Reply HttpTransport::exchange(const QByteArray &method, const QUrl &url, const HeaderList &headers,
+                                             const QByteArray &body)
 {
     QNetworkRequest request(url);
     for (const auto &h : headers)

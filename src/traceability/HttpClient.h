@@ -9,6 +9,8 @@
 #include <stdexcept>
 
 class QNetworkAccessManager;
+class QObject;
+class QThread;
 
 namespace traceability {
 
@@ -41,10 +43,13 @@ using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 // Names the environment variable holding an extra CA file (PEM) trusted besides the system's.
 inline constexpr const char *kCaFileVariable = "VELKO_CA_FILE";
 
-// A blocking HTTPS client on the calling thread. Each request waits at most
-// connectTimeoutMs to connect (TCP and TLS) and readTimeoutMs between data.
-// Certificates are always verified against the system CAs plus the file in
-// VELKO_CA_FILE; a file that cannot be read fails the request.
+// A blocking HTTPS client. Each request waits at most connectTimeoutMs to
+// connect (TCP and TLS) and readTimeoutMs between data. The exchange runs on
+// the transport's own network thread while the calling thread waits without
+// handling its events, so no scanner, scale or timer handler of the caller
+// runs in the middle of a request. Certificates are always verified against
+// the system CAs plus the file in VELKO_CA_FILE; a file that cannot be read
+// fails the request.
 class HttpTransport {
 public:
     HttpTransport();
@@ -67,7 +72,14 @@ public:
     void reset();
 
 private:
-    std::unique_ptr<QNetworkAccessManager> m_manager;
+    Reply exchange(const QByteArray &method, const QUrl &url, const HeaderList &headers, const QByteArray &body);
+    // Runs f on the network thread and waits for it; exceptions come back to the caller.
+    template <typename F>
+    void onNetworkThread(F f);
+
+    std::unique_ptr<QThread> m_thread;
+    QObject *m_context = nullptr;                 // lives on m_thread, owns the manager
+    QNetworkAccessManager *m_manager = nullptr;
     int m_connectTimeoutMs = 1000;
     int m_readTimeoutMs = 1000;
 };

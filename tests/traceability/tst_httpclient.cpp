@@ -98,6 +98,24 @@ private slots:
                  QStringLiteral("/Ecotrace/SolicitaCodigoBarras?in_dt_abate=2024-03-07&in_nr_sequencial=15&in_nr_lote_abate=7-1&in_nr_lado=2"));
     }
 
+    // The caller's thread is blocked while a request runs: its own events (a
+    // scanner packet, a scale text, a timer) wait until the reply is in.
+    void callerEventsWaitForTheReply()
+    {
+        HttpClient client;
+        bool requestRunning = true;
+        bool ranDuringRequest = false;
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            ran = true;
+            ranDuringRequest = requestRunning;
+        });
+        QVERIFY(!login(client).isEmpty());
+        requestRunning = false;
+        QTRY_VERIFY(ran);
+        QVERIFY(!ranDuringRequest);
+    }
+
     void errorStatusCarriesBody_data()
     {
         QTest::addColumn<int>("status");
