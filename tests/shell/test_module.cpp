@@ -6,6 +6,7 @@
 #include "station/TF_PesagemDIF.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -140,10 +141,20 @@ void TestModule::ciclo()
     QCOMPARE(segunda->windowTitle(), QStringLiteral("Pesagem DIF"));
     QVERIFY(avisos.isEmpty());
     // No main dataset: Insert and Ctrl+S reach Novo and Grava harmlessly; Esc closes.
-    QTest::keyClick(segunda, Qt::Key_Insert);
-    QTest::keyClick(segunda, Qt::Key_S, Qt::ControlModifier);
+    // The shortcuts reach the form while a control of its active window has the focus.
+    auto *campo = new QLineEdit(segunda->clientArea());
+    campo->show();
+    int saidas = 0;
+    segunda->setOnExit(campo, [&] { ++saidas; });
+    segunda->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(segunda));
+    campo->setFocus();
+    QCOMPARE(QApplication::focusWidget(), campo);
+    QTest::keyClick(campo, Qt::Key_Insert);
+    QTest::keyClick(campo, Qt::Key_S, Qt::ControlModifier);
     QVERIFY(segunda->isVisible());
-    QTest::keyClick(segunda, Qt::Key_Escape);
+    QCOMPARE(saidas, 0);
+    QTest::keyClick(campo, Qt::Key_Escape);
     QVERIFY(!segunda->isVisible());
     primeira->close();
     QVERIFY(primeira && segunda);  // hidden, not freed

@@ -405,6 +405,11 @@ void TF_DetailGrid5::ExecutaOnExit()
 
 void TF_DetailGrid5::B_NovoClick()
 {
+    // Without a main dataset (the weighing screen) there is nothing to save or
+    // insert: running the field's exit handler or the show handler again would
+    // start work the operator did not ask for.
+    if (!MainTable)
+        return;
     ExecutaOnExit();
     Grava();
     Novo();
@@ -414,6 +419,9 @@ void TF_DetailGrid5::B_NovoClick()
 
 void TF_DetailGrid5::B_GravaClick()
 {
+    // Nothing to save without a main dataset; the screen stays open.
+    if (!MainTable)
+        return;
     ExecutaOnExit();
     Grava();
     ButtonResult = QDialog::Accepted;

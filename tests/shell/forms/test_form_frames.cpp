@@ -243,40 +243,66 @@ void TestFormFrames::enterKey()
 
 void TestFormFrames::shortcutsAnywhereInForm_data()
 {
+    QTest::addColumn<bool>("comTabela");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
     QTest::addColumn<int>("novos");
     QTest::addColumn<int>("gravacoes");
+    QTest::addColumn<int>("saidas");  // runs of the focused control's exit handler
+    QTest::addColumn<int>("mostras");  // runs of the show handler after the first show
     QTest::addColumn<bool>("fechou");
-    QTest::newRow("Insert runs Novo") << int(Qt::Key_Insert) << 0 << 1 << 1 << false;
-    QTest::newRow("Ctrl+S saves and closes") << int(Qt::Key_S) << int(Qt::ControlModifier) << 0 << 1 << true;
-    QTest::newRow("Esc closes") << int(Qt::Key_Escape) << 0 << 0 << 0 << true;
+    QTest::newRow("Insert saves and inserts") << true << int(Qt::Key_Insert) << 0 << 1 << 1 << 1 << 1 << false;
+    QTest::newRow("Ctrl+S saves and closes") << true << int(Qt::Key_S) << int(Qt::ControlModifier) << 0 << 1 << 1 << 0
+                                             << true;
+    // Closing an edited row runs its pending validation first.
+    QTest::newRow("Esc closes") << true << int(Qt::Key_Escape) << 0 << 0 << 0 << 1 << 0 << true;
+    // No main dataset (as in the weighing screen): the commands must do no harm,
+    // neither validating the field, nor showing again, nor closing.
+    QTest::newRow("no table: Insert does nothing") << false << int(Qt::Key_Insert) << 0 << 0 << 0 << 0 << 0 << false;
+    QTest::newRow("no table: Ctrl+S does nothing") << false << int(Qt::Key_S) << int(Qt::ControlModifier) << 0 << 0
+                                                   << 0 << 0 << false;
+    QTest::newRow("no table: Esc closes") << false << int(Qt::Key_Escape) << 0 << 0 << 0 << 0 << 0 << true;
 }
 
 void TestFormFrames::shortcutsAnywhereInForm()
 {
+    QFETCH(bool, comTabela);
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(int, novos);
     QFETCH(int, gravacoes);
+    QFETCH(int, saidas);
+    QFETCH(int, mostras);
     QFETCH(bool, fechou);
 
-    // No main dataset (as in the weighing screen): the commands must do no harm.
+    TestSuiteDb suiteDb(db::Engine::SQLite);
+    std::unique_ptr<Tabela> t;
     Erros erros;
     FormContado form;
+    if (comTabela) {
+        t = std::make_unique<Tabela>();
+        form.MainTable = &t->q;
+        t->q.edit();
+    }
     auto *layout = new QVBoxLayout(form.clientArea());
     auto *edit = new QLineEdit(form.clientArea());
     layout->addWidget(edit);
+    int exits = 0;
+    form.setOnExit(edit, [&] { ++exits; });
     // The buttons may be hidden: the shortcuts still reach them.
     form.B_Novo->hide();
     form.B_Grava->hide();
     showActive(&form);
     edit->setFocus();
+    int shows = 0;
+    form.OnShow = [&] { ++shows; };
 
     QTest::keyClick(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
     QCOMPARE(form.novos, novos);
     QCOMPARE(form.gravacoes, gravacoes);
+    QCOMPARE(exits, saidas);
+    QCOMPARE(shows, mostras);
     QCOMPARE(!form.isVisible(), fechou);
     QCOMPARE(erros.textos, QStringList());
     QVERIFY(edit->text().isEmpty());
@@ -321,8 +347,9 @@ void TestFormFrames::executaOnExitRunsOnce()
     QWidget *dentro = QApplication::focusWidget();
     QVERIFY(dentro == control || control->isAncestorOf(dentro));
 
-    // "Novo" runs the pending validation once, then the focus is back.
-    QTest::mouseClick(form.B_Novo, Qt::LeftButton);
+    // The pending validation runs once, then the focus is back (Novo and
+    // Grava run it this way before saving).
+    form.ExecutaOnExit();
     QCOMPARE(saidas, 1);
     QVERIFY(!focadoDurante);
     QCOMPARE(QApplication::focusWidget(), dentro);
