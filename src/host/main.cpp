@@ -146,20 +146,35 @@ int main(int argc, char **argv)
         fecha->start(cli.value(QStringLiteral("close-after")).toInt());
     }
 
+    // A failure while opening the screen (the session lost, say) reaches the
+    // host; the module is still released and unloaded in order.
+    int resultado = 0;
     const bool modal = cli.isSet(QStringLiteral("modal"));
-    if (modal) {
-        abreTela(nullptr, true);
-        say(QStringLiteral("screen closed"));
-    } else {
-        const int telas = qMax(1, cli.value(QStringLiteral("screens")).toInt());
-        for (int i = 0; i < telas; ++i)
-            abreTela(nullptr, false);
-        say(QStringLiteral("screens shown: %1").arg(telas));
-        app.exec();
-        say(QStringLiteral("screen closed"));
+    try {
+        if (modal) {
+            abreTela(nullptr, true);
+            say(QStringLiteral("screen closed"));
+        } else {
+            const int telas = qMax(1, cli.value(QStringLiteral("screens")).toInt());
+            for (int i = 0; i < telas; ++i)
+                abreTela(nullptr, false);
+            say(QStringLiteral("screens shown: %1").arg(telas));
+            app.exec();
+            say(QStringLiteral("screen closed"));
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "pesagem-host: Ex_F_PesagemDIF: %s\n", e.what());
+        for (QWidget *w : QApplication::topLevelWidgets())
+            w->close();
+        resultado = 1;
     }
 
-    libExit();
+    try {
+        libExit();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "pesagem-host: LibExit: %s\n", e.what());
+        return 1;
+    }
     say(QStringLiteral("LibExit done"));
     banco.close();
     if (!modulo.unload()) {
@@ -167,5 +182,5 @@ int main(int argc, char **argv)
         return 1;
     }
     say(QStringLiteral("unloaded"));
-    return 0;
+    return resultado;
 }
