@@ -358,6 +358,8 @@ void TstParametrizacao::regras()
         leitor.insert(QStringLiteral("EQUIP_CLAS_PARIDADE"), valor(paridade));
         leitor.insert(QStringLiteral("PARIDADE_LEITOR_PH"), valor(paridade));
         leitor.insert(QStringLiteral("CONTROLE_FLUXO_LEITOR_2"), valor(fluxo));
+        leitor.insert(QStringLiteral("CONTROLE_FLUXO_LEITOR_PH"), valor(fluxo));
+        leitor.insert(QStringLiteral("EQUIP_CLAS_CONTROLE_FLUXO"), valor(fluxo));
         terminal(61, leitor);
     }
 
@@ -375,8 +377,8 @@ void TstParametrizacao::regras()
         QCOMPARE(p.EquipClasParidade, paridadeEsperada);
         QCOMPARE(p.ParidadeLeitorPH, paridadeEsperada);
         QCOMPARE(p.ControleFluxoLeitor2, fluxoEsperado);
-        // Not selected for the pH meter: the column is not read.
-        QCOMPARE(p.ControleFluxoLeitorPH, cfNenhum);
+        QCOMPARE(p.ControleFluxoLeitorPH, fluxoEsperado);
+        QCOMPARE(p.EquipClasControleFluxo, fluxoEsperado);
     }
 }
 
