@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <utility>
 
 namespace modulo {
 
@@ -104,10 +105,9 @@ void LibExit()
 {
     Estado &e = estado();
     shell::setExceptionHandler({});
-    delete e.F_Erro;
-    e.F_Erro = nullptr;
-    delete e.DataModule_Library;
-    e.DataModule_Library = nullptr;
+    // Each reference is cleared before its object goes, so nothing reaches a half-freed one.
+    delete std::exchange(e.F_Erro, nullptr);
+    delete std::exchange(e.DataModule_Library, nullptr);
     // What the application object still owns (screens left non-modal) goes with the module.
     delete e.aplicacao;
     e.aplicacao = nullptr;
