@@ -101,8 +101,10 @@ void TestModule::ciclo()
     }
 
     QStringList avisos;
+    shell::MessageRequest ultimo;
     shell::setMessageHandler([&](const shell::MessageRequest &m) {
         avisos << m.text;
+        ultimo = m;
         return QMessageBox::Ok;
     });
     modulo::Inicializa(QCoreApplication::applicationDirPath());
@@ -163,6 +165,8 @@ void TestModule::ciclo()
     modulo::relogioLocal = [] { return QDateTime::currentDateTime().addSecs(4 * 3600); };
     modulo::Ex_F_PesagemDIF(true);
     QCOMPARE(avisos, QStringList{"Data/hora do servidor é muito diferente do computador local."});
+    QCOMPARE(ultimo.icon, QMessageBox::Warning);  // a warning with the OK button only
+    QCOMPARE(ultimo.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(!modulo::estado().F_PesagemDIF);
 
     // Modal, clocks together: the screen shows until the operator closes it.
