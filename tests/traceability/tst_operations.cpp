@@ -573,6 +573,75 @@ private slots:
                  QStringLiteral("O Serviço (/consulta-sequencial) falhou. Código: 500 Mensagem: Modelo indisponível"));
     }
 
+    void loginAndQueryErrorTexts_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<QString>("target");   // eco-login, ia-login, ia-query
+        QTest::addColumn<int>("code");         // 0: service down
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        for (db::Engine e : testing_support::engines()) {
+            const QByteArray n = testing_support::engineName(e).toUtf8();
+            QTest::newRow(n + " eco error") << int(e) << "eco-login" << 401 << "error" << QStringLiteral("Credenciais inválidas")
+                                            << QStringLiteral("Credenciais inválidas");
+            QTest::newRow(n + " eco message") << int(e) << "eco-login" << 403 << "message" << QStringLiteral("Senha expirada")
+                                              << QStringLiteral("Senha expirada");
+            QTest::newRow(n + " eco code is not read") << int(e) << "eco-login" << 401 << "code" << QStringLiteral("E1")
+                                                       << QStringLiteral("Autenticação falhou: {\"code\":\"E1\"}");
+            QTest::newRow(n + " eco raw body") << int(e) << "eco-login" << 401 << "" << QStringLiteral("denied")
+                                               << QStringLiteral("Autenticação falhou: denied");
+            QTest::newRow(n + " eco down") << int(e) << "eco-login" << 0 << "" << QString()
+                                           << QStringLiteral("Autenticação falhou: ") + kSocket;
+            QTest::newRow(n + " ia message") << int(e) << "ia-login" << 401 << "message" << QStringLiteral("Invalid credentials")
+                                             << QStringLiteral("Autenticação falhou. Código: 401 Mensagem: Invalid credentials");
+            QTest::newRow(n + " ia empty") << int(e) << "ia-login" << 401 << "" << QString()
+                                           << QStringLiteral("Autenticação falhou. Código: 401 Mensagem:  Erro desconhecido");
+            QTest::newRow(n + " query empty") << int(e) << "ia-query" << 500 << "" << QString()
+                                              << QStringLiteral("O Serviço (/consulta-sequencial) falhou. Código: 500 Mensagem: Erro desconhecido");
+        }
+    }
+
+    // The texts raised by the two logins and the classification query.
+    void loginAndQueryErrorTexts()
+    {
+        VELKO_FETCH_ENGINE();
+        QFETCH(QString, target);
+        QFETCH(int, code);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        auto db = freshDb(dbEngine);
+        auto c = client(target == QLatin1String("eco-login") ? 0 : 7);
+        const Target alvo = target == QLatin1String("eco-login") ? Target::EcoTraceLogin
+                          : target == QLatin1String("ia-login")  ? Target::ClassificationLogin
+                                                                 : Target::ClassificationQuery;
+        if (code == 0)
+            sim().setDown(true);
+        else
+            sim().enqueue(alvo, status(code, key, text), 3);
+        QString mensagem;
+        if (alvo == Target::ClassificationQuery) {
+            QString retorno;
+            QVERIFY(!c->ConsultaSequencialMETODO_IA(QDateTime(QDate(2024, 3, 7), QTime()), QStringLiteral("15"), 2, retorno));
+            const auto rows = testing_support::logRows();
+            QCOMPARE(rows.size(), 3);
+            mensagem = rows.last().mensagem;
+        } else {
+            try {
+                if (alvo == Target::EcoTraceLogin)
+                    c->AutenticacaoExceptionEcoTraceMETODO();
+                else
+                    c->AutenticacaoExceptionEcoTraceMETODO_IA();
+                QFAIL("the refused login was not raised");
+            } catch (const TraceabilityError &e) {
+                mensagem = e.message();
+            }
+        }
+        sim().setDown(false);
+        QCOMPARE(mensagem, expected);
+    }
+
     void slowServiceTimesOut_data() { engineRows(); }
 
     void slowServiceTimesOut()
