@@ -114,8 +114,10 @@ TFMXEcoTrace::TFMXEcoTrace(const QString &, int)
 {
     FRestClient.transport().setConnectTimeout(1000);
     FRestClient.transport().setReadTimeout(1000);
-    FRestTransport.setConnectTimeout(1000);
-    FRestTransport.setReadTimeout(1000);
+    // The classification API's REST client keeps the REST client's usual 30 s:
+    // grading a carcass may take longer than the EcoTrace client's one second.
+    FRestTransport.setConnectTimeout(30000);
+    FRestTransport.setReadTimeout(30000);
 }
 
 TFMXEcoTrace::~TFMXEcoTrace()

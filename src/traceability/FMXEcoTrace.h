@@ -36,8 +36,9 @@ enum class TIntegracao {
 // IdApiIntegracao, CodigoEmpresaAutenticacao, then the database binding
 // (DataBaseNameLog or SQLConexao), then Identificador, call one operation.
 // Every exchange is logged in the suite's integration log. All calls block
-// the calling thread; each request is bounded by 1000 ms connect and read
-// time-outs. Passwords and tokens never reach the log or an error text.
+// the calling thread; each EcoTrace request is bounded by 1000 ms connect and
+// read time-outs, each classification request by the REST client's 30 s.
+// Passwords and tokens never reach the log or an error text.
 class TFMXEcoTrace {
 public:
     // The address is read from the database at each request; both arguments are unused.

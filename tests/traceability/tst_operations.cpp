@@ -659,6 +659,17 @@ private slots:
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0].mensagem, QStringLiteral("Read timed out."));
         QCOMPARE(rows[1].situacao, QStringLiteral("Executada"));
+
+        // The classification API's REST client keeps its own, longer time-outs:
+        // a grading that takes longer than a second still comes back at once.
+        Behaviour grading = slow;
+        grading.delayMs = 1500;
+        sim().enqueue(Target::ClassificationQuery, grading);
+        auto ia = client(7);
+        QString retorno;
+        QVERIFY(ia->ConsultaSequencialMETODO_IA(QDateTime(QDate(2024, 3, 7), QTime()), QStringLiteral("15"), 2, retorno));
+        QCOMPARE(sim().requestsTo(Target::ClassificationQuery).size(), 1);
+        QVERIFY(object(retorno.toUtf8()).contains(QLatin1String("data")));
     }
 
     void connectionFormAndRegistryBinding_data() { engineRows(); }
