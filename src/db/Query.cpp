@@ -604,20 +604,22 @@ bool Query::currentRowChanged() const
 {
     if (m_state == State::Inactive || m_current < 0 || m_rows.empty())
         return false;
+    if (m_state != State::Edit && m_state != State::Insert)
+        return false;
     const Row &row = m_rows[size_t(m_current)];
     for (size_t i = 0; i < m_fields.size(); ++i) {
         const QVariant &v = row.values[i];
-        if (m_fields[i].type == FieldType::Blob || m_fields[i].type == FieldType::Memo) {
-            if (m_state != State::Browse && v != m_editBackup.values.at(i))
-                return true;
-            continue;
-        }
-        if (m_state == State::Edit) {
-            if (v.toString() != m_editBackup.values.at(i).toString() || v.isNull() != m_editBackup.values.at(i).isNull())
-                return true;
-        } else if (m_state == State::Insert) {
+        const bool large = m_fields[i].type == FieldType::Blob || m_fields[i].type == FieldType::Memo;
+        if (m_state == State::Insert) {
+            // A new row's large object was modified when it holds anything.
             if (!v.isNull())
                 return true;
+        } else if (large) {
+            if (v != m_editBackup.values.at(i))
+                return true;
+        } else if (v.toString() != m_editBackup.values.at(i).toString()) {
+            // Compared as text: a null and an empty text are the same.
+            return true;
         }
     }
     return false;

@@ -314,6 +314,27 @@ void TestDataLayer::currentRowChanged()
     QVERIFY(q.currentRowChanged());
     q.cancel();
     QCOMPARE(q.fieldByName("nome").asString(), QStringLiteral("um"));
+    // Values compare as text.
+    QVERIFY(q.locate({"id"}, {3}));
+    q.edit();
+    q.fieldByName("peso").clear();  // 30 -> null
+    QVERIFY(q.currentRowChanged());
+    q.fieldByName("peso").setValue(30.0);  // back to what was read
+    QVERIFY(!q.currentRowChanged());
+    q.cancel();
+    {
+        exec("INSERT INTO velko.t_cache (id, nome, peso) VALUES (4, NULL, 4)");
+        db::Query n;
+        n.setSql("SELECT id, nome FROM velko.t_cache WHERE id = 4");
+        n.setCachedUpdates(true);
+        n.setUpdateObject(&upd);
+        n.open();
+        n.edit();
+        n.fieldByName("nome").setValue(QStringLiteral(""));  // null and empty text read the same
+        QVERIFY(!n.currentRowChanged());
+        n.fieldByName("nome").setValue(QStringLiteral("x"));
+        QVERIFY(n.currentRowChanged());
+    }
     q.append();
     QVERIFY(!q.currentRowChanged());
     q.fieldByName("peso").setValue(1.0);

@@ -1,4 +1,5 @@
 #include "DisplayFormat.h"
+#include "shell/FormatoData.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -70,12 +71,12 @@ QString formatValue(const QVariant &value, db::FieldType type, const QString &ma
         return {};
     switch (value.metaType().id()) {
     case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        return value.toDate().toString(shell::kFormatoDataCurta);
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
         if (dt.time() == QTime(0, 0))
-            return dt.toString(QStringLiteral("dd/MM/yyyy"));
-        return dt.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+            return dt.toString(shell::kFormatoDataCurta);
+        return dt.toString(shell::kFormatoDataCurta + QStringLiteral(" HH:mm:ss"));
     }
     default:
         break;

@@ -1,4 +1,5 @@
 #include "RelatorioInconsistencia.h"
+#include "shell/FormatoData.h"
 
 #include "DisplayFormat.h"
 #include "db/Query.h"
@@ -108,7 +109,7 @@ int renderRelatorio(QPagedPaintDevice *device, const RelatorioInconsistencia &re
         const QRect faixa(area.left(), topo, area.width(), h);
         p.drawText(faixa, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Velko - Sistemas Corporativos - RB"));
         p.drawText(faixa, Qt::AlignHCenter | Qt::AlignVCenter,
-                   QStringLiteral("Emissão: ") + rel.emissao.toString(QStringLiteral("dd/MM/yyyy")));
+                   QStringLiteral("Emissão: ") + rel.emissao.toString(shell::kFormatoDataCurta));
         p.drawText(faixa, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Pag.: ") + QString::number(pagina));
     };
 

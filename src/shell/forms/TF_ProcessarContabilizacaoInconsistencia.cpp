@@ -1,4 +1,5 @@
 #include "TF_ProcessarContabilizacaoInconsistencia.h"
+#include "shell/FormatoData.h"
 
 #include "DatasetGrid.h"
 #include "DatasetModel.h"
@@ -66,8 +67,8 @@ TF_ProcessarContabilizacaoInconsistencia::~TF_ProcessarContabilizacaoInconsisten
 void TF_ProcessarContabilizacaoInconsistencia::FormCreate()
 {
     sEmpresaContabil = RetornaNomeEmpresa(RetornaEmpresa().toDouble());
-    sPeriodoContabil = RetornaDataHoraServidor().toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" a ")
-        + RetornaDataHoraServidor().toString(QStringLiteral("dd/MM/yyyy"));
+    sPeriodoContabil = RetornaDataHoraServidor().toString(shell::kFormatoDataCurta) + QStringLiteral(" a ")
+        + RetornaDataHoraServidor().toString(shell::kFormatoDataCurta);
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::atualizaRodape()

@@ -23,9 +23,6 @@ struct Estado {
 };
 Estado &estado();
 
-// Module-wide short date format.
-inline const QString kFormatoDataCurta = QStringLiteral("dd/MM/yyyy");
-
 // The workstation's clock (replaceable by tests).
 extern std::function<QDateTime()> relogioLocal;
 
