@@ -71,12 +71,13 @@ QString TDataModule_Library::textoGrade(const QString &chave, const QString &pad
 
 void TDataModule_Library::Database1AfterConnect()
 {
-    // The role and its password are installation settings, never part of the module.
+    // The role's password is an installation setting, never part of the
+    // module; an installation without one works without the role.
     const QSettings settings;
-    const QString papel = settings.value(QStringLiteral("Database/Role")).toString();
-    if (!papel.isEmpty()) {
-        const QString sql = Database1.dialect().enableRole(papel,
-                                                           settings.value(QStringLiteral("Database/RolePassword")).toString());
+    const QString senha = settings.value(QStringLiteral("Database/RolePassword")).toString();
+    if (!senha.isEmpty()) {
+        const QString papel = settings.value(QStringLiteral("Database/Role"), QStringLiteral("VELKO_USER")).toString();
+        const QString sql = Database1.dialect().enableRole(papel, senha);
         if (!sql.isEmpty()) {
             db::Query role(Database1.alias());
             role.setSql(sql);
