@@ -94,6 +94,20 @@ void rememberForThisThread(const std::shared_ptr<Database::State> &state)
 
 } // namespace
 
+QSqlDatabase addConnection(const ConnectionSettings &settings, const QString &connectionName)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(settings.driver, connectionName);
+    db.setDatabaseName(settings.databaseName);
+    if (!settings.host.isEmpty())
+        db.setHostName(settings.host);
+    if (settings.port > 0)
+        db.setPort(settings.port);
+    db.setUserName(settings.user);
+    db.setPassword(settings.password);
+    db.setConnectOptions(settings.options);
+    return db;
+}
+
 Database::Database(const QString &alias) : d(std::make_shared<State>())
 {
     d->alias = alias;
@@ -202,15 +216,7 @@ QSqlDatabase Database::session()
     if (!d->attachedTo.isEmpty()) {
         db = QSqlDatabase::cloneDatabase(d->attachedTo, name);
     } else {
-        db = QSqlDatabase::addDatabase(d->settings.driver, name);
-        db.setDatabaseName(d->settings.databaseName);
-        if (!d->settings.host.isEmpty())
-            db.setHostName(d->settings.host);
-        if (d->settings.port > 0)
-            db.setPort(d->settings.port);
-        db.setUserName(d->settings.user);
-        db.setPassword(d->settings.password);
-        db.setConnectOptions(d->settings.options);
+        db = addConnection(d->settings, name);
     }
     if (!db.open()) {
         const QSqlError err = db.lastError();

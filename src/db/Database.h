@@ -21,6 +21,9 @@ struct ConnectionSettings {
     QString options;       // driver connect options
 };
 
+// Adds a Qt connection with these settings under the given name (not opened).
+QSqlDatabase addConnection(const ConnectionSettings &settings, const QString &connectionName);
+
 // A named database connection ("Data_Base"), found by alias without regard to
 // case. A Qt SQL connection belongs to the thread that opened it: the thread
 // that opens or attaches the connection uses that session; any other thread

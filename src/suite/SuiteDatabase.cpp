@@ -99,15 +99,7 @@ public:
     {
         static QAtomicInteger<int> counter;
         m_name = QStringLiteral("velko_suite_%1").arg(++counter);
-        QSqlDatabase db = QSqlDatabase::addDatabase(s.driver, m_name);
-        db.setDatabaseName(s.databaseName);
-        if (!s.host.isEmpty())
-            db.setHostName(s.host);
-        if (s.port > 0)
-            db.setPort(s.port);
-        db.setUserName(s.user);
-        db.setPassword(s.password);
-        db.setConnectOptions(s.options);
+        QSqlDatabase db = db::addConnection(s, m_name);
         if (!db.open()) {
             m_error = db.lastError();
             m_ok = false;

@@ -30,17 +30,10 @@ void adminExec(const QString &conninfo, const QString &sql)
     static QAtomicInteger<int> n;
     const QString name = QStringLiteral("velko_test_admin_%1").arg(++n);
     {
-        const db::ConnectionSettings s = suite::connectionSettings({db::Engine::PostgreSQL, {}, conninfo});
-        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        admin.setHostName(s.host);
-        if (s.port > 0)
-            admin.setPort(s.port);
-        admin.setDatabaseName(s.databaseName);
-        admin.setUserName(s.user);
-        admin.setPassword(s.password);
+        db::ConnectionSettings s = suite::connectionSettings({db::Engine::PostgreSQL, {}, conninfo});
         // "database does not exist, skipping" and the like are not worth a line in every test's output.
-        admin.setConnectOptions(s.options + (s.options.isEmpty() ? "" : ";") +
-                                QStringLiteral("options='-c client_min_messages=warning'"));
+        s.options += (s.options.isEmpty() ? "" : ";") + QStringLiteral("options='-c client_min_messages=warning'");
+        QSqlDatabase admin = db::addConnection(s, name);
         if (!admin.open())
             throw db::DatabaseError(admin.lastError().text());
         QSqlQuery q(admin);
