@@ -24,6 +24,10 @@ public:
     virtual Engine engine() const = 0;
     virtual QString driverName() const = 0;
 
+    // Whether result column names come back folded to one case (an unquoted
+    // alias is then shown as written in the statement).
+    virtual bool foldsNames() const = 0;
+
     // Expression of the server's current date and time (seconds precision).
     virtual QString serverClock() const = 0;
     // Expression of the session's database user, in upper case.

@@ -10,6 +10,7 @@ class PostgresDialect : public Dialect {
 public:
     Engine engine() const override { return Engine::PostgreSQL; }
     QString driverName() const override { return QStringLiteral("QPSQL"); }
+    bool foldsNames() const override { return true; }
     QString serverClock() const override;
     QString sessionUser() const override;
     QString truncDate(const QString &expr) const override;

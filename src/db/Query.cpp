@@ -271,7 +271,8 @@ void Query::open()
     std::vector<FieldType> declared(size_t(cols), FieldType::Unknown);
     for (int c = 0; c < cols; ++c) {
         m_fields[size_t(c)].name = rec.fieldName(c);
-        m_fields[size_t(c)].displayName = displayNameFor(rec.fieldName(c));
+        m_fields[size_t(c)].displayName =
+            dialect.foldsNames() ? displayNameFor(rec.fieldName(c)) : rec.fieldName(c);
         declared[size_t(c)] = dialect.declaredType(q, c);
         m_fields[size_t(c)].type = declared[size_t(c)];
         typed[size_t(c)] = declared[size_t(c)] != FieldType::Unknown;

@@ -15,6 +15,7 @@ class SqliteDialect : public Dialect {
 public:
     Engine engine() const override { return Engine::SQLite; }
     QString driverName() const override { return QStringLiteral("QSQLITE"); }
+    bool foldsNames() const override { return false; }
     QString serverClock() const override;
     QString sessionUser() const override;
     QString truncDate(const QString &expr) const override;
