@@ -1,6 +1,9 @@
 #include "TF_PesagemDIF.h"
 
 #include "shell/Excecoes.h"
+#include "shell/U_Global_Library.h"
+
+#include <QToolButton>
 
 TF_PesagemDIF::TF_PesagemDIF(QWidget *parent) : TF_DetailGrid5(parent)
 {
@@ -15,6 +18,11 @@ TF_PesagemDIF::~TF_PesagemDIF() = default;
 void TF_PesagemDIF::FormCreate()
 {
     TF_DetailGrid5::FormCreate();
+    // The screen records through its own workflow: the frame's Novo and
+    // Grava stay reachable only through their shortcuts.
+    B_Novo->hide();
+    B_Grava->hide();
+    OrdenaBotoesToolBar(ToolBar1);
     resize(1024, 700);
 }
 

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
 using testing_support::TestSuiteDb;
 
@@ -141,6 +142,8 @@ void TestModule::ciclo()
     QVERIFY(primeira && segunda && primeira != segunda);
     QVERIFY(primeira->isVisible() && segunda->isVisible());
     QCOMPARE(segunda->windowTitle(), QStringLiteral("Pesagem DIF"));
+    QVERIFY(segunda->B_Novo->isHidden() && segunda->B_Grava->isHidden());
+    QVERIFY(!segunda->B_Sair->isHidden());
     QVERIFY(avisos.isEmpty());
     // No main dataset: Insert and Ctrl+S reach Novo and Grava harmlessly; Esc closes.
     // The shortcuts reach the form while a control of its active window has the focus.
