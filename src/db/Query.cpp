@@ -192,8 +192,7 @@ void Query::ensureParsed()
     m_parsedValid = true;
     m_occurrences = parsed.occurrences;
     m_params.reset(parsed.names);
-    // Keep the parsed form for execution.
-    m_parsedText = source;
+    m_displayNames.clear();
     m_executable = parsed.text;
 }
 
@@ -305,7 +304,18 @@ void Query::open()
         afterOpen(*this);
 }
 
-QString Query::displayNameFor(const QString &engineName) const
+QString Query::displayNameFor(const QString &engineName)
+{
+    // The spelling depends on the text only: found once per statement text.
+    auto cached = m_displayNames.constFind(engineName);
+    if (cached != m_displayNames.constEnd())
+        return cached.value();
+    QString shown = spellingInText(engineName);
+    m_displayNames.insert(engineName, shown);
+    return shown;
+}
+
+QString Query::spellingInText(const QString &engineName) const
 {
     // Engines may fold unquoted names to one case; show the name as written:
     // an alias after AS first, then the same spelling, then the last one seen.

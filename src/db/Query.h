@@ -3,6 +3,7 @@
 #include "FieldType.h"
 #include "Param.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
@@ -162,7 +163,8 @@ private:
     void applyRow(Row &row);
     void writeRow(const QStringList &statement, const Row &row);
     void scrolled();
-    QString displayNameFor(const QString &engineName) const;
+    QString displayNameFor(const QString &engineName);
+    QString spellingInText(const QString &engineName) const;
     std::vector<QVariant> &currentValues();
 
     QString m_alias;
@@ -170,6 +172,7 @@ private:
     bool m_parsedValid = false;
     QString m_parsedText;
     QString m_executable;
+    QHash<QString, QString> m_displayNames;
     QStringList m_occurrences;
     ParamList m_params;
 
