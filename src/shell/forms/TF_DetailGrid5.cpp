@@ -77,16 +77,7 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget *parent) : QDialog(parent)
     Template_Separator2 = shell::addToolSeparator(ToolBar1, QStringLiteral("Template_Separator2"));
     B_Sair = shell::addToolButton(ToolBar1, QStringLiteral("B_Sair"), QString(), QString());
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(Panel_ToolBar);
-    m_client = new QWidget(this);
-    m_client->setObjectName(QStringLiteral("Panel_Client"));
-    layout->addWidget(m_client, 1);
-    // The toolbar places its buttons by hand and asks for no width: start from
-    // a usable size until the derived form sets its own.
-    resize(600, 400);
+    m_client = shell::layOutBelowStrip(this, Panel_ToolBar);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

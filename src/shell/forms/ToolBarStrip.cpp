@@ -30,6 +30,21 @@ void placeLast(QWidget *toolBar, QWidget *control)
 
 } // namespace
 
+QWidget *layOutBelowStrip(QWidget *form, QFrame *panelToolBar)
+{
+    auto *layout = new QVBoxLayout(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(panelToolBar);
+    auto *client = new QWidget(form);
+    client->setObjectName(QStringLiteral("Panel_Client"));
+    layout->addWidget(client, 1);
+    // The toolbar places its buttons by hand and asks for no width: start from
+    // a usable size until the derived form sets its own.
+    form->resize(600, 400);
+    return client;
+}
+
 ToolBarStrip buildToolBarStrip(QWidget *form)
 {
     ToolBarStrip s;

@@ -24,6 +24,10 @@ struct ToolBarStrip {
 
 ToolBarStrip buildToolBarStrip(QWidget *form);
 
+// Lays the form out as its strip above a client area ("Panel_Client") that
+// takes the rest, gives the form a usable starting size, and returns the area.
+QWidget *layOutBelowStrip(QWidget *form, QFrame *panelToolBar);
+
 // A flat toolbar button (70 x 26, never takes the focus), placed after the last control.
 QToolButton *addToolButton(QWidget *toolBar, const QString &name, const QString &text, const QString &hint);
 // A thin separator placed after the last control.
