@@ -3,6 +3,7 @@
 // following a placement script given by options, a script file or stdin.
 
 #include "PlacementScript.h"
+#include "ConsoleLines.h"
 #include "PseudoTerminal.h"
 #include "ScaleSimulator.h"
 #include "TextEscapes.h"
@@ -23,17 +24,6 @@
 
 namespace {
 
-void say(const QString &line)
-{
-    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stdout);
-}
-
-[[noreturn]] void fail(const QString &why)
-{
-    std::fprintf(stderr, "scale-sim: %s\n", why.toLocal8Bit().constData());
-    std::exit(2);
-}
 
 int intOption(const QCommandLineParser &p, const QString &name)
 {

@@ -3,6 +3,7 @@
 // creates, or to a device given by path; badges come from the command line
 // and, with --stdin, one per line as they are typed.
 
+#include "ConsoleLines.h"
 #include "PseudoTerminal.h"
 #include "TextEscapes.h"
 
@@ -17,22 +18,6 @@
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
-
-namespace {
-
-void say(const QString &line)
-{
-    std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stdout);
-}
-
-[[noreturn]] void fail(const QString &why)
-{
-    std::fprintf(stderr, "scanner-sim: %s\n", why.toLocal8Bit().constData());
-    std::exit(2);
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
