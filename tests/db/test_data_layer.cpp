@@ -18,6 +18,18 @@ void exec(const QString &sql, const QString &alias = QStringLiteral("Data_Base")
     q.execSql();
 }
 
+// The data layer's message of what the call raised; empty when it raised nothing.
+template <class F>
+QString errorOf(F &&call)
+{
+    try {
+        call();
+    } catch (const db::DatabaseError &e) {
+        return e.message().isEmpty() ? QStringLiteral("(empty message)") : e.message();
+    }
+    return {};
+}
+
 int countRows(const QString &table, const QString &alias = QStringLiteral("Data_Base"))
 {
     db::Query q(alias);
@@ -145,12 +157,8 @@ void TestDataLayer::unboundParameterIsNamed()
     db::Query q;
     q.setSql("SELECT 1 AS X FROM DUAL WHERE 1 = :um AND 2 = :Esquecido");
     q.paramByName("um").setInteger(1);
-    try {
-        q.open();
-        QFAIL("open must refuse an unbound parameter");
-    } catch (const db::DatabaseError &e) {
-        QVERIFY2(e.message().contains("Esquecido"), qPrintable(e.message()));
-    }
+    const QString erro = errorOf([&] { q.open(); });
+    QVERIFY2(erro.contains("Esquecido"), qPrintable(erro));
 }
 
 void TestDataLayer::fieldNamesAndNavigation()
@@ -285,12 +293,8 @@ void TestDataLayer::updateWithoutColumnIsNamed()
     q.edit();
     q.fieldByName("nome").setValue(QStringLiteral("x"));
     q.post();
-    try {
-        q.applyUpdates();
-        QFAIL("apply must refuse a parameter without a column");
-    } catch (const db::DatabaseError &e) {
-        QVERIFY2(e.message().contains("apelido"), qPrintable(e.message()));
-    }
+    const QString erro = errorOf([&] { q.applyUpdates(); });
+    QVERIFY2(erro.contains("apelido"), qPrintable(erro));
 }
 
 void TestDataLayer::currentRowChanged()
@@ -429,12 +433,8 @@ void TestDataLayer::dialectClockUserSequence()
     const double a = next(QStringLiteral("VELKO_PEC.SQ_CARCACA_PESAGEM"));
     const double b = next(QStringLiteral("velko_pec.sq_carcaca_pesagem"));
     QVERIFY(b > a);
-    try {
-        next(QStringLiteral("VELKO_PEC.SQ_NAO_EXISTE"));
-        QFAIL("a missing sequence must fail");
-    } catch (const db::DatabaseError &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("sq_nao_existe"), Qt::CaseInsensitive), qPrintable(e.message()));
-    }
+    const QString erro = errorOf([&] { next(QStringLiteral("VELKO_PEC.SQ_NAO_EXISTE")); });
+    QVERIFY2(erro.contains(QStringLiteral("sq_nao_existe"), Qt::CaseInsensitive), qPrintable(erro));
     QVERIFY_THROWS_EXCEPTION(db::DatabaseError, dia.nextValue(QStringLiteral("x'); DROP TABLE y; --")));
 }
 
@@ -443,12 +443,8 @@ void TestDataLayer::engineErrorCarriesMessage()
     VELKO_FETCH_ENGINE();
     TestSuiteDb t(dbEngine);
     createScratch();
-    try {
-        exec("INSERT INTO velko.t_cache (id, nome, peso) VALUES (1, 'dup', 0)");
-        QFAIL("duplicate key must fail");
-    } catch (const db::DatabaseError &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("unique"), Qt::CaseInsensitive), qPrintable(e.message()));
-    }
+    const QString erro = errorOf([&] { exec("INSERT INTO velko.t_cache (id, nome, peso) VALUES (1, 'dup', 0)"); });
+    QVERIFY2(erro.contains(QStringLiteral("unique"), Qt::CaseInsensitive), qPrintable(erro));
 }
 
 QTEST_GUILESS_MAIN(TestDataLayer)
