@@ -6,6 +6,7 @@
 #include "ConsoleLines.h"
 #include "PseudoTerminal.h"
 #include "ScaleSimulator.h"
+#include "StdinLines.h"
 #include "TextEscapes.h"
 
 #include <QCommandLineParser>
@@ -164,25 +165,10 @@ int main(int argc, char **argv)
         say(QStringLiteral("TCP 127.0.0.1:%1").arg(server.serverPort()));
     }
 
-    std::unique_ptr<QSocketNotifier> input;
-    QByteArray pendingInput;
-    if (liveStdin) {
-        input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
-        QObject::connect(input.get(), &QSocketNotifier::activated, &app, [&] {
-            char buf[1024];
-            const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-            if (n <= 0) {
-                input->setEnabled(false);
-                return;
-            }
-            pendingInput.append(buf, n);
-            qsizetype nl;
-            while ((nl = pendingInput.indexOf('\n')) >= 0) {
-                addSteps(QString::fromUtf8(pendingInput.left(nl)), false);
-                pendingInput.remove(0, nl + 1);
-            }
-        });
-    }
+    std::unique_ptr<StdinLines> input;
+    if (liveStdin)
+        input = std::make_unique<StdinLines>([&](const QByteArray &line) { addSteps(QString::fromUtf8(line), false); },
+                                             nullptr);
 
     sim.start();
     return app.exec();

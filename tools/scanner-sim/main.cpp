@@ -5,6 +5,7 @@
 
 #include "ConsoleLines.h"
 #include "PseudoTerminal.h"
+#include "StdinLines.h"
 #include "TextEscapes.h"
 
 #include <QCommandLineParser>
@@ -109,28 +110,15 @@ int main(int argc, char **argv)
         }
     });
 
-    std::unique_ptr<QSocketNotifier> input;
-    QByteArray pending;
-    if (liveStdin) {
-        input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
-        QObject::connect(input.get(), &QSocketNotifier::activated, &app, [&] {
-            char buf[1024];
-            const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-            if (n <= 0) {
-                input->setEnabled(false);
-                stdinOpen = false;
-                return;
-            }
-            pending.append(buf, n);
-            qsizetype nl;
-            while ((nl = pending.indexOf('\n')) >= 0) {
-                const QString badge = QString::fromLatin1(pending.left(nl)).trimmed();
-                pending.remove(0, nl + 1);
+    std::unique_ptr<StdinLines> input;
+    if (liveStdin)
+        input = std::make_unique<StdinLines>(
+            [&](const QByteArray &line) {
+                const QString badge = QString::fromLatin1(line).trimmed();
                 if (!badge.isEmpty())
                     queue << badge;
-            }
-        });
-    }
+            },
+            [&] { stdinOpen = false; });
 
     QTimer::singleShot(delay, &app, [&] {
         if (!queue.isEmpty())
