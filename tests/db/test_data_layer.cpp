@@ -82,8 +82,7 @@ private slots:
 private:
     void engineTable()
     {
-        QTest::addColumn<int>("engine");
-        testing_support::addEngineRows();
+        testing_support::engineTable();
     }
 };
 

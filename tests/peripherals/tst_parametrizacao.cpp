@@ -87,8 +87,7 @@ void modelo(int id, const QString &nome, const QString &rotina, const QVariant &
 
 void motores()
 {
-    QTest::addColumn<int>("engine");
-    testing_support::addEngineRows();
+    testing_support::engineTable();
 }
 
 } // namespace

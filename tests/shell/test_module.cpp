@@ -83,8 +83,7 @@ void TestModule::idioma()
 
 void TestModule::ciclo_data()
 {
-    QTest::addColumn<int>("engine");
-    testing_support::addEngineRows();
+    testing_support::engineTable();
 }
 
 // Load, synchronise on the host's session, open non-modal twice, modal with

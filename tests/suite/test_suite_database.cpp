@@ -38,8 +38,7 @@ private slots:
 private:
     static void engineTable()
     {
-        QTest::addColumn<int>("engine");
-        testing_support::addEngineRows();
+        testing_support::engineTable();
     }
 };
 

@@ -246,8 +246,7 @@ void TestSuiteSchema::foreignKeysHold()
 
 void TestSuiteSchema::reversalMayDeleteWeighing_data()
 {
-    QTest::addColumn<int>("engine");
-    testing_support::addEngineRows();
+    testing_support::engineTable();
 }
 
 // The reversal of a carcass's only weighed half deletes its weighing row while
@@ -267,8 +266,7 @@ void TestSuiteSchema::reversalMayDeleteWeighing()
 
 void TestSuiteSchema::stationStatementsOnDemo_data()
 {
-    QTest::addColumn<int>("engine");
-    testing_support::addEngineRows();
+    testing_support::engineTable();
 }
 
 // The station's own statements, with portable joins, find the demo day.

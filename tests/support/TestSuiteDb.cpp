@@ -69,6 +69,12 @@ void addEngineRows(const char *suffix)
     }
 }
 
+void engineTable()
+{
+    QTest::addColumn<int>("engine");
+    addEngineRows();
+}
+
 TestSuiteDb::TestSuiteDb(db::Engine engine, bool demo, const QString &alias, const QDate &date)
 {
     suite::installRoutines();

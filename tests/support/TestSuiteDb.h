@@ -17,6 +17,8 @@ QString engineName(db::Engine e);
 // Adds one row per engine to the current _data() table, under the column
 // "engine" (db::Engine as int), named "sqlite" / "postgres" plus a suffix.
 void addEngineRows(const char *suffix = "");
+// A _data() table of just the column "engine" and one row per engine.
+void engineTable();
 
 // A fresh suite database for one test, opened as a db::Database under an alias
 // ("Data_Base" by default). Dropped again when the object goes away.

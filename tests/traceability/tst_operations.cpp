@@ -78,8 +78,7 @@ private:
 
     static void engineRows()
     {
-        QTest::addColumn<int>("engine");
-        testing_support::addEngineRows();
+        testing_support::engineTable();
     }
 
     std::unique_ptr<testing_support::TestSuiteDb> freshDb(db::Engine engine)

@@ -18,8 +18,7 @@ class TstRegistry : public QObject {
 private:
     static void engineRows()
     {
-        QTest::addColumn<int>("engine");
-        testing_support::addEngineRows();
+        testing_support::engineTable();
     }
 
     static void setUrl(int id, const QString &url)

@@ -145,8 +145,7 @@ private slots:
 private:
     void engines()
     {
-        QTest::addColumn<int>("engine");
-        testing_support::addEngineRows();
+        testing_support::engineTable();
     }
 };
 
