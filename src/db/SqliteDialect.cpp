@@ -31,8 +31,21 @@ void exec(QSqlDatabase &session, const QString &sql)
         throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
 }
 
+// The connection suite_nextval takes its values on: one per session, on the
+// main file only. A value is taken and committed at once, outside the caller's
+// transaction (as a server sequence does), so a value is never handed out twice
+// and two sessions never wait on each other's open transactions. The main file
+// runs in WAL mode, so the caller's own read of it does not block this commit.
+struct SequenceConnection {
+    sqlite3 *db = nullptr;
+    ~SequenceConnection()
+    {
+        if (db)
+            sqlite3_close_v2(db);
+    }
+};
+
 // suite_nextval('SCHEMA.NAME'): the sequence table lives in the main database.
-// A value handed out is never handed out again by a committed transaction.
 void nextvalFn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (argc != 1 || sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
@@ -40,26 +53,60 @@ void nextvalFn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
     const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0]))).toUpper();
-    sqlite3 *db = sqlite3_context_db_handle(ctx);
+    auto *seq = static_cast<SequenceConnection *>(sqlite3_user_data(ctx));
+    sqlite3 *caller = sqlite3_context_db_handle(ctx);
+    if (!seq->db) {
+        const char *file = sqlite3_db_filename(caller, "main");
+        if (!file || !*file) {
+            sqlite3_result_error(ctx, "suite_nextval needs a main database file", -1);
+            return;
+        }
+        if (sqlite3_open_v2(file, &seq->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_result_error(ctx, seq->db ? sqlite3_errmsg(seq->db) : "cannot open the sequence table", -1);
+            sqlite3_close_v2(seq->db);
+            seq->db = nullptr;
+            return;
+        }
+        sqlite3_busy_timeout(seq->db, 15000);
+    }
+    sqlite3 *db = seq->db;
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+        sqlite3_result_error_code(ctx, sqlite3_extended_errcode(db));
+        return;
+    }
     sqlite3_stmt *st = nullptr;
     const char *upd = "UPDATE main.suite_sequence SET last_value = last_value + increment_by WHERE name = ?1 "
                       "RETURNING last_value";
+    bool ok = false;
+    sqlite3_int64 value = 0;
+    QByteArray error;
     if (sqlite3_prepare_v2(db, upd, -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
-        return;
-    }
-    const QByteArray utf8 = name.toUtf8();
-    sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    const int rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) {
-        sqlite3_result_int64(ctx, sqlite3_column_int64(st, 0));
-    } else if (rc == SQLITE_DONE) {
-        const QByteArray msg = QStringLiteral("sequence %1 does not exist").arg(name).toUtf8();
-        sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
+        error = sqlite3_errmsg(db);
     } else {
-        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+        const QByteArray utf8 = name.toUtf8();
+        sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            value = sqlite3_column_int64(st, 0);
+            ok = true;
+        } else if (rc == SQLITE_DONE) {
+            error = QStringLiteral("sequence %1 does not exist").arg(name).toUtf8();
+        } else {
+            error = sqlite3_errmsg(db);
+        }
     }
     sqlite3_finalize(st);
+    if (ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        ok = false;
+        error = sqlite3_errmsg(db);
+    }
+    if (!ok) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_result_error(ctx, error.constData(), int(error.size()));
+        return;
+    }
+    sqlite3_result_int64(ctx, value);
 }
 
 // suite_user(): the session's user, set when the session opened.
@@ -167,6 +214,12 @@ void SqliteDialect::initSession(QSqlDatabase &session) const
 {
     exec(session, QStringLiteral("PRAGMA foreign_keys = ON"));
     exec(session, QStringLiteral("PRAGMA busy_timeout = 15000"));
+    {
+        // Suite databases are created in WAL mode; an older file is moved to it
+        // when nobody else has it open (suite_nextval relies on it).
+        QSqlQuery q(session);
+        q.exec(QStringLiteral("PRAGMA main.journal_mode = WAL"));
+    }
     // Every other database file in the main file's folder is a schema.
     const QFileInfo mainFile(session.databaseName());
     const QDir dir = mainFile.absoluteDir();
@@ -193,7 +246,8 @@ void SqliteDialect::initSession(QSqlDatabase &session) const
     auto *userData = new QByteArray(user.toUpper().toUtf8());
     sqlite3_create_function_v2(h, "suite_user", 0, SQLITE_UTF8, userData, userFn, nullptr, nullptr,
                                [](void *p) { delete static_cast<QByteArray *>(p); });
-    sqlite3_create_function_v2(h, "suite_nextval", 1, SQLITE_UTF8, nullptr, nextvalFn, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(h, "suite_nextval", 1, SQLITE_UTF8, new SequenceConnection, nextvalFn, nullptr, nullptr,
+                               [](void *p) { delete static_cast<SequenceConnection *>(p); });
 
     std::vector<SessionHook> copy;
     {

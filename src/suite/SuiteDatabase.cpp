@@ -194,14 +194,17 @@ void createSqlite(const Target &target, const CreateOptions &options)
         h = nullptr;
         for (const QString &f : files) {
             QFile::remove(f);
-            QFile::remove(f + QStringLiteral("-journal"));
+            for (const char *suffix : {"-journal", "-wal", "-shm"})
+                QFile::remove(f + QLatin1String(suffix));
         }
     };
     try {
         if (sqlite3_open_v2(files.first().toUtf8().constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                             nullptr) != SQLITE_OK)
             throw db::DatabaseError(QStringLiteral("Cannot create %1: %2").arg(files.first(), QString::fromUtf8(sqlite3_errmsg(h))));
-        QString prelude = QStringLiteral("PRAGMA main.synchronous = OFF;\n");
+        // WAL on the main file: sequence values are committed on a connection of
+        // their own while the caller still reads the main file (DUAL).
+        QString prelude = QStringLiteral("PRAGMA main.journal_mode = WAL;\nPRAGMA main.synchronous = OFF;\n");
         for (const QString &schema : schemaNames()) {
             QString path = schemaFile(dir, schema);
             path.replace(u'\'', QLatin1String("''"));

@@ -3,7 +3,10 @@
 #include "TestSuiteDb.h"
 #include "db/DatabaseError.h"
 
+#include <QSet>
+#include <algorithm>
 #include <QTest>
+#include <QThread>
 
 using namespace suite_tests;
 using testing_support::TestSuiteDb;
@@ -63,6 +66,8 @@ private slots:
     void logDeIntegracao();
     void sequencias_data() { engineTable(); }
     void sequencias();
+    void sequenciaEmDuasSessoesAoMesmoTempo_data() { engineTable(); }
+    void sequenciaEmDuasSessoesAoMesmoTempo();
     void nlsParameters_data() { engineTable(); }
     void nlsParameters();
 
@@ -521,6 +526,52 @@ void TestSuiteRoutines::sequencias()
     } catch (const db::DatabaseError &e) {
         QVERIFY2(e.message().contains("SQ_NAO_EXISTE", Qt::CaseInsensitive), qPrintable(e.message()));
     }
+}
+
+void TestSuiteRoutines::sequenciaEmDuasSessoesAoMesmoTempo()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    const QString sql =
+        QStringLiteral("SELECT %1 SEQUENCIAL FROM DUAL").arg(dialect().nextValue("VELKO_PEC.SQ_CARCACA_PESAGEM"));
+    // Two threads, each on its own session, take values at the same time; one of
+    // them inside a transaction that commits now and then.
+    constexpr int kPorThread = 150;
+    QList<qlonglong> valores[2];
+    QString erros[2];
+    QThread *threads[2];
+    for (int i = 0; i < 2; ++i) {
+        threads[i] = QThread::create([&, i] {
+            try {
+                db::Database &d = db::Database::byAlias(QStringLiteral("Data_Base"));
+                for (int n = 0; n < kPorThread; ++n) {
+                    if (i == 1 && n % 10 == 0)
+                        d.startTransaction();
+                    valores[i] << scalar(sql).toLongLong();
+                    if (i == 1 && n % 10 == 9)
+                        d.commit();
+                }
+                d.commit();
+            } catch (const std::exception &e) {
+                erros[i] = QString::fromUtf8(e.what());
+            }
+        });
+    }
+    threads[0]->start();
+    threads[1]->start();
+    for (QThread *th : threads) {
+        QVERIFY(th->wait(120000));
+        delete th;
+    }
+    QVERIFY2(erros[0].isEmpty(), qPrintable(erros[0]));
+    QVERIFY2(erros[1].isEmpty(), qPrintable(erros[1]));
+    QSet<qlonglong> todos;
+    for (const auto &lista : valores)
+        for (qlonglong v : lista)
+            todos.insert(v);
+    QCOMPARE(todos.size(), 2 * kPorThread);
+    // Values handed out by committed work are not handed out again.
+    QVERIFY(scalar(sql).toLongLong() > *std::max_element(todos.cbegin(), todos.cend()));
 }
 
 void TestSuiteRoutines::nlsParameters()
