@@ -173,6 +173,10 @@ void TestSuiteRoutines::mensagemDeViolacaoReal_data()
                                        << (pg ? "descricao_motivo_entrada_dif"
                                               : "MOTIVO_ENTRADA_DIF.DESCRICAO_MOTIVO_ENTRADA_DIF");
         QTest::newRow(n + " check") << int(e) << "check" << "Valor inválido para o campo" << (pg ? "ck_rao_banda" : "CK_RAO_BANDA");
+        // Another session holds the row (SQLite: the file) in an open transaction.
+        QTest::newRow(n + " locked") << int(e) << "lock" << "Registro em uso por outro usuário" << "";
+        if (pg)
+            QTest::newRow(n + " lock timeout") << int(e) << "lock timeout" << "Registro em uso por outro usuário" << "";
     }
 }
 
@@ -201,9 +205,30 @@ void TestSuiteRoutines::mensagemDeViolacaoReal()
     else if (violacao == QLatin1String("not null"))
         technical = failureOf("INSERT INTO VELKO_PEC.MOTIVO_ENTRADA_DIF (ID_MOTIVO_ENTRADA_DIF, CODIGO_MOTIVO_ENTRADA_DIF, "
                               "DESCRICAO_MOTIVO_ENTRADA_DIF) VALUES (2, 'TUB', NULL)");
-    else
+    else if (violacao == QLatin1String("check"))
         technical = failureOf("INSERT INTO VELKO_PEC.REGISTRO_ABATE_OCORRENCIA (ID_REGISTRO_ABATE_OCORRENCIA, "
                               "ID_OCORRENCIA_QUALIDADE, BANDA) VALUES (3, 1, 'X')");
+    else {
+        auto outra = t.openAnother(QStringLiteral("Outra"));
+        outra->startTransaction();
+        exec("UPDATE VELKO_PEC.MOTIVO_ENTRADA_DIF SET CODIGO_MOTIVO_ENTRADA_DIF = 'CST' WHERE ID_MOTIVO_ENTRADA_DIF = 1",
+             {}, "Outra");
+        // This session does not wait for it.
+        if (dbEngine == db::Engine::SQLite)
+            exec("PRAGMA busy_timeout = 0");
+        else if (violacao == QLatin1String("lock timeout"))
+            exec("SET lock_timeout = 100");
+        if (dbEngine == db::Engine::PostgreSQL && violacao == QLatin1String("lock"))
+            technical = failureOf("SELECT * FROM VELKO_PEC.MOTIVO_ENTRADA_DIF WHERE ID_MOTIVO_ENTRADA_DIF = 1 FOR UPDATE NOWAIT");
+        else
+            technical = failureOf("UPDATE VELKO_PEC.MOTIVO_ENTRADA_DIF SET DESCRICAO_MOTIVO_ENTRADA_DIF = 'x' "
+                                  "WHERE ID_MOTIVO_ENTRADA_DIF = 1");
+        outra->rollback();
+        if (dbEngine == db::Engine::SQLite)
+            exec("PRAGMA busy_timeout = 15000");
+        else
+            exec("SET lock_timeout = 0");
+    }
     QVERIFY2(!technical.isEmpty(), "the statement must fail");
 
     // The error dialog's statement.
