@@ -175,8 +175,10 @@ void TestSuiteRoutines::mensagemDeViolacaoReal_data()
         QTest::newRow(n + " check") << int(e) << "check" << "Valor inválido para o campo" << (pg ? "ck_rao_banda" : "CK_RAO_BANDA");
         // Another session holds the row (SQLite: the file) in an open transaction.
         QTest::newRow(n + " locked") << int(e) << "lock" << "Registro em uso por outro usuário" << "";
-        if (pg)
+        if (pg) {
             QTest::newRow(n + " lock timeout") << int(e) << "lock timeout" << "Registro em uso por outro usuário" << "";
+            QTest::newRow(n + " deadlock") << int(e) << "deadlock" << "Registro em uso por outro usuário" << "";
+        }
     }
 }
 
@@ -208,7 +210,46 @@ void TestSuiteRoutines::mensagemDeViolacaoReal()
     else if (violacao == QLatin1String("check"))
         technical = failureOf("INSERT INTO VELKO_PEC.REGISTRO_ABATE_OCORRENCIA (ID_REGISTRO_ABATE_OCORRENCIA, "
                               "ID_OCORRENCIA_QUALIDADE, BANDA) VALUES (3, 1, 'X')");
-    else {
+    else if (violacao == QLatin1String("deadlock")) {
+        // Two sessions each hold one row and ask for the other's: the server
+        // ends one of them.
+        exec("INSERT INTO VELKO_PEC.MOTIVO_ENTRADA_DIF (ID_MOTIVO_ENTRADA_DIF, CODIGO_MOTIVO_ENTRADA_DIF, "
+             "DESCRICAO_MOTIVO_ENTRADA_DIF) VALUES (2, 'TUB', 'Tuberculose')");
+        auto vigia = t.openAnother(QStringLiteral("Vigia"));
+        const QString update = QStringLiteral("UPDATE VELKO_PEC.MOTIVO_ENTRADA_DIF SET DESCRICAO_MOTIVO_ENTRADA_DIF = 'x' "
+                                              "WHERE ID_MOTIVO_ENTRADA_DIF = :id");
+        db::Database &d = t.database();
+        d.startTransaction();
+        exec(update, {{"id", 1}});
+        QString workerError;
+        QThread *worker = QThread::create([&] {
+            try {
+                d.startTransaction();
+                exec(update, {{"id", 2}});
+                exec(update, {{"id", 1}});
+            } catch (const db::DatabaseError &e) {
+                workerError = e.message();
+            }
+            try {
+                d.rollback();
+            } catch (const db::DatabaseError &) {
+            }
+        });
+        worker->start();
+        // Wait until the worker waits for this session's row.
+        while (count("pg_stat_activity WHERE wait_event_type = 'Lock' AND datname = current_database()", {}, "Vigia") == 0)
+            QThread::msleep(20);
+        try {
+            exec(update, {{"id", 2}});
+        } catch (const db::DatabaseError &e) {
+            technical = e.message();
+        }
+        d.rollback();
+        QVERIFY(worker->wait(60000));
+        delete worker;
+        if (technical.isEmpty())
+            technical = workerError;
+    } else {
         auto outra = t.openAnother(QStringLiteral("Outra"));
         outra->startTransaction();
         exec("UPDATE VELKO_PEC.MOTIVO_ENTRADA_DIF SET CODIGO_MOTIVO_ENTRADA_DIF = 'CST' WHERE ID_MOTIVO_ENTRADA_DIF = 1",
