@@ -68,6 +68,8 @@ private slots:
     void cancelUpdatesRestoresRows();
     void updateWithoutColumnIsNamed_data() { engineTable(); }
     void updateWithoutColumnIsNamed();
+    void datasetEvents_data() { engineTable(); }
+    void datasetEvents();
     void currentRowChanged_data() { engineTable(); }
     void currentRowChanged();
     void transactions_data() { engineTable(); }
@@ -294,6 +296,45 @@ void TestDataLayer::updateWithoutColumnIsNamed()
     q.post();
     const QString erro = errorOf([&] { q.applyUpdates(); });
     QVERIFY2(erro.contains("apelido"), qPrintable(erro));
+}
+
+void TestDataLayer::datasetEvents()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    createScratch();
+    db::UpdateSql upd;
+    upd.insertSql = {"INSERT INTO velko.t_cache (id, nome, peso) VALUES (:id, :nome, :peso)"};
+    upd.deleteSql = {"DELETE FROM velko.t_cache WHERE id = :OLD_id"};
+    db::Query q;
+    q.setSql("SELECT id, nome, peso FROM velko.t_cache ORDER BY id");
+    q.setUpdateObject(&upd);
+    QStringList seen;
+    q.afterOpen = [&](db::Query &d) { seen << QStringLiteral("open %1").arg(d.recordCount()); };
+    q.afterInsert = [&](db::Query &d) {
+        seen << QStringLiteral("insert");
+        d.fieldByName("peso").setValue(0.5);  // defaults of a new row are set here
+    };
+    q.beforePost = [&](db::Query &d) {
+        seen << QStringLiteral("post %1").arg(d.fieldByName("id").asInteger());
+        if (d.fieldByName("nome").isNull())
+            throw db::DatabaseError(QStringLiteral("nome obrigatório"));
+    };
+    q.afterDelete = [&](db::Query &d) { seen << QStringLiteral("delete %1").arg(d.recordCount()); };
+    q.open();
+    q.append();
+    q.fieldByName("id").setValue(7);
+    // A failing check before posting keeps the row being inserted.
+    QCOMPARE(errorOf([&] { q.post(); }), QStringLiteral("nome obrigatório"));
+    QCOMPARE(q.state(), db::Query::State::Insert);
+    QCOMPARE(countRows("velko.t_cache"), 3);
+    q.fieldByName("nome").setValue(QStringLiteral("sete"));
+    q.post();
+    QCOMPARE(countRows("velko.t_cache WHERE id = 7 AND peso = 0.5"), 1);
+    QVERIFY(q.locate({"id"}, {2}));
+    q.deleteRow();
+    QCOMPARE(countRows("velko.t_cache WHERE id = 2"), 0);
+    QCOMPARE(seen, (QStringList{"open 3", "insert", "post 7", "post 7", "delete 3"}));
 }
 
 void TestDataLayer::currentRowChanged()
