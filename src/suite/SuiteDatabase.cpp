@@ -234,28 +234,8 @@ void createSqlite(const Target &target, const CreateOptions &options)
 
 // -------------------------------------------------------------- PostgreSQL
 
-void createPostgres(const Target &target, const CreateOptions &options)
+void fillPostgres(const db::ConnectionSettings &settings, const CreateOptions &options)
 {
-    const db::ConnectionSettings settings = connectionSettings(target);
-    if (settings.databaseName.isEmpty())
-        throw db::DatabaseError(QStringLiteral("No dbname in the PostgreSQL connection string"));
-    {
-        PgConnection probe(settings);
-        if (!probe.ok()) {
-            if (!missingDatabase(probe.error()))
-                throw db::DatabaseError(probe.error().text(), probe.error().nativeErrorCode());
-            // A database that does not exist yet is created on the server's maintenance database.
-            static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-            if (!ident.match(settings.databaseName).hasMatch())
-                throw db::DatabaseError(probe.error().text(), probe.error().nativeErrorCode());
-            db::ConnectionSettings admin = settings;
-            admin.databaseName = QStringLiteral("postgres");
-            PgConnection a(admin);
-            if (!a.ok())
-                throw db::DatabaseError(a.error().text(), a.error().nativeErrorCode());
-            a.exec(QStringLiteral("CREATE DATABASE %1").arg(settings.databaseName));
-        }
-    }
     PgConnection c(settings);
     if (!c.ok())
         throw db::DatabaseError(c.error().text(), c.error().nativeErrorCode());
@@ -275,6 +255,47 @@ void createPostgres(const Target &target, const CreateOptions &options)
             throw db::DatabaseError(db.lastError().text(), db.lastError().nativeErrorCode());
     } catch (...) {
         db.rollback();
+        throw;
+    }
+}
+
+void createPostgres(const Target &target, const CreateOptions &options)
+{
+    const db::ConnectionSettings settings = connectionSettings(target);
+    if (settings.databaseName.isEmpty())
+        throw db::DatabaseError(QStringLiteral("No dbname in the PostgreSQL connection string"));
+    db::ConnectionSettings admin = settings;
+    admin.databaseName = QStringLiteral("postgres");
+    bool createdHere = false;
+    {
+        PgConnection probe(settings);
+        if (!probe.ok()) {
+            if (!missingDatabase(probe.error()))
+                throw db::DatabaseError(probe.error().text(), probe.error().nativeErrorCode());
+            // A database that does not exist yet is created on the server's maintenance database.
+            static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+            if (!ident.match(settings.databaseName).hasMatch())
+                throw db::DatabaseError(probe.error().text(), probe.error().nativeErrorCode());
+            PgConnection a(admin);
+            if (!a.ok())
+                throw db::DatabaseError(a.error().text(), a.error().nativeErrorCode());
+            a.exec(QStringLiteral("CREATE DATABASE %1").arg(settings.databaseName));
+            createdHere = true;
+        }
+    }
+    try {
+        fillPostgres(settings, options);
+    } catch (...) {
+        // A database made for this suite goes again with the failure.
+        if (createdHere) {
+            try {
+                PgConnection a(admin);
+                if (a.ok())
+                    a.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(settings.databaseName));
+            } catch (const db::DatabaseError &) {
+                // The original failure is the one to report.
+            }
+        }
         throw;
     }
 }

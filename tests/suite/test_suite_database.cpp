@@ -6,6 +6,10 @@
 #include "suite/SuiteDatabase.h"
 #include "suite/TerminalName.h"
 
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,6 +19,39 @@ using testing_support::TestSuiteDb;
 namespace {
 
 const QDate kDia(2026, 12, 15);
+
+// First column of a statement on the test server's own database.
+QVariant onPgServer(const QString &sql, const QString &param = {})
+{
+    QVariant out;
+    QString error;
+    const QString name = QStringLiteral("velko_test_server");
+    {
+        QSqlDatabase s = db::addConnection(
+            suite::connectionSettings({db::Engine::PostgreSQL, {}, qEnvironmentVariable("VELKO_TEST_PG")}), name);
+        if (s.open()) {
+            QSqlQuery q(s);
+            bool ok = false;
+            if (param.isNull()) {
+                ok = q.exec(sql);  // maintenance statements cannot be prepared
+            } else {
+                q.prepare(sql);
+                q.addBindValue(param);
+                ok = q.exec();
+            }
+            if (!ok)
+                error = q.lastError().text();
+            else if (q.next())
+                out = q.value(0);
+        } else {
+            error = s.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (!error.isEmpty())
+        throw db::DatabaseError(error);
+    return out;
+}
 
 } // namespace
 
@@ -30,6 +67,8 @@ private slots:
     void createTwiceNamesTheDatabase_data() { engineTable(); }
     void createTwiceNamesTheDatabase();
     void failedCreateLeavesNothing();
+    void failedPostgresCreateLeavesNothing_data();
+    void failedPostgresCreateLeavesNothing();
     void postgresSettings_data();
     void postgresSettings();
     void terminalName_data();
@@ -218,6 +257,40 @@ void TestSuiteDatabase::failedCreateLeavesNothing()
     target.sqliteDir = tmp.filePath("suite");
     QVERIFY_THROWS_EXCEPTION(db::DatabaseError, suite::create(target, {}));
     QVERIFY(!suite::exists(target));
+}
+
+void TestSuiteDatabase::failedPostgresCreateLeavesNothing_data()
+{
+    QTest::addColumn<bool>("existing");
+    QTest::newRow("database made by create") << false;
+    QTest::newRow("empty database given") << true;
+}
+
+void TestSuiteDatabase::failedPostgresCreateLeavesNothing()
+{
+    QFETCH(bool, existing);
+    if (!testing_support::engineAvailable(db::Engine::PostgreSQL))
+        QSKIP("PostgreSQL not configured (VELKO_TEST_PG)");
+    const QString name = QStringLiteral("velko_falha_%1_%2").arg(QCoreApplication::applicationPid()).arg(existing);
+    onPgServer(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(name));
+    if (existing)
+        onPgServer(QStringLiteral("CREATE DATABASE %1").arg(name));
+    suite::Target target{db::Engine::PostgreSQL, {}, qEnvironmentVariable("VELKO_TEST_PG")};
+    target.pgConnInfo.replace(QRegularExpression(QStringLiteral("\\bdbname=\\S+")), QString());
+    target.pgConnInfo += QStringLiteral(" dbname=") + name;
+    // The demo fails late: the terminal name does not fit its columns.
+    QVERIFY_THROWS_EXCEPTION(db::DatabaseError,
+                             suite::create(target, suite::CreateOptions{true, kDia, QString(100, u'X')}));
+    const bool stillThere =
+        onPgServer(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"), name).toInt() == 1;
+    QCOMPARE(stillThere, existing);
+    if (existing) {
+        QVERIFY(!suite::exists(target));
+        // Nothing stands in the way of the next attempt.
+        suite::create(target, suite::CreateOptions{false, kDia, QStringLiteral("X")});
+        QVERIFY(suite::exists(target));
+    }
+    onPgServer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
 }
 
 void TestSuiteDatabase::postgresSettings_data()
