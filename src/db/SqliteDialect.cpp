@@ -213,13 +213,18 @@ void SqliteDialect::addSessionHook(SessionHook hook)
 void SqliteDialect::initSession(QSqlDatabase &session) const
 {
     exec(session, QStringLiteral("PRAGMA foreign_keys = ON"));
-    exec(session, QStringLiteral("PRAGMA busy_timeout = 15000"));
     {
         // Suite databases are created in WAL mode; an older file is moved to it
-        // when nobody else has it open (suite_nextval relies on it).
+        // when nobody else has it open at the moment (suite_nextval relies on it).
         QSqlQuery q(session);
-        q.exec(QStringLiteral("PRAGMA main.journal_mode = WAL"));
+        if (q.exec(QStringLiteral("PRAGMA main.journal_mode")) && q.next()
+            && q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+            q.finish();
+            exec(session, QStringLiteral("PRAGMA busy_timeout = 0"));
+            q.exec(QStringLiteral("PRAGMA main.journal_mode = WAL"));
+        }
     }
+    exec(session, QStringLiteral("PRAGMA busy_timeout = 15000"));
     // Every other database file in the main file's folder is a schema.
     const QFileInfo mainFile(session.databaseName());
     const QDir dir = mainFile.absoluteDir();
