@@ -6,6 +6,7 @@
 #include "suite/SuiteDatabase.h"
 #include "suite/TerminalName.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -66,6 +67,7 @@ private slots:
     void demoWeightClassesCoverEveryTotal();
     void createTwiceNamesTheDatabase_data() { engineTable(); }
     void createTwiceNamesTheDatabase();
+    void failedCreateLeavesNothing_data();
     void failedCreateLeavesNothing();
     void failedPostgresCreateLeavesNothing_data();
     void failedPostgresCreateLeavesNothing();
@@ -246,17 +248,34 @@ void TestSuiteDatabase::createTwiceNamesTheDatabase()
     QCOMPARE(count("VELKO_PEC.REGISTRO_ABATE"), 0);
 }
 
+void TestSuiteDatabase::failedCreateLeavesNothing_data()
+{
+    QTest::addColumn<QString>("blocker");  // folder entry that makes creation fail
+    QTest::addColumn<bool>("isFolder");
+    QTest::newRow("file where the folder should be") << "" << false;
+    // The main file is already open when this fails.
+    QTest::newRow("main file cannot keep its log") << "suite.db-wal" << true;
+}
+
 void TestSuiteDatabase::failedCreateLeavesNothing()
 {
+    QFETCH(QString, blocker);
+    QFETCH(bool, isFolder);
     QTemporaryDir tmp;
-    // A file where the folder should be: creation fails and leaves no suite behind.
-    QFile blocker(tmp.filePath("suite"));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    const QString dir = tmp.filePath("suite");
+    const QString entry = blocker.isEmpty() ? dir : dir + u'/' + blocker;
+    if (isFolder) {
+        QVERIFY(QDir().mkpath(entry));
+    } else {
+        QFile f(entry);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
     suite::Target target;
-    target.sqliteDir = tmp.filePath("suite");
-    QVERIFY_THROWS_EXCEPTION(db::DatabaseError, suite::create(target, {}));
+    target.sqliteDir = dir;
+    QVERIFY_THROWS_EXCEPTION(db::DatabaseError, suite::create(target, suite::CreateOptions{true, kDia, "X"}));
     QVERIFY(!suite::exists(target));
+    if (!blocker.isEmpty())
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{blocker});
 }
 
 void TestSuiteDatabase::failedPostgresCreateLeavesNothing_data()
