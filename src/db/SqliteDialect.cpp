@@ -45,42 +45,13 @@ struct SequenceConnection {
     }
 };
 
-// suite_nextval('SCHEMA.NAME'): the sequence table lives in the main database.
-void nextvalFn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+// One step of a sequence on the given connection; false with the message when it fails.
+bool advanceSequence(sqlite3 *db, const QString &name, sqlite3_int64 &value, QByteArray &error)
 {
-    if (argc != 1 || sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
-        sqlite3_result_error(ctx, "suite_nextval needs a sequence name", -1);
-        return;
-    }
-    const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0]))).toUpper();
-    auto *seq = static_cast<SequenceConnection *>(sqlite3_user_data(ctx));
-    sqlite3 *caller = sqlite3_context_db_handle(ctx);
-    if (!seq->db) {
-        const char *file = sqlite3_db_filename(caller, "main");
-        if (!file || !*file) {
-            sqlite3_result_error(ctx, "suite_nextval needs a main database file", -1);
-            return;
-        }
-        if (sqlite3_open_v2(file, &seq->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-            sqlite3_result_error(ctx, seq->db ? sqlite3_errmsg(seq->db) : "cannot open the sequence table", -1);
-            sqlite3_close_v2(seq->db);
-            seq->db = nullptr;
-            return;
-        }
-        sqlite3_busy_timeout(seq->db, 15000);
-    }
-    sqlite3 *db = seq->db;
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
-        sqlite3_result_error_code(ctx, sqlite3_extended_errcode(db));
-        return;
-    }
     sqlite3_stmt *st = nullptr;
     const char *upd = "UPDATE main.suite_sequence SET last_value = last_value + increment_by WHERE name = ?1 "
                       "RETURNING last_value";
     bool ok = false;
-    sqlite3_int64 value = 0;
-    QByteArray error;
     if (sqlite3_prepare_v2(db, upd, -1, &st, nullptr) != SQLITE_OK) {
         error = sqlite3_errmsg(db);
     } else {
@@ -97,6 +68,47 @@ void nextvalFn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         }
     }
     sqlite3_finalize(st);
+    return ok;
+}
+
+// suite_nextval('SCHEMA.NAME'): the sequence table lives in the main database.
+void nextvalFn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) != SQLITE_TEXT) {
+        sqlite3_result_error(ctx, "suite_nextval needs a sequence name", -1);
+        return;
+    }
+    const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0]))).toUpper();
+    auto *seq = static_cast<SequenceConnection *>(sqlite3_user_data(ctx));
+    sqlite3 *caller = sqlite3_context_db_handle(ctx);
+    sqlite3_int64 value = 0;
+    QByteArray error;
+    const char *file = sqlite3_db_filename(caller, "main");
+    if (!file || !*file) {
+        // A database in memory has no other sessions: the caller's own connection serves.
+        if (!advanceSequence(caller, name, value, error)) {
+            sqlite3_result_error(ctx, error.constData(), int(error.size()));
+            return;
+        }
+        sqlite3_result_int64(ctx, value);
+        return;
+    }
+    if (!seq->db) {
+        if (sqlite3_open_v2(file, &seq->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_result_error(ctx, seq->db ? sqlite3_errmsg(seq->db) : "cannot open the sequence table", -1);
+            sqlite3_close_v2(seq->db);
+            seq->db = nullptr;
+            return;
+        }
+        sqlite3_busy_timeout(seq->db, 15000);
+    }
+    sqlite3 *db = seq->db;
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_result_error(ctx, sqlite3_errmsg(db), -1);
+        sqlite3_result_error_code(ctx, sqlite3_extended_errcode(db));
+        return;
+    }
+    bool ok = advanceSequence(db, name, value, error);
     if (ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         ok = false;
         error = sqlite3_errmsg(db);
