@@ -63,6 +63,7 @@ private slots:
     void schemasAndDual();
     void demoDay_data() { engineTable(); }
     void demoDay();
+    void demoIsDeterministic();
     void demoWeightClassesCoverEveryTotal_data();
     void demoWeightClassesCoverEveryTotal();
     void createTwiceNamesTheDatabase_data() { engineTable(); }
@@ -111,6 +112,13 @@ void TestSuiteDatabase::demoDay()
              QStringLiteral("11.222.333/0001-81"));
     QCOMPARE(count("VELKO_PEC.REGISTRO_ABATE WHERE DATA_ABATE = :d", day), suite::demo::kCarcacasDoDia);
     QCOMPARE(count("VELKO_PEC.LOTE_ABATE WHERE DATA = :d", day), 6);
+    // Each lot of the day comes from a purchase order of an owner and a rural property.
+    QCOMPARE(count("VELKO_PEC.LOTE_ABATE L JOIN VELKO_PEC.ORDEM_COMPRA_GADO O ON O.ID_ORDEM_COMPRA_GADO = "
+                   "L.ID_ORDEM_COMPRA_GADO JOIN VELKO_VEN.ENTIDADE E ON E.ID_ENTIDADE = O.ID_ENTIDADE_PROPRIETARIO "
+                   "JOIN VELKO_PEC.PROPRIEDADE_RURAL P ON P.ID_PROPRIEDADE_RURAL = O.ID_PROPRIEDADE_RURAL "
+                   "WHERE L.DATA = :d",
+                   day),
+             6);
     // Every lot has its pens, whose heads add up to the lot's carcasses.
     QCOMPARE(count("VELKO_PEC.LOTE_ABATE L WHERE (SELECT SUM(C.QUANTIDADE) FROM VELKO_PEC.LOTE_ABATE_CURRAL C "
                    "WHERE C.ID_LOTE_ABATE = L.ID_LOTE_ABATE) = (SELECT COUNT(*) FROM VELKO_PEC.REGISTRO_ABATE R "
@@ -199,6 +207,16 @@ void TestSuiteDatabase::demoDay()
     const qlonglong maxDif = scalar("SELECT MAX(ID_REGISTRO_ABATE_DIF) FROM VELKO_PEC.REGISTRO_ABATE_DIF").toLongLong();
     QVERIFY(scalar(QStringLiteral("SELECT %1 S FROM DUAL").arg(dialect().nextValue("VELKO_PEC.SQ_REGISTRO_ABATE_DIF")))
                 .toLongLong() > maxDif);
+}
+
+void TestSuiteDatabase::demoIsDeterministic()
+{
+    // The same day and terminal give the same data, whenever and wherever it is made.
+    for (db::Engine e : testing_support::engines()) {
+        const QString script = suite::demoScript(e, kDia, QStringLiteral("DIF-01"));
+        QCOMPARE(suite::demoScript(e, kDia, QStringLiteral("DIF-01")), script);
+        QVERIFY(suite::demoScript(e, kDia.addDays(1), QStringLiteral("DIF-01")) != script);
+    }
 }
 
 void TestSuiteDatabase::demoWeightClassesCoverEveryTotal_data()
