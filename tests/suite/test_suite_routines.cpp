@@ -237,7 +237,8 @@ void TestSuiteRoutines::mensagemDeViolacaoReal()
         });
         worker->start();
         // Wait until the worker waits for this session's row.
-        while (count("pg_stat_activity WHERE wait_event_type = 'Lock' AND datname = current_database()", {}, "Vigia") == 0)
+        for (int i = 0; i < 3000 && count("pg_stat_activity WHERE wait_event_type = 'Lock' AND datname = "
+                                          "current_database()", {}, "Vigia") == 0; ++i)
             QThread::msleep(20);
         try {
             exec(update, {{"id", 2}});
