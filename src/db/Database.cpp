@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QThread>
 #include <QThreadStorage>
 #include <map>
@@ -264,8 +265,15 @@ void Database::startTransaction()
     Session &s = d->sessions[QThread::currentThreadId()];
     if (s.inTransaction)
         return;
-    if (!db.transaction())
-        throw DatabaseError(db.lastError().text(), db.lastError().nativeErrorCode());
+    const QString begin = d->dialect->beginStatement();
+    if (begin.isEmpty()) {
+        if (!db.transaction())
+            throw DatabaseError(db.lastError().text(), db.lastError().nativeErrorCode());
+    } else {
+        QSqlQuery q(db);
+        if (!q.exec(begin))
+            throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+    }
     s.inTransaction = true;
 }
 

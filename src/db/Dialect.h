@@ -45,6 +45,10 @@ public:
     // Statement that runs a server routine (procedure or function) for its effect.
     QString callStatement(const QString &qualifiedName, const QString &args = {}) const;
 
+    // Statement that opens an explicit transaction; empty when the driver's own
+    // begin serves.
+    virtual QString beginStatement() const { return {}; }
+
     // Statement that enables a database role for the session; empty when the
     // engine has no roles. The password is the installation's setting.
     virtual QString enableRole(const QString &role, const QString &password) const = 0;

@@ -32,10 +32,9 @@ void exec(QSqlDatabase &session, const QString &sql)
 }
 
 // The connection suite_nextval takes its values on: one per session, on the
-// main file only. A value is taken and committed at once, outside the caller's
-// transaction (as a server sequence does), so a value is never handed out twice
-// and two sessions never wait on each other's open transactions. The main file
-// runs in WAL mode, so the caller's own read of it does not block this commit.
+// sequence file only. A value is taken and committed at once, outside the
+// caller's transaction (as a server sequence does), so a value is never handed
+// out twice and two sessions never wait on each other's open transactions.
 struct SequenceConnection {
     sqlite3 *db = nullptr;
     ~SequenceConnection()
@@ -49,7 +48,7 @@ struct SequenceConnection {
 bool advanceSequence(sqlite3 *db, const QString &name, sqlite3_int64 &value, QByteArray &error)
 {
     sqlite3_stmt *st = nullptr;
-    const char *upd = "UPDATE main.suite_sequence SET last_value = last_value + increment_by WHERE name = ?1 "
+    const char *upd = "UPDATE suite_sequence SET last_value = last_value + increment_by WHERE name = ?1 "
                       "RETURNING last_value";
     bool ok = false;
     if (sqlite3_prepare_v2(db, upd, -1, &st, nullptr) != SQLITE_OK) {
@@ -94,7 +93,13 @@ void nextvalFn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         return;
     }
     if (!seq->db) {
-        if (sqlite3_open_v2(file, &seq->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        const char *file = sqlite3_db_filename(caller, "main");
+        if (!file || !*file) {
+            sqlite3_result_error(ctx, "suite_nextval needs a main database file", -1);
+            return;
+        }
+        const QByteArray path = SqliteDialect::sequenceFile(QString::fromUtf8(file)).toUtf8();
+        if (sqlite3_open_v2(path.constData(), &seq->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
             sqlite3_result_error(ctx, seq->db ? sqlite3_errmsg(seq->db) : "cannot open the sequence table", -1);
             sqlite3_close_v2(seq->db);
             seq->db = nullptr;
@@ -126,6 +131,24 @@ void userFn(sqlite3_context *ctx, int, sqlite3_value **)
 {
     const auto *user = static_cast<const QByteArray *>(sqlite3_user_data(ctx));
     sqlite3_result_text(ctx, user->constData(), int(user->size()), SQLITE_TRANSIENT);
+}
+
+// Suite files run in WAL mode: a session's open transaction that has read a
+// file does not keep another session (the label thread, another station) from
+// writing it. Each file's commit stays atomic; a commit that spans several
+// files is atomic per file. An older file is moved to WAL when nobody else has
+// it open at the moment; otherwise it stays as it is.
+void ensureWal(QSqlDatabase &session, const QString &schema)
+{
+    QSqlQuery q(session);
+    if (!q.exec(QStringLiteral("PRAGMA %1.journal_mode").arg(schema)) || !q.next())
+        return;
+    const QString mode = q.value(0).toString();
+    q.finish();
+    if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0 || mode.compare(QLatin1String("memory"), Qt::CaseInsensitive) == 0)
+        return;
+    exec(session, QStringLiteral("PRAGMA busy_timeout = 0"));
+    q.exec(QStringLiteral("PRAGMA %1.journal_mode = WAL").arg(schema));
 }
 
 } // namespace
@@ -208,6 +231,11 @@ QVariant SqliteDialect::fromDriver(const QVariant &v, FieldType declared) const
     return v;
 }
 
+QString SqliteDialect::sequenceFile(const QString &mainFile)
+{
+    return QFileInfo(mainFile).absoluteDir().filePath(QStringLiteral("sequences.seq"));
+}
+
 sqlite3 *SqliteDialect::handleOf(const QSqlDatabase &session)
 {
     const QVariant h = session.driver()->handle();
@@ -225,18 +253,7 @@ void SqliteDialect::addSessionHook(SessionHook hook)
 void SqliteDialect::initSession(QSqlDatabase &session) const
 {
     exec(session, QStringLiteral("PRAGMA foreign_keys = ON"));
-    {
-        // Suite databases are created in WAL mode; an older file is moved to it
-        // when nobody else has it open at the moment (suite_nextval relies on it).
-        QSqlQuery q(session);
-        if (q.exec(QStringLiteral("PRAGMA main.journal_mode")) && q.next()
-            && q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
-            q.finish();
-            exec(session, QStringLiteral("PRAGMA busy_timeout = 0"));
-            q.exec(QStringLiteral("PRAGMA main.journal_mode = WAL"));
-        }
-    }
-    exec(session, QStringLiteral("PRAGMA busy_timeout = 15000"));
+    ensureWal(session, QStringLiteral("main"));
     // Every other database file in the main file's folder is a schema.
     const QFileInfo mainFile(session.databaseName());
     const QDir dir = mainFile.absoluteDir();
@@ -253,7 +270,9 @@ void SqliteDialect::initSession(QSqlDatabase &session) const
         q.addBindValue(dir.absoluteFilePath(f));
         if (!q.exec())
             throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+        ensureWal(session, schema);
     }
+    exec(session, QStringLiteral("PRAGMA busy_timeout = 15000"));
 
     sqlite3 *h = handleOf(session);
     QString user = session.userName();

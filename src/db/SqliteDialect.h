@@ -22,6 +22,10 @@ public:
     QString nextValue(const QString &sequence) const override;
     QString routineName(const QString &qualifiedName) const override;
     QString enableRole(const QString &, const QString &) const override { return {}; }
+    // A transaction takes the write lock when it opens: one that read first and
+    // wrote later could otherwise find its snapshot outdated by another
+    // session's commit and fail at its first write.
+    QString beginStatement() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
     FieldType declaredType(const QSqlQuery &q, int column) const override;
     QVariant fromDriver(const QVariant &v, FieldType declared) const override;
     void initSession(QSqlDatabase &session) const override;
@@ -29,6 +33,11 @@ public:
     // Registers functions on every new SQLite session (the suite's server routines).
     using SessionHook = std::function<void(sqlite3 *handle, const QSqlDatabase &session)>;
     static void addSessionHook(SessionHook hook);
+
+    // The file beside the main file that holds the sequences (table
+    // suite_sequence). Sessions never attach it: values are taken on a
+    // connection of its own, so no session's transaction holds it.
+    static QString sequenceFile(const QString &mainFile);
 
     // The raw handle of an open SQLite session.
     static sqlite3 *handleOf(const QSqlDatabase &session);

@@ -99,7 +99,7 @@ QString translate(const QString &stmt, db::Engine engine)
             throw db::DatabaseError(QStringLiteral("Unreadable sequence definition: %1").arg(s));
         if (!sqlite)
             return s;
-        return QStringLiteral("INSERT INTO main.suite_sequence (name, last_value, increment_by) VALUES ('%1', 0, 1);")
+        return QStringLiteral("INSERT INTO seq.suite_sequence (name, last_value, increment_by) VALUES ('%1', 0, 1);")
             .arg(m.captured(1).toUpper());
     }
     if (s.startsWith(QLatin1String("CREATE VIEW ")) && sqlite) {
@@ -141,7 +141,7 @@ QString schemaScript(db::Engine engine)
     if (engine == db::Engine::SQLite) {
         out << QStringLiteral("CREATE TABLE main.DUAL (DUMMY VARCHAR(1));")
             << QStringLiteral("INSERT INTO main.DUAL (DUMMY) VALUES ('X');")
-            << QStringLiteral("CREATE TABLE main.suite_sequence (name TEXT PRIMARY KEY, last_value INTEGER NOT NULL, "
+            << QStringLiteral("CREATE TABLE seq.suite_sequence (name TEXT PRIMARY KEY, last_value INTEGER NOT NULL, "
                               "increment_by INTEGER NOT NULL DEFAULT 1);");
     } else {
         for (const QString &schema : schemaNames())
@@ -163,7 +163,7 @@ QString routinesScript(db::Engine engine)
 QString setSequenceStatement(db::Engine engine, const QString &sequence, qint64 lastValue)
 {
     if (engine == db::Engine::SQLite)
-        return QStringLiteral("UPDATE main.suite_sequence SET last_value = %1 WHERE name = '%2';")
+        return QStringLiteral("UPDATE seq.suite_sequence SET last_value = %1 WHERE name = '%2';")
             .arg(lastValue)
             .arg(sequence.toUpper());
     return QStringLiteral("SELECT setval('%1', %2, %3);")

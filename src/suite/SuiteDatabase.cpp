@@ -180,6 +180,7 @@ void createSqlite(const Target &target, const CreateOptions &options)
     QStringList files{dir.absoluteFilePath(kMainFile)};
     for (const QString &schema : schemaNames())
         files << schemaFile(dir, schema);
+    files << db::SqliteDialect::sequenceFile(files.first());
     for (const QString &f : files)
         if (QFileInfo::exists(f))
             throw db::DatabaseError(
@@ -202,13 +203,20 @@ void createSqlite(const Target &target, const CreateOptions &options)
         if (sqlite3_open_v2(files.first().toUtf8().constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                             nullptr) != SQLITE_OK)
             throw db::DatabaseError(QStringLiteral("Cannot create %1: %2").arg(files.first(), QString::fromUtf8(sqlite3_errmsg(h))));
-        // WAL on the main file: sequence values are committed on a connection of
-        // their own while the caller still reads the main file (DUAL).
+        // Every file in WAL mode: sequence values are committed on a connection of
+        // their own while the caller still reads the main file (DUAL), and a
+        // session's open transaction does not block another session's writes.
         QString prelude = QStringLiteral("PRAGMA main.journal_mode = WAL;\nPRAGMA main.synchronous = OFF;\n");
         for (const QString &schema : schemaNames()) {
             QString path = schemaFile(dir, schema);
             path.replace(u'\'', QLatin1String("''"));
-            prelude += QStringLiteral("ATTACH DATABASE '%1' AS %2;\nPRAGMA %2.synchronous = OFF;\n").arg(path, schema.toLower());
+            prelude += QStringLiteral("ATTACH DATABASE '%1' AS %2;\nPRAGMA %2.journal_mode = WAL;\nPRAGMA %2.synchronous = OFF;\n")
+                           .arg(path, schema.toLower());
+        }
+        {
+            QString path = db::SqliteDialect::sequenceFile(files.first());
+            path.replace(u'\'', QLatin1String("''"));
+            prelude += QStringLiteral("ATTACH DATABASE '%1' AS seq;\nPRAGMA seq.synchronous = OFF;\n").arg(path);
         }
         prelude += QStringLiteral("PRAGMA foreign_keys = ON;\n");
         sqliteExec(h, prelude);

@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QTest>
+#include <QSemaphore>
 #include <QThread>
 
 using testing_support::TestSuiteDb;
@@ -74,6 +75,8 @@ private slots:
     void currentRowChanged();
     void transactions_data() { engineTable(); }
     void transactions();
+    void transactionThatReadStillWrites_data() { engineTable(); }
+    void transactionThatReadStillWrites();
     void otherThreadGetsItsOwnSession_data() { engineTable(); }
     void otherThreadGetsItsOwnSession();
     void dialectClockUserSequence_data() { engineTable(); }
@@ -413,6 +416,42 @@ void TestDataLayer::transactions()
     exec("DELETE FROM velko.t_cache WHERE id = 51");
     d.commit();
     QCOMPARE(countRows("velko.t_cache", "OUTRA"), 3);
+}
+
+// The station's transaction reads when a carcass is identified and writes when
+// it is weighed; another session (the label thread) commits in between. The
+// station's writes must still go through, and a reader is never kept waiting.
+void TestDataLayer::transactionThatReadStillWrites()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    createScratch();
+    t.database().startTransaction();
+    QCOMPARE(countRows("velko.t_cache"), 3);
+
+    QSemaphore aboutToWrite;
+    QString otherError;
+    int otherSawBeforeItsWrite = -1;
+    QThread *other = QThread::create([&] {
+        try {
+            otherSawBeforeItsWrite = countRows("velko.t_cache");  // a read never waits
+            aboutToWrite.release();
+            exec("INSERT INTO velko.t_cache (id, nome, peso) VALUES (70, 'etiqueta', 1)");
+        } catch (const std::exception &e) {
+            otherError = QString::fromUtf8(e.what());
+            aboutToWrite.release();
+        }
+    });
+    other->start();
+    aboutToWrite.acquire();
+    QThread::msleep(200);  // let the other session's write reach the database first
+    exec("INSERT INTO velko.t_cache (id, nome, peso) VALUES (71, 'pesagem', 2)");
+    t.database().commit();
+    QVERIFY(other->wait(60000));
+    delete other;
+    QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
+    QCOMPARE(otherSawBeforeItsWrite, 3);
+    QCOMPARE(countRows("velko.t_cache WHERE id IN (70, 71)"), 2);
 }
 
 void TestDataLayer::otherThreadGetsItsOwnSession()
