@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <memory>
 #include <utility>
 
 namespace modulo {
@@ -81,9 +82,10 @@ void Ex_F_PesagemDIF(bool modal)
 {
     Estado &e = estado();
     auto *tela = new TF_PesagemDIF;
-    tela->setParent(nullptr);
     QObject::connect(e.aplicacao, &QObject::destroyed, tela, [tela] { delete tela; });
     e.F_PesagemDIF = tela;
+    // A modal screen goes when this call ends, also when it fails.
+    const std::unique_ptr<TF_PesagemDIF> telaModal(modal ? tela : nullptr);
 
     const QDateTime servidor = RetornaDataHoraServidor();
     const QDateTime local = relogioLocal();
@@ -98,7 +100,6 @@ void Ex_F_PesagemDIF(bool modal)
     } else {
         tela->exec();
     }
-    delete tela;
 }
 
 void LibExit()
