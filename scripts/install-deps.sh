@@ -14,6 +14,7 @@ PKGS=(
   cups cups-client cups-bsd
   poppler-utils
   clang libclang-rt-14-dev
+  ccache
 )
 
 missing=()
