@@ -552,7 +552,7 @@ void Query::post()
         row.status = RowStatus::Modified;
     if (!m_cached && m_update) {
         try {
-            applyRow(row);
+            inOwnTransaction([&] { applyRow(row); });
         } catch (...) {
             if (was == State::Edit && m_editBackup.status == RowStatus::Unchanged)
                 row.status = RowStatus::Unchanged;
@@ -598,7 +598,7 @@ void Query::deleteRow()
     Row row = m_rows[size_t(m_current)];
     if (!m_cached && m_update) {
         row.status = RowStatus::Deleted;
-        applyRow(row);
+        inOwnTransaction([&] { applyRow(row); });
     } else if (m_cached && row.status != RowStatus::Inserted) {
         row.status = RowStatus::Deleted;
         m_deleted.push_back(std::move(row));
@@ -653,7 +653,7 @@ Query::RowStatus Query::rowStatus() const
     return m_rows[size_t(m_current)].status;
 }
 
-void Query::writeRow(const QStringList &statement, const Row &row)
+int Query::writeRow(const QStringList &statement, const Row &row)
 {
     if (statement.join(QString()).trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("No update statement for this kind of change"));
@@ -694,6 +694,7 @@ void Query::writeRow(const QStringList &statement, const Row &row)
     bindAll(q, parsed.occurrences, valueOf, typeOf);
     if (!q.exec())
         throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+    return q.numRowsAffected();
 }
 
 void Query::applyRow(Row &row)
@@ -702,21 +703,57 @@ void Query::applyRow(Row &row)
         throw DatabaseError(QStringLiteral("No update object"));
     switch (row.status) {
     case RowStatus::Inserted: writeRow(m_update->insertSql, row); break;
-    case RowStatus::Modified: writeRow(m_update->modifySql, row); break;
-    case RowStatus::Deleted: writeRow(m_update->deleteSql, row); break;
+    case RowStatus::Modified: requireOneRow(writeRow(m_update->modifySql, row)); break;
+    case RowStatus::Deleted: requireOneRow(writeRow(m_update->deleteSql, row)); break;
     case RowStatus::Unchanged: break;
     }
+}
+
+void Query::requireOneRow(int affected)
+{
+    // The row was read, so its statement must find exactly it: none means
+    // another session deleted it or changed what the statement looks for;
+    // several mean the statement's condition is not a key. Either way the
+    // change is not what the user made, so it must not pass as done.
+    if (affected != 1)
+        throw DatabaseError(QStringLiteral("Record changed or deleted by another user (%1 rows affected instead of 1)")
+                                .arg(affected));
+}
+
+// Writes made outside an explicit transaction still go all or nothing: a
+// refused row (see requireOneRow) leaves nothing of the call behind.
+template <class F>
+void Query::inOwnTransaction(F &&write)
+{
+    Database &db = database();
+    if (db.inTransaction()) {
+        write();
+        return;
+    }
+    db.startTransaction();
+    try {
+        write();
+    } catch (...) {
+        try {
+            db.rollback();
+        } catch (...) {
+        }
+        throw;
+    }
+    db.commit();
 }
 
 void Query::applyUpdates()
 {
     if (m_state == State::Edit || m_state == State::Insert)
         post();
-    for (Row &r : m_deleted)
-        applyRow(r);
-    for (Row &r : m_rows)
-        if (r.status != RowStatus::Unchanged)
+    inOwnTransaction([this] {
+        for (Row &r : m_deleted)
             applyRow(r);
+        for (Row &r : m_rows)
+            if (r.status != RowStatus::Unchanged)
+                applyRow(r);
+    });
 }
 
 void Query::commitUpdates()

@@ -58,6 +58,10 @@ private:
 // A statement held as lines of text, with named parameters, and the rows it
 // returned kept in memory with a current row. Written rows go back through an
 // UpdateSql object: at once on post, or, with cached updates, on applyUpdates.
+// A modify or delete statement must find exactly the row that was read; when it
+// finds none (another session deleted or changed it) or several, the write
+// fails with "Record changed or deleted by another user" and the change stays
+// pending. Writes outside an explicit transaction run in one of their own.
 class Query {
 public:
     enum class State { Inactive, Browse, Edit, Insert };
@@ -161,7 +165,10 @@ private:
     void insertRowAt(int at);
     void requireEditing() const;
     void applyRow(Row &row);
-    void writeRow(const QStringList &statement, const Row &row);
+    int writeRow(const QStringList &statement, const Row &row);
+    static void requireOneRow(int affected);
+    template <class F>
+    void inOwnTransaction(F &&write);
     void scrolled();
     QString displayNameFor(const QString &engineName);
     QString spellingInText(const QString &engineName) const;

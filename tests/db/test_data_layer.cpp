@@ -67,6 +67,8 @@ private slots:
     void cachedUpdatesApplyInsideTransaction();
     void cancelUpdatesRestoresRows_data() { engineTable(); }
     void cancelUpdatesRestoresRows();
+    void lostEditIsAnError_data();
+    void lostEditIsAnError();
     void updateWithoutColumnIsNamed_data() { engineTable(); }
     void updateWithoutColumnIsNamed();
     void datasetEvents_data() { engineTable(); }
@@ -280,6 +282,91 @@ void TestDataLayer::cancelUpdatesRestoresRows()
     QCOMPARE(q.fieldByName("nome").asString(), QStringLiteral("um"));
     QVERIFY(q.locate({"id"}, {2}));
     QVERIFY(!q.locate({"id"}, {9}));
+}
+
+void TestDataLayer::lostEditIsAnError_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<bool>("remove");   // delete the row instead of editing it
+    QTest::addColumn<QString>("other"); // what another session does after the read
+    QTest::addColumn<QString>("where"); // how the write finds the row
+    const QString byKey = QStringLiteral("id = :OLD_id");
+    const QString deleted = QStringLiteral("DELETE FROM velko.t_cache WHERE id = 1");
+    struct Case {
+        const char *name;
+        bool cached, remove;
+        QString other, where;
+    };
+    const Case cases[] = {
+        {"cached edit of a deleted row", true, false, deleted, byKey},
+        {"cached delete of a deleted row", true, true, deleted, byKey},
+        {"posted edit of a deleted row", false, false, deleted, byKey},
+        {"direct delete of a deleted row", false, true, deleted, byKey},
+        {"posted edit of a changed row", false, false, QStringLiteral("UPDATE velko.t_cache SET peso = 99 WHERE id = 1"),
+         QStringLiteral("id = :OLD_id AND peso = :OLD_peso")},
+        {"posted edit finding two rows", false, false, QStringLiteral("UPDATE velko.t_cache SET nome = 'um' WHERE id = 2"),
+         QStringLiteral("nome = :OLD_nome")},
+        {"cached edit finding two rows", true, false, QStringLiteral("UPDATE velko.t_cache SET nome = 'um' WHERE id = 2"),
+         QStringLiteral("nome = :OLD_nome")},
+    };
+    for (db::Engine e : testing_support::engines())
+        for (const Case &c : cases)
+            QTest::addRow("%s %s", qPrintable(testing_support::engineName(e)), c.name)
+                << int(e) << c.cached << c.remove << c.other << c.where;
+}
+
+// Another session deletes or changes the row between the read and the write:
+// the write must fail, keep the change pending and leave the table as it was.
+void TestDataLayer::lostEditIsAnError()
+{
+    VELKO_FETCH_ENGINE();
+    QFETCH(bool, cached);
+    QFETCH(bool, remove);
+    QFETCH(QString, other);
+    QFETCH(QString, where);
+    TestSuiteDb t(dbEngine);
+    createScratch();
+    auto outra = t.openAnother(QStringLiteral("Outra"));
+
+    db::UpdateSql upd;
+    upd.modifySql = {"UPDATE velko.t_cache SET nome = :nome WHERE " + where};
+    upd.deleteSql = {"DELETE FROM velko.t_cache WHERE " + where};
+    db::Query q;
+    q.setSql("SELECT id, nome, peso FROM velko.t_cache ORDER BY id");
+    q.setCachedUpdates(cached);
+    q.setUpdateObject(&upd);
+    q.open();
+    exec(other, QStringLiteral("Outra"));
+    const int rowsBefore = countRows("velko.t_cache");
+
+    const auto change = [&] {
+        if (remove) {
+            q.deleteRow();
+        } else {
+            q.edit();
+            q.fieldByName("nome").setValue(QStringLiteral("editado"));
+            q.post();
+        }
+    };
+    QString erro;
+    if (cached) {
+        change();
+        t.database().startTransaction();
+        erro = errorOf([&] { q.applyUpdates(); });
+        t.database().rollback();
+        QVERIFY(q.updatesPending());
+    } else {
+        erro = errorOf(change);
+        if (remove)
+            QCOMPARE(q.recordCount(), 3);
+        else
+            QCOMPARE(q.state(), db::Query::State::Edit);
+    }
+    QVERIFY2(erro.contains(QStringLiteral("changed or deleted by another user")), qPrintable(erro));
+    QVERIFY(!t.database().inTransaction());
+    QCOMPARE(countRows("velko.t_cache", QStringLiteral("Outra")), rowsBefore);
+    QCOMPARE(countRows("velko.t_cache WHERE nome = 'editado'", QStringLiteral("Outra")), 0);
 }
 
 void TestDataLayer::updateWithoutColumnIsNamed()
