@@ -1,0 +1,118 @@
+#include "Modulo.h"
+
+#include "shell/DataModule_Library.h"
+#include "shell/Excecoes.h"
+#include "shell/Mensagens.h"
+#include "shell/U_Global_Library.h"
+#include "shell/forms/Idioma.h"
+#include "shell/forms/TF_Erro.h"
+#include "station/TF_PesagemDIF.h"
+#include "suite/SuiteDatabase.h"
+
+#include <QCoreApplication>
+
+namespace modulo {
+
+bool RelogiosCompativeis(const QDateTime &servidor, const QDateTime &local)
+{
+    constexpr qint64 tresHoras = 3LL * 60 * 60 * 1000;
+    const qint64 diferenca = local.msecsTo(servidor);
+    return diferenca <= tresHoras && diferenca >= -tresHoras;
+}
+
+int IdiomaDosParametros(const QStringList &parametros)
+{
+    for (const QString &linha : parametros) {
+        const qsizetype eq = linha.indexOf(u'=');
+        if (eq < 0 || linha.left(eq).trimmed().compare(QLatin1String("LANGUAGE"), Qt::CaseInsensitive) != 0)
+            continue;
+        bool ok = false;
+        const int n = linha.mid(eq + 1).trimmed().toInt(&ok);
+        return ok ? n : 1;
+    }
+    return 1;
+}
+
+Modulo::Modulo() = default;
+
+Modulo::~Modulo()
+{
+    exit();
+}
+
+TF_PesagemDIF *Modulo::F_PesagemDIF() const
+{
+    return m_screen.data();
+}
+
+void Modulo::load(const QString &hostFolder)
+{
+    if (loaded())
+        return;
+    suite::installRoutines();
+    shell::installMessageBoxFallback();
+    m_application = std::make_unique<QObject>();
+    m_application->setObjectName(QStringLiteral("PesagemDIF"));
+    m_erro = std::make_unique<TF_Erro>();
+    m_dataModule = std::make_unique<TDataModule_Library>(hostFolder);
+}
+
+void Modulo::sync(const QString &hostConnection)
+{
+    if (!loaded())
+        load(QCoreApplication::applicationDirPath());
+    shell::setExceptionHandler([this](const std::exception &ex) {
+        if (m_erro)
+            m_erro->Translate(ex);
+    });
+    db::Database &banco = m_dataModule->Database1;
+    banco.close();
+    banco.attach(hostConnection);
+    const QString parametros = RecuperaParametrosSessao();
+    // Parameters are replaced while detached, then the session is taken again.
+    banco.close();
+    banco.params() = parametros.split(u'\n', Qt::SkipEmptyParts);
+    banco.attach(hostConnection);
+    m_dataModule->LembraEmpresa(RetornaEmpresa());
+    m_idioma = IdiomaDosParametros(banco.params());
+    shell::setLanguage(m_idioma);
+}
+
+void Modulo::openScreen(bool modal)
+{
+    auto *tela = new TF_PesagemDIF;
+    // Until it is freed the screen belongs to the module: what is still open
+    // when the module goes, goes with it.
+    QObject::connect(m_application.get(), &QObject::destroyed, tela, [tela] { delete tela; });
+    m_screen = tela;
+    // A modal screen goes when this call ends, also when it fails.
+    const std::unique_ptr<TF_PesagemDIF> telaModal(modal ? tela : nullptr);
+
+    const QDateTime servidor = RetornaDataHoraServidor();
+    const QDateTime local = relogioLocal();
+    if (!modal) {
+        tela->setAttribute(Qt::WA_DeleteOnClose);
+        tela->show();
+        return;
+    }
+    if (!RelogiosCompativeis(servidor, local)) {
+        shell::showMessage({QMessageBox::Warning, QStringLiteral("Aviso"),
+                            QStringLiteral("Data/hora do servidor é muito diferente do computador local."),
+                            QMessageBox::Ok, QMessageBox::Ok});
+    } else {
+        tela->exec();
+    }
+}
+
+void Modulo::exit()
+{
+    if (!loaded())
+        return;
+    shell::setExceptionHandler({});
+    // Each goes after the one before it, so nothing reaches a half-freed one.
+    m_erro.reset();
+    m_dataModule.reset();
+    m_application.reset();
+}
+
+} // namespace modulo

@@ -1,0 +1,241 @@
+#include "ModalHelper.h"
+#include "TestSuiteDb.h"
+#include "db/Query.h"
+#include "module/Modulo.h"
+#include "shell/DataModule_Library.h"
+#include "shell/Excecoes.h"
+#include "shell/Mensagens.h"
+#include "shell/U_Global_Library.h"
+#include "shell/forms/Idioma.h"
+#include "shell/forms/TF_Erro.h"
+#include "station/TF_PesagemDIF.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+
+using testing_support::TestSuiteDb;
+
+namespace {
+
+void publica(const QStringList &linhas)
+{
+    int ordem = 0;
+    for (const QString &l : linhas) {
+        db::Query ins(QStringLiteral("Host"));
+        ins.setSql("INSERT INTO velko.velko_session (name, c_value, n_value) VALUES (:n, :v, :o)");
+        const qsizetype eq = l.indexOf(u'=');
+        ins.paramByName("n").setString("*BDE*" + l.left(eq));
+        ins.paramByName("v").setString(l.mid(eq + 1));
+        ins.paramByName("o").setInteger(++ordem);
+        ins.execSql();
+    }
+}
+
+} // namespace
+
+class TestModule : public QObject {
+    Q_OBJECT
+private slots:
+    void relogios_data();
+    void relogios();
+    void idioma_data();
+    void idioma();
+    void ciclo_data();
+    void ciclo();
+};
+
+void TestModule::relogios_data()
+{
+    QTest::addColumn<int>("segundos");
+    QTest::addColumn<bool>("abre");
+    const int tres = 3 * 3600;
+    QTest::newRow("same") << 0 << true;
+    QTest::newRow("server exactly 3 h ahead") << tres << true;
+    QTest::newRow("server exactly 3 h behind") << -tres << true;
+    QTest::newRow("server 3 h 1 s ahead") << tres + 1 << false;
+    QTest::newRow("server 3 h 1 s behind") << -tres - 1 << false;
+}
+
+void TestModule::relogios()
+{
+    QFETCH(int, segundos);
+    QFETCH(bool, abre);
+    const QDateTime local(QDate(2024, 3, 7), QTime(23, 30, 0));
+    QCOMPARE(modulo::RelogiosCompativeis(local.addSecs(segundos), local), abre);
+}
+
+void TestModule::idioma_data()
+{
+    QTest::addColumn<QStringList>("parametros");
+    QTest::addColumn<int>("idioma");
+    QTest::newRow("missing") << QStringList{"DEFAULT COMPANY=1"} << 1;
+    QTest::newRow("empty") << QStringList{"LANGUAGE="} << 1;
+    QTest::newRow("not a number") << QStringList{"LANGUAGE=es"} << 1;
+    QTest::newRow("2") << QStringList{"SERVER NAME=x", "LANGUAGE=2"} << 2;
+    QTest::newRow("3 with blanks") << QStringList{"LANGUAGE= 3 "} << 3;
+}
+
+void TestModule::idioma()
+{
+    QFETCH(QStringList, parametros);
+    QFETCH(int, idioma);
+    QCOMPARE(modulo::IdiomaDosParametros(parametros), idioma);
+}
+
+void TestModule::ciclo_data()
+{
+    testing_support::engineTable();
+}
+
+// Load, synchronise on the host's session, open non-modal twice, modal with
+// the clocks apart and together, release.
+void TestModule::ciclo()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb host(dbEngine, true, QStringLiteral("Host"));
+    publica({"LANGUAGE=2", "DEFAULT COMPANY=1"});
+    {
+        db::Query empresa(QStringLiteral("Host"));
+        empresa.setSql(host.database().dialect().callStatement("VELKO.PKG_VELKO.SET_EMPRESA", ":e"));
+        empresa.paramByName("e").setInteger(1);
+        empresa.open();
+    }
+
+    QStringList avisos;
+    shell::MessageRequest ultimo;
+    shell::setMessageHandler([&](const shell::MessageRequest &m) {
+        avisos << m.text;
+        ultimo = m;
+        return QMessageBox::Ok;
+    });
+    modulo::Modulo mod;
+    mod.load(QCoreApplication::applicationDirPath());
+    QVERIFY(!shell::hasExceptionHandler());  // none until the module is synchronised
+    // Until then an error no handler takes shows in a plain box.
+    shell::guarded([] { throw std::runtime_error("antes do DBSync"); });
+    QCOMPARE(avisos, QStringList{"antes do DBSync"});
+    QCOMPARE(ultimo.icon, QMessageBox::Critical);
+    QCOMPARE(ultimo.title, QStringLiteral("Mensagem"));
+    avisos.clear();
+
+    // A form already open when the language changes follows it.
+    auto aberta = std::make_unique<TF_PesagemDIF>();
+    aberta->show();
+    QCOMPARE(aberta->B_Sair->text(), QStringLiteral("&Sair"));
+
+    mod.sync(host.database().session().connectionName());
+    QCOMPARE(mod.idioma(), 2);
+    QCOMPARE(shell::language(), 2);
+    QCOMPARE(aberta->B_Sair->text(), QStringLiteral("&Salir"));
+    aberta.reset();
+    {
+        db::Query resto(QStringLiteral("Data_Base"));
+        resto.setSql("SELECT COUNT(*) AS N FROM velko.velko_session WHERE name LIKE '*BDE*%'");
+        resto.open();
+        QCOMPARE(resto.fieldByName("N").asInteger(), 0LL);  // consumed, through the host's session
+    }
+    QCOMPARE(db::Database::byAlias("data_base").param("DEFAULT COMPANY"), QStringLiteral("1"));
+    QCOMPARE(RetornaEmpresa().toInt(), 1);
+
+    // The error form now takes what escapes an event handler.
+    QVERIFY(shell::hasExceptionHandler());
+    QString mostrado;
+    {
+        ModalWatch erro([&](QWidget *w) {
+            if (auto *f = qobject_cast<TF_Erro *>(w)) {
+                mostrado = f->Memo1->toPlainText();
+                QTest::mouseClick(f->SpeedButton1, Qt::LeftButton);
+            } else {
+                w->close();
+            }
+        });
+        shell::guarded([] { throw std::runtime_error("falha de teste"); });
+    }
+    QVERIFY(!mostrado.isEmpty());
+    QCOMPARE(mod.F_Erro()->sMensagemTecnica, QStringLiteral("falha de teste"));
+    QVERIFY(avisos.isEmpty());
+
+    // Another thread gets a session of its own on the same database, with the same company.
+    QVariant empresaNaThread;
+    QString conexaoDaThread;
+    QThread *worker = QThread::create([&] {
+        empresaNaThread = RetornaEmpresa();
+        conexaoDaThread = db::Database::byAlias("Data_Base").session().connectionName();
+    });
+    worker->start();
+    QVERIFY(worker->wait(60000));
+    delete worker;
+    QCOMPARE(empresaNaThread.toInt(), 1);
+    QVERIFY(conexaoDaThread != host.database().session().connectionName());
+
+    // Non-modal: no clock check, a new screen each time, in the host's language.
+    mod.relogioLocal = [] { return QDateTime::currentDateTime().addDays(2); };
+    mod.openScreen(false);
+    QPointer<TF_PesagemDIF> primeira = mod.F_PesagemDIF();
+    mod.openScreen(false);
+    QPointer<TF_PesagemDIF> segunda = mod.F_PesagemDIF();
+    QVERIFY(primeira && segunda && primeira != segunda);
+    QVERIFY(primeira->isVisible() && segunda->isVisible());
+    QCOMPARE(segunda->windowTitle(), QStringLiteral("Pesagem DIF"));
+    QCOMPARE(segunda->B_Sair->text(), QStringLiteral("&Salir"));
+    QVERIFY(segunda->B_Novo->isHidden() && segunda->B_Grava->isHidden());
+    QVERIFY(!segunda->B_Sair->isHidden());
+    QVERIFY(avisos.isEmpty());
+    // No main dataset: Insert and Ctrl+S reach Novo and Grava harmlessly; Esc closes.
+    // The shortcuts reach the form while a control of its active window has the focus.
+    auto *campo = new QLineEdit(segunda->clientArea());
+    campo->show();
+    int saidas = 0;
+    segunda->setOnExit(campo, [&] { ++saidas; });
+    segunda->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(segunda));
+    campo->setFocus();
+    QCOMPARE(QApplication::focusWidget(), campo);
+    QTest::keyClick(campo, Qt::Key_Insert);
+    QTest::keyClick(campo, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(segunda->isVisible());
+    QCOMPARE(saidas, 0);
+    QTest::keyClick(campo, Qt::Key_Escape);
+    // A closed non-modal screen is freed, with whatever it owns.
+    QTRY_VERIFY_WITH_TIMEOUT(!segunda, 5000);
+    QVERIFY(primeira);
+
+    // Modal, clocks 4 hours apart: the warning, no screen, freed afterwards.
+    mod.relogioLocal = [] { return QDateTime::currentDateTime().addSecs(4 * 3600); };
+    mod.openScreen(true);
+    QCOMPARE(avisos, QStringList{"Data/hora do servidor é muito diferente do computador local."});
+    QCOMPARE(ultimo.icon, QMessageBox::Warning);  // a warning with the OK button only
+    QCOMPARE(ultimo.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(!mod.F_PesagemDIF());
+
+    // Modal, clocks together: the screen shows until the operator closes it.
+    mod.relogioLocal = [] { return QDateTime::currentDateTime(); };
+    bool vista = false;
+    QTimer::singleShot(50, [&] {
+        if (auto *t = mod.F_PesagemDIF()) {
+            vista = t->isVisible();
+            t->close();
+        }
+    });
+    mod.openScreen(true);
+    QVERIFY(vista);
+    QVERIFY(!mod.F_PesagemDIF());
+    QCOMPARE(avisos.size(), 1);
+
+    // A screen the host left open goes with the module.
+    mod.exit();
+    QVERIFY(!primeira);
+    QVERIFY(!mod.DataModule_Library() && !mod.F_Erro());
+    QVERIFY(!shell::hasExceptionHandler());
+    shell::setMessageHandler({});
+    shell::setLanguage(1);
+}
+
+QTEST_MAIN(TestModule)
+#include "test_module.moc"
