@@ -1,4 +1,5 @@
 #include "PseudoTerminal.h"
+#include "TerminalDaBalanca.h"
 #include "peripherals/ConfiguraBalanca.h"
 #include "peripherals/LeitorBalanca.h"
 #include "peripherals/LeitorCracha.h"
@@ -16,22 +17,10 @@ namespace {
 // A serial scale on the given port reading the scale simulator's default text.
 TParametrizacaoPeriferico balanca(const QString &porta, const QString &rotina = QStringLiteral("G"))
 {
-    TParametrizacaoPeriferico p;
-    p.Parametrizado = true;
+    TParametrizacaoPeriferico p = terminalDaBalanca();
     p.TipoRotinaBalanca = rotina;
     p.balancaComunicacao = QStringLiteral("S");
     p.PortaComunicacao = porta;
-    p.BitsSegundos = 9600;
-    p.BitsDados = 8;
-    p.BitsParada = 1;
-    p.CaracterInicio = 2;
-    p.CaracterFim = 13;
-    p.PosicoesInicioEstab = 2;
-    p.CaracterEstab = QStringLiteral("E");
-    p.PosicoesInicioPeso = 3;
-    p.TamanhoString = 6;
-    p.NumeroDecimais = 1;
-    p.UtilizaEstabilizacaoBalanca = 1;
     return p;
 }
 

@@ -1,5 +1,6 @@
 #include "PlacementScript.h"
 #include "ScaleFormat.h"
+#include "TerminalDaBalanca.h"
 #include "peripherals/LeitorBalanca.h"
 #include "peripherals/LeitorCracha.h"
 #include "peripherals/SerialPort.h"
@@ -39,31 +40,6 @@ void para(QProcess &processo)
     if (!processo.waitForFinished(5000))
         processo.kill();
     processo.waitForFinished(5000);
-}
-
-// The scale parameters of the terminal the simulator's default text fits:
-// STX, 'E' stable at position 2, six digits with one decimal from 3, CR.
-TParametrizacaoPeriferico terminalDaBalanca(bool sequencia)
-{
-    TParametrizacaoPeriferico p;
-    p.Parametrizado = true;
-    p.TipoRotinaBalanca = QStringLiteral("G");
-    p.BitsSegundos = 9600;
-    p.BitsDados = 8;
-    p.BitsParada = 1;
-    p.CaracterInicio = 2;
-    p.CaracterFim = 13;
-    p.PosicoesInicioEstab = 2;
-    p.CaracterEstab = QStringLiteral("E");
-    p.PosicoesInicioPeso = 3;
-    p.TamanhoString = 6;
-    p.NumeroDecimais = 1;
-    p.UtilizaEstabilizacaoBalanca = 1;
-    if (sequencia) {
-        p.FormaEnvioPeso = 1;
-        p.PosicaoInicioIndicadorPesagem = 2;
-    }
-    return p;
 }
 
 // Index of the first stable reading of the weight at or after `desde`; -1 when none.
