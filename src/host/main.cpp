@@ -6,6 +6,7 @@
 #include "db/Query.h"
 #include "suite/SuiteDatabase.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -139,9 +140,17 @@ int main(int argc, char **argv)
         // Closes whatever the module shows, again and again, so a test run ends by itself.
         auto *fecha = new QTimer(&app);
         QObject::connect(fecha, &QTimer::timeout, [] {
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->isVisible())
-                    w->close();
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible())
+                    continue;
+                // What the operator saw, in the language the module chose.
+                QStringList botoes;
+                for (const QAbstractButton *b : w->findChildren<QAbstractButton *>())
+                    if (b->isVisibleTo(w) && !b->text().isEmpty())
+                        botoes << b->text();
+                say(QStringLiteral("closing \"%1\" [%2]").arg(w->windowTitle(), botoes.join(QStringLiteral(", "))));
+                w->close();
+            }
         });
         fecha->start(cli.value(QStringLiteral("close-after")).toInt());
     }

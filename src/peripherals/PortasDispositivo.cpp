@@ -4,14 +4,13 @@
 #include "PacketSplitter.h"
 #include "PastaTemporaria.h"
 #include "PortaSerialExiste.h"
-#include "shell/Mensagens.h"
 
 #include <QAbstractSocket>
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QSerialPort>
 #include <QThread>
+#include <QtGlobal>
 
 #include <algorithm>
 #include <iterator>
@@ -81,14 +80,15 @@ bool abreEsvazia(QSerialPort *porta)
     }
 }
 
-// Waits on this thread, then lets it handle what arrived meanwhile.
-void esperaProcessando(int ms)
+void adverte(const AvisoDispositivo &avisa, const QString &texto)
 {
-    QThread::msleep(ulong(ms));
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (avisa)
+        avisa(texto);
+    else
+        qWarning("%s", qUtf8Printable(texto));
 }
 
-bool abreSocketBalanca(QAbstractSocket *socket, const TParametrizacaoPeriferico &p)
+bool abreSocketBalanca(QAbstractSocket *socket, const TParametrizacaoPeriferico &p, const AvisoDispositivo &avisa)
 {
     const quint16 porta = quint16(p.balancaIpPorta);
     socket->abort();
@@ -105,7 +105,7 @@ bool abreSocketBalanca(QAbstractSocket *socket, const TParametrizacaoPeriferico 
     socket->connectToHost(p.balancaIP, porta);
     QObject::disconnect(conexao);
     if (!erro.isEmpty()) {
-        shell::advertencia(QStringLiteral("Não foi possível abrir a porta de comunicação \"") + p.balancaIP +
+        adverte(avisa, QStringLiteral("Não foi possível abrir a porta de comunicação \"") + p.balancaIP +
                            QStringLiteral(":") + QString::number(porta) + QChar(13) + erro);
     }
     return false;
@@ -113,7 +113,7 @@ bool abreSocketBalanca(QAbstractSocket *socket, const TParametrizacaoPeriferico 
 
 } // namespace
 
-bool AbrePortaBalanca(QObject *dispositivo, TParametrizacaoPeriferico parametros)
+bool AbrePortaBalanca(QObject *dispositivo, TParametrizacaoPeriferico parametros, const AvisoDispositivo &avisa)
 {
     const QString pasta = RetornaPastaTemporaria();
     FechaDispositivo(dispositivo);
@@ -129,7 +129,7 @@ bool AbrePortaBalanca(QObject *dispositivo, TParametrizacaoPeriferico parametros
         if (parametros.PortaComunicacao.isEmpty())
             return false;
         if (!PortaSerialExiste(parametros.PortaComunicacao)) {
-            shell::advertencia(QStringLiteral("Porta de Comunicação parametrizada \"") + parametros.PortaComunicacao +
+            adverte(avisa, QStringLiteral("Porta de Comunicação parametrizada \"") + parametros.PortaComunicacao +
                                QStringLiteral("\" não existe ou está indisponível."));
             return false;
         }
@@ -137,20 +137,21 @@ bool AbrePortaBalanca(QObject *dispositivo, TParametrizacaoPeriferico parametros
     }
 
     if (auto *socket = qobject_cast<QAbstractSocket *>(dispositivo))
-        return abreSocketBalanca(socket, parametros);
+        return abreSocketBalanca(socket, parametros, avisa);
 
-    shell::advertencia(dispositivoDesconhecido());
+    adverte(avisa, dispositivoDesconhecido());
     return false;
 }
 
-bool AbrePortaLeitor(QObject *objeto, PacketSplitter *separador, TParametrizacaoPeriferico parametros)
+bool AbrePortaLeitor(QObject *objeto, PacketSplitter *separador, TParametrizacaoPeriferico parametros,
+                     const AvisoDispositivo &avisa)
 {
     const QString pasta = RetornaPastaTemporaria();
     FechaDispositivo(objeto);
 
     auto *porta = qobject_cast<QSerialPort *>(objeto);
     if (!porta) {
-        shell::advertencia(dispositivoDesconhecido());
+        adverte(avisa, dispositivoDesconhecido());
         return false;
     }
     if (!parametros.Parametrizado) {
@@ -158,7 +159,7 @@ bool AbrePortaLeitor(QObject *objeto, PacketSplitter *separador, TParametrizacao
         parametros.PortaComunicacaoLeitor = porta->portName();
     }
     if (!PortaSerialExiste(parametros.PortaComunicacaoLeitor)) {
-        shell::advertencia(QStringLiteral("Leitor Serial parametrizado \"") + parametros.PortaComunicacaoLeitor +
+        adverte(avisa, QStringLiteral("Leitor Serial parametrizado \"") + parametros.PortaComunicacaoLeitor +
                            QStringLiteral("\" não existe ou está indisponível."));
         return false;
     }
@@ -193,12 +194,19 @@ void FechaDispositivo(QObject *dispositivo)
     }
 }
 
-bool VerificaConexaoSocket(QAbstractSocket *socket)
+bool VerificaConexaoSocket(QAbstractSocket *socket, const AvisoDispositivo &avisa)
 {
     if (!socket)
         return false;
-    esperaProcessando(300);
-    esperaProcessando(300);
+    if (socket->state() != QAbstractSocket::UnconnectedState)
+        socket->waitForConnected(600);
+    return ConfereConexaoSocket(socket, avisa);
+}
+
+bool ConfereConexaoSocket(QAbstractSocket *socket, const AvisoDispositivo &avisa)
+{
+    if (!socket)
+        return false;
     if (socket->state() == QAbstractSocket::ConnectedState)
         return true;
     QString host = socket->property(propriedadeHost).toString();
@@ -207,7 +215,7 @@ bool VerificaConexaoSocket(QAbstractSocket *socket)
         host = socket->peerName();
         porta = socket->peerPort();
     }
-    shell::advertencia(QStringLiteral("Porta de Comunicação parametrizada \"") + host + QStringLiteral(":") +
+    adverte(avisa, QStringLiteral("Porta de Comunicação parametrizada \"") + host + QStringLiteral(":") +
                        QString::number(porta) + QStringLiteral("\" não existe ou está indisponível."));
     return false;
 }

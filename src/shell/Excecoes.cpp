@@ -1,8 +1,6 @@
 #include "Excecoes.h"
 
-#include "Mensagens.h"
-
-#include <QString>
+#include <QtGlobal>
 
 namespace shell {
 
@@ -11,6 +9,20 @@ ExceptionHandler &current()
 {
     static ExceptionHandler h;
     return h;
+}
+
+FallbackPresenter &fallback()
+{
+    static FallbackPresenter p;
+    return p;
+}
+
+void present(const QString &text)
+{
+    if (fallback())
+        fallback()(text);
+    else
+        qCritical("%s", qUtf8Printable(text));
 }
 } // namespace
 
@@ -24,6 +36,11 @@ bool hasExceptionHandler()
     return bool(current());
 }
 
+void setFallbackPresenter(FallbackPresenter presenter)
+{
+    fallback() = std::move(presenter);
+}
+
 void handleException(const std::exception &e)
 {
     if (current()) {
@@ -32,15 +49,12 @@ void handleException(const std::exception &e)
             return;
         } catch (const std::exception &inner) {
             // The handler itself failed: fall through and show both texts.
-            showMessage({QMessageBox::Critical, QStringLiteral("Mensagem"),
-                         QString::fromUtf8(e.what()) + QStringLiteral("\n\n") + QString::fromUtf8(inner.what()),
-                         QMessageBox::Ok, QMessageBox::Ok});
+            present(QString::fromUtf8(e.what()) + QStringLiteral("\n\n") + QString::fromUtf8(inner.what()));
             return;
         } catch (...) {
         }
     }
-    showMessage({QMessageBox::Critical, QStringLiteral("Mensagem"), QString::fromUtf8(e.what()), QMessageBox::Ok,
-                 QMessageBox::Ok});
+    present(QString::fromUtf8(e.what()));
 }
 
 } // namespace shell

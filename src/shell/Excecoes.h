@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <exception>
 #include <functional>
 #include <stdexcept>
@@ -14,7 +16,14 @@ using ExceptionHandler = std::function<void(const std::exception &)>;
 
 void setExceptionHandler(ExceptionHandler handler);
 bool hasExceptionHandler();
-// Routes the exception to the handler; without one, shows its text in a plain box.
+
+// Shows an error text when there is no handler or the handler itself failed.
+// The user-interface library supplies a plain message box (the module installs
+// it when it loads); without one the text goes to the log.
+using FallbackPresenter = std::function<void(const QString &text)>;
+void setFallbackPresenter(FallbackPresenter presenter);
+
+// Routes the exception to the handler; without one, to the fallback presenter.
 void handleException(const std::exception &e);
 
 template <class F>

@@ -1,5 +1,7 @@
 #include "Mensagens.h"
 
+#include "Excecoes.h"
+
 #include <QApplication>
 
 namespace shell {
@@ -30,6 +32,13 @@ void setMessageHandler(MessageHandler h)
 void advertencia(const QString &text)
 {
     showMessage({QMessageBox::Warning, QStringLiteral(".:: Advertência ::."), text, QMessageBox::Ok, QMessageBox::Ok});
+}
+
+void installMessageBoxFallback()
+{
+    setFallbackPresenter([](const QString &text) {
+        showMessage({QMessageBox::Critical, QStringLiteral("Mensagem"), text, QMessageBox::Ok, QMessageBox::Ok});
+    });
 }
 
 } // namespace shell

@@ -27,4 +27,8 @@ void setMessageHandler(MessageHandler handler);
 // The device warning box: title ".:: Advertência ::.", OK button.
 void advertencia(const QString &text);
 
+// Makes errors that no handler takes show in a plain critical box titled
+// "Mensagem" (see setFallbackPresenter).
+void installMessageBoxFallback();
+
 } // namespace shell

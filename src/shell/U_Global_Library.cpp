@@ -5,8 +5,6 @@
 #include "db/Query.h"
 #include "suite/TerminalName.h"
 
-#include <QWidget>
-
 namespace {
 
 const QString kDataBase = QStringLiteral("Data_Base");
@@ -98,29 +96,6 @@ QString RetornaNomeTerminal()
 bool RegistroAlterado(const db::Query *dataset)
 {
     return dataset && dataset->currentRowChanged();
-}
-
-void OrdenaBotoesToolBar(QWidget *toolbar)
-{
-    if (!toolbar)
-        return;
-    QList<QWidget *> controles;
-    for (QObject *o : toolbar->children())
-        if (auto *w = qobject_cast<QWidget *>(o); w && !w->isWindow())
-            controles << w;
-    int esquerda = 0;
-    for (int tag = 0; tag < controles.size(); ++tag) {
-        for (QWidget *w : std::as_const(controles)) {
-            bool ok = false;
-            if (w->property("tag").toInt(&ok) != tag || !ok)
-                continue;
-            if (!w->isHidden()) {
-                w->move(esquerda, w->y());
-                esquerda += w->width();
-            }
-            break;
-        }
-    }
 }
 
 void SetarDataUtilizacaoLayout(const QString &aliasConexao, double idLayoutExp)

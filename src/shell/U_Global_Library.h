@@ -5,7 +5,6 @@
 #include <QString>
 #include <QVariant>
 
-class QWidget;
 namespace db {
 class Query;
 }
@@ -32,9 +31,6 @@ QVariant RetornaValorCampo(const QString &tabela, const QString &campo, const QS
 QString RetornaNomeTerminal();
 // Whether the dataset's row being edited or inserted differs from what was read.
 bool RegistroAlterado(const db::Query *dataset);
-// Packs the toolbar's children from the left in the order of their "tag"
-// property; hidden ones leave no gap.
-void OrdenaBotoesToolBar(QWidget *toolbar);
 // Records on the given connection that a label layout was used.
 void SetarDataUtilizacaoLayout(const QString &aliasConexao, double idLayoutExp);
 // Hexadecimal text (two digits a byte) read as UTF-16 little-endian text.

@@ -1,7 +1,7 @@
 #include "TF_PesagemDIF.h"
 
 #include "shell/Excecoes.h"
-#include "shell/U_Global_Library.h"
+#include "shell/OrdenaBotoesToolBar.h"
 
 #include <QToolButton>
 

@@ -22,10 +22,13 @@ void TestHost::endToEnd_data()
     QTest::addColumn<int>("engine");
     QTest::addColumn<QStringList>("extra");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("exitButton");
     for (db::Engine e : testing_support::engines()) {
         const QByteArray n = testing_support::engineName(e).toUtf8();
-        QTest::newRow(n + " non-modal twice") << int(e) << QStringList{"--screens", "2"} << "screens shown: 2";
-        QTest::newRow(n + " modal") << int(e) << QStringList{"--modal"} << "screen closed";
+        QTest::newRow(n + " non-modal twice, English") << int(e) << QStringList{"--screens", "2"} << "screens shown: 2"
+                                                       << "3" << "&Exit";
+        QTest::newRow(n + " modal, Spanish") << int(e) << QStringList{"--modal"} << "screen closed" << "2" << "&Salir";
     }
 }
 
@@ -34,8 +37,10 @@ void TestHost::endToEnd()
     VELKO_FETCH_ENGINE();
     QFETCH(QStringList, extra);
     QFETCH(QString, shown);
+    QFETCH(QString, language);
+    QFETCH(QString, exitButton);
     TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"));
-    QStringList args{"--module", MODULE_LIB, "--close-after", "300", "--language", "3"};
+    QStringList args{"--module", MODULE_LIB, "--close-after", "300", "--language", language};
     if (dbEngine == db::Engine::SQLite)
         args << "--sqlite" << t.target().sqliteDir;
     else
@@ -56,6 +61,12 @@ void TestHost::endToEnd()
         QVERIFY2(at >= 0, qPrintable(QStringLiteral("missing \"%1\" in:\n%2%3").arg(passo, out, err)));
         pos = at;
     }
+    // The station came up in the language the host passed.
+    const QString fechada = QStringLiteral("closing \"Pesagem DIF\" [");
+    const qsizetype tela = out.indexOf(fechada);
+    QVERIFY2(tela >= 0, qPrintable(out));
+    const QString botoes = out.mid(tela + fechada.size()).section(u']', 0, 0).trimmed();
+    QVERIFY2(botoes.split(QStringLiteral(", ")).contains(exitButton), qPrintable(botoes));
     // The module consumed the host's published parameters.
     db::Query resto(QStringLiteral("Fixture"));
     resto.setSql("SELECT COUNT(*) AS N FROM velko.velko_session WHERE name LIKE '*BDE*%'");

@@ -5,9 +5,7 @@
 #include "shell/U_Global_Library.h"
 #include "suite/TerminalName.h"
 
-#include <QApplication>
 #include <QSysInfo>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,7 +20,6 @@ private slots:
     void hexParaTexto_data();
     void hexParaTexto();
     void nomeEmpresaTodasWithoutDatabase();
-    void ordenaBotoes();
     void localizacaoDaGrade_data();
     void localizacaoDaGrade();
 
@@ -106,30 +103,6 @@ void TestGlobalLibrary::nomeEmpresaTodasWithoutDatabase()
     // No connection "Data_Base" exists here: touching the database would throw.
     QCOMPARE(RetornaNomeEmpresa(0), QStringLiteral("<Todas>"));
     QCOMPARE(RetornaNomeEmpresa(-5), QStringLiteral("<Todas>"));
-}
-
-void TestGlobalLibrary::ordenaBotoes()
-{
-    QWidget barra;
-    auto botao = [&](int tag, int largura, bool visivel) {
-        auto *b = new QPushButton(&barra);
-        b->setProperty("tag", tag);
-        b->setFixedWidth(largura);
-        b->move(500, 3);
-        b->setVisible(visivel);
-        return b;
-    };
-    barra.show();
-    QPushButton *c = botao(3, 40, true);
-    QPushButton *a = botao(0, 70, true);
-    QPushButton *oculto = botao(1, 70, false);
-    QPushButton *b = botao(2, 30, true);
-    OrdenaBotoesToolBar(&barra);
-    QCOMPARE(a->x(), 0);
-    QCOMPARE(b->x(), 70);  // the hidden tag 1 leaves no gap
-    QCOMPARE(c->x(), 100);
-    QCOMPARE(oculto->x(), 500);
-    QCOMPARE(c->y(), 3);
 }
 
 void TestGlobalLibrary::localizacaoDaGrade_data()

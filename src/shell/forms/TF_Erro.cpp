@@ -4,6 +4,7 @@
 #include "db/Database.h"
 #include "db/DatabaseError.h"
 #include "db/Query.h"
+#include "shell/TraducaoErro.h"
 
 #include <QAction>
 #include <QApplication>
@@ -87,13 +88,6 @@ TF_Erro::TF_Erro(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWi
             [this](const QPoint &pos) { PopupMenu1->popup(Memo1->viewport()->mapToGlobal(pos)); });
 }
 
-QString TF_Erro::sqlMensagemErro()
-{
-    const db::Dialect &d = db::Database::byAlias(kAlias).dialect();
-    return QStringLiteral("select ") + d.routine(QStringLiteral("velko.pkg_erro.mensagem_erro"), QStringLiteral(":1"))
-        + QStringLiteral(" mensagem from dual");
-}
-
 void TF_Erro::Translate(const std::exception &e)
 {
     if (const auto *dbError = dynamic_cast<const db::DatabaseError *>(&e))
@@ -120,12 +114,7 @@ void TF_Erro::mostraMensagem(const QString &message)
     sMensagemTecnica = message;
     QString texto;
     try {
-        db::Query q(kAlias);
-        q.setSql(sqlMensagemErro());
-        q.paramByName(QStringLiteral("1")).setString(message);
-        q.open();
-        if (!q.isEmpty())
-            texto = q.fieldByName(QStringLiteral("mensagem")).asString();
+        texto = TraduzMensagemErro(message);
     } catch (const std::exception &cause) {
         showTechnical(message, "the message could not be translated", cause);
         return;

@@ -36,9 +36,6 @@ public:
     // The clipboard text of Copiarinformaestcnicas1Click.
     QString informacoesTecnicas() const;
 
-    // The translation statement on the engine of "Data_Base".
-    static QString sqlMensagemErro();
-
 private:
     void mostraMensagem(const QString &message);
     void exibe();

@@ -7,6 +7,7 @@
 #include "RelatorioInconsistencia.h"
 #include "shell/Excecoes.h"
 #include "shell/Mensagens.h"
+#include "shell/OrdenaBotoesToolBar.h"
 #include "shell/U_Global_Library.h"
 
 #include <QLabel>

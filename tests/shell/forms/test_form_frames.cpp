@@ -3,6 +3,7 @@
 #include "db/Query.h"
 #include "shell/Excecoes.h"
 #include "shell/Mensagens.h"
+#include "shell/OrdenaBotoesToolBar.h"
 #include "shell/forms/DatasetGrid.h"
 #include "shell/forms/DatasetModel.h"
 #include "shell/forms/Permissoes.h"
@@ -15,6 +16,7 @@
 #include <QSpinBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -117,6 +119,7 @@ class TestFormFrames : public QObject {
     Q_OBJECT
 private slots:
     void cleanup();
+    void ordenaBotoes();
 
     void enterKey_data();
     void enterKey();
@@ -153,6 +156,30 @@ void TestFormFrames::cleanup()
 {
     shell::setMessageHandler({});
     shell::setExceptionHandler({});
+}
+
+void TestFormFrames::ordenaBotoes()
+{
+    QWidget barra;
+    auto botao = [&](int tag, int largura, bool visivel) {
+        auto *b = new QPushButton(&barra);
+        b->setProperty("tag", tag);
+        b->setFixedWidth(largura);
+        b->move(500, 3);
+        b->setVisible(visivel);
+        return b;
+    };
+    barra.show();
+    QPushButton *c = botao(3, 40, true);
+    QPushButton *a = botao(0, 70, true);
+    QPushButton *oculto = botao(1, 70, false);
+    QPushButton *b = botao(2, 30, true);
+    OrdenaBotoesToolBar(&barra);
+    QCOMPARE(a->x(), 0);
+    QCOMPARE(b->x(), 70);  // the hidden tag 1 leaves no gap
+    QCOMPARE(c->x(), 100);
+    QCOMPARE(oculto->x(), 500);
+    QCOMPARE(c->y(), 3);
 }
 
 void TestFormFrames::enterKey_data()

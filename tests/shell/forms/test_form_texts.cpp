@@ -1,4 +1,5 @@
 #include "ModalHelper.h"
+#include "shell/Excecoes.h"
 #include "shell/Mensagens.h"
 #include "shell/forms/Idioma.h"
 #include "shell/forms/SomErro.h"
@@ -22,11 +23,15 @@ private slots:
     void mensagemPadraoTrims();
     void somErroWithoutFileBeeps_data();
     void somErroWithoutFileBeeps();
+    void messageBoxes_data();
+    void messageBoxes();
 };
 
 void TestFormTexts::cleanup()
 {
     shell::setMessageHandler({});
+    shell::setExceptionHandler({});
+    shell::setFallbackPresenter({});
     shell::setLanguage(1);
     qunsetenv("VELKO_SOM_ERRO");
 }
@@ -153,6 +158,48 @@ void TestFormTexts::somErroWithoutFileBeeps()
     qputenv("VELKO_SOM_ERRO", path.toUtf8());
     QCOMPARE(shell::arquivoSomErro(), path);
     QCOMPARE(TocaSomErro(), shell::SomTocado::Bip);
+}
+
+void TestFormTexts::messageBoxes_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("device warning") << "advertencia" << int(QMessageBox::Warning) << QStringLiteral(".:: Advertência ::.")
+                                    << QStringLiteral("Porta ocupada");
+    QTest::newRow("error without a handler") << "semTratador" << int(QMessageBox::Critical) << QStringLiteral("Mensagem")
+                                             << QStringLiteral("falhou");
+    QTest::newRow("handler that fails") << "tratadorFalha" << int(QMessageBox::Critical) << QStringLiteral("Mensagem")
+                                        << QStringLiteral("falhou\n\ntratador também");
+}
+
+// The boxes the user-interface library puts up for the seams of the core:
+// device warnings and errors that no handler takes.
+void TestFormTexts::messageBoxes()
+{
+    QFETCH(QString, what);
+    QFETCH(int, icon);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QList<shell::MessageRequest> vistas;
+    shell::setMessageHandler([&](const shell::MessageRequest &r) {
+        vistas << r;
+        return QMessageBox::Ok;
+    });
+    shell::installMessageBoxFallback();
+    if (what == u"advertencia") {
+        shell::advertencia(text);
+    } else {
+        if (what == u"tratadorFalha")
+            shell::setExceptionHandler([](const std::exception &) { throw std::runtime_error("tratador também"); });
+        shell::guarded([] { throw std::runtime_error("falhou"); });
+    }
+    QCOMPARE(vistas.size(), 1);
+    QCOMPARE(int(vistas[0].icon), icon);
+    QCOMPARE(vistas[0].title, title);
+    QCOMPARE(vistas[0].text, text);
+    QCOMPARE(vistas[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }
 
 QTEST_MAIN(TestFormTexts)

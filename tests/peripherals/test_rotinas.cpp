@@ -1,4 +1,4 @@
-#include "MensagensGravadas.h"
+#include "AvisosGravados.h"
 #include "PseudoTerminal.h"
 #include "peripherals/PacketSplitter.h"
 #include "peripherals/Rotinas.h"
@@ -20,8 +20,6 @@ Q_DECLARE_METATYPE(peripherals::TParidadePeriferico)
 Q_DECLARE_METATYPE(peripherals::TControleFluxo)
 
 namespace {
-
-const QString advertencia = QStringLiteral(".:: Advertência ::.");
 
 // The port's name as QSerialPort gives it back: the device path without /dev/.
 QString nomeCurto(const QString &caminho)
@@ -73,7 +71,7 @@ void portaComoCriada(QSerialPort &porta, int velocidade)
 
 } // namespace
 
-class TstRotinas : public QObject {
+class TestRotinas : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -101,12 +99,12 @@ private:
     QTemporaryDir m_tmp;
 };
 
-void TstRotinas::initTestCase()
+void TestRotinas::initTestCase()
 {
     QVERIFY(m_tmp.isValid());
 }
 
-void TstRotinas::somenteNumeros_data()
+void TestRotinas::somenteNumeros_data()
 {
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QString>("digitos");
@@ -117,14 +115,14 @@ void TstRotinas::somenteNumeros_data()
     QTest::newRow("digitos nao ASCII ficam de fora") << QStringLiteral("1٣2") << "12";
 }
 
-void TstRotinas::somenteNumeros()
+void TestRotinas::somenteNumeros()
 {
     QFETCH(QString, texto);
     QFETCH(QString, digitos);
     QCOMPARE(SomenteNumeros(texto), digitos);
 }
 
-void TstRotinas::regrasDeTexto_data()
+void TestRotinas::regrasDeTexto_data()
 {
     QTest::addColumn<QString>("texto");
     QTest::addColumn<TParidadePeriferico>("paridade");
@@ -143,7 +141,7 @@ void TstRotinas::regrasDeTexto_data()
     QTest::newRow("XON/XOFF desconhecido") << "XON/XOFF" << ppEspaco << cfNenhum;
 }
 
-void TstRotinas::regrasDeTexto()
+void TestRotinas::regrasDeTexto()
 {
     QFETCH(QString, texto);
     QFETCH(TParidadePeriferico, paridade);
@@ -157,7 +155,7 @@ void TstRotinas::regrasDeTexto()
 
 // Speed, data bits, stop bits, parity and flow of the scale and scanner
 // openers, checked on the port and on the line's own settings.
-void TstRotinas::configuracaoPorta_data()
+void TestRotinas::configuracaoPorta_data()
 {
     QTest::addColumn<bool>("leitor");
     QTest::addColumn<int>("velocidadeAntes");
@@ -199,7 +197,7 @@ void TstRotinas::configuracaoPorta_data()
                                  << 2400 << 8 << int(S::OneStop) << int(S::NoParity) << int(S::SoftwareControl);
 }
 
-void TstRotinas::configuracaoPorta()
+void TestRotinas::configuracaoPorta()
 {
     QFETCH(bool, leitor);
     QFETCH(int, velocidadeAntes);
@@ -215,7 +213,7 @@ void TstRotinas::configuracaoPorta()
     QFETCH(int, fluxoPorta);
 
     PastaTemporariaDoTeste tmpdir(m_tmp.path());
-    MensagensGravadas mensagens;
+    AvisosGravados mensagens;
     PseudoTerminal pty;
     QVERIFY(pty.isValid());
     SerialPort porta;
@@ -233,7 +231,7 @@ void TstRotinas::configuracaoPorta()
         p.ParidadeLeitor = paridade;
         p.ControleFluxoLeitor = fluxo;
         PacketSplitter separador;
-        aberta = AbrePortaLeitor(&porta, &separador, p);
+        aberta = AbrePortaLeitor(&porta, &separador, p, mensagens.avisa());
     } else {
         p.PortaComunicacao = pty.devicePath();
         p.BitsSegundos = bitsSegundos;
@@ -241,7 +239,7 @@ void TstRotinas::configuracaoPorta()
         p.BitsParada = bitsParada;
         p.Paridade = paridade;
         p.ControleFluxo = fluxo;
-        aberta = AbrePortaBalanca(&porta, p);
+        aberta = AbrePortaBalanca(&porta, p, mensagens.avisa());
     }
     QVERIFY2(aberta, qPrintable(porta.errorString()));
     QVERIFY(mensagens.textos.isEmpty());
@@ -271,7 +269,7 @@ void TstRotinas::configuracaoPorta()
     QVERIFY(!porta.isOpen());
 }
 
-void TstRotinas::portaOcupadaOuAusente_data()
+void TestRotinas::portaOcupadaOuAusente_data()
 {
     QTest::addColumn<bool>("leitor");
     QTest::addColumn<bool>("ocupada");
@@ -281,7 +279,7 @@ void TstRotinas::portaOcupadaOuAusente_data()
     QTest::newRow("leitor ausente") << true << false;
 }
 
-void TstRotinas::portaOcupadaOuAusente()
+void TestRotinas::portaOcupadaOuAusente()
 {
     QFETCH(bool, leitor);
     QFETCH(bool, ocupada);
@@ -296,23 +294,22 @@ void TstRotinas::portaOcupadaOuAusente()
         QVERIFY(outra.open(QIODevice::ReadWrite));
     }
 
-    MensagensGravadas mensagens;
+    AvisosGravados mensagens;
     SerialPort porta;
     TParametrizacaoPeriferico p = balancaSerial(nome);
     p.PortaComunicacaoLeitor = nome;
     PacketSplitter separador;
-    const bool aberta = leitor ? AbrePortaLeitor(&porta, &separador, p) : AbrePortaBalanca(&porta, p);
+    const bool aberta = leitor ? AbrePortaLeitor(&porta, &separador, p, mensagens.avisa())
+                              : AbrePortaBalanca(&porta, p, mensagens.avisa());
     QVERIFY(!aberta);
     QVERIFY(!porta.isOpen());
-    QCOMPARE(mensagens.titulos, QStringList{advertencia});
-    QCOMPARE(mensagens.icones.value(0), QMessageBox::Warning);
     const QString esperado = leitor
         ? QStringLiteral("Leitor Serial parametrizado \"%1\" não existe ou está indisponível.").arg(nome)
         : QStringLiteral("Porta de Comunicação parametrizada \"%1\" não existe ou está indisponível.").arg(nome);
     QCOMPARE(mensagens.textos, QStringList{esperado});
 }
 
-void TstRotinas::portaSerialExiste()
+void TestRotinas::portaSerialExiste()
 {
     PseudoTerminal pty;
     QVERIFY(pty.isValid());
@@ -334,7 +331,7 @@ void TstRotinas::portaSerialExiste()
 
 // Every close of an open serial port rewrites "PORT.INI"; closing a closed
 // port writes nothing.
-void TstRotinas::portIniGravadoSoNoFechamento()
+void TestRotinas::portIniGravadoSoNoFechamento()
 {
     QTemporaryDir tmp;
     PastaTemporariaDoTeste tmpdir(tmp.path());
@@ -352,7 +349,7 @@ void TstRotinas::portIniGravadoSoNoFechamento()
     p.BitsParada = 2;
     p.Paridade = ppImpar;
     p.ControleFluxo = cfHardware;
-    QVERIFY(AbrePortaBalanca(&porta, p));
+    QVERIFY(AbrePortaBalanca(&porta, p, {}));
     QVERIFY(!QFile::exists(ini));
 
     FechaDispositivo(&porta);
@@ -376,7 +373,7 @@ void TstRotinas::portIniGravadoSoNoFechamento()
 
     // Reopened at a standard speed: the custom key goes; a second port gets its own section.
     p.BitsSegundos = 9600;
-    QVERIFY(AbrePortaBalanca(&porta, p));
+    QVERIFY(AbrePortaBalanca(&porta, p, {}));
     PseudoTerminal pty2;
     SerialPort leitor;
     leitor.setObjectName(QStringLiteral("ComPortLeitor"));
@@ -386,7 +383,7 @@ void TstRotinas::portIniGravadoSoNoFechamento()
     pl.BitsSegundosLeitor = 4800;
     pl.BitsParadaLeitor = 1;
     PacketSplitter separador;
-    QVERIFY(AbrePortaLeitor(&leitor, &separador, pl));
+    QVERIFY(AbrePortaLeitor(&leitor, &separador, pl, {}));
     FechaDispositivo(&porta);
     FechaDispositivo(&leitor);
     QSettings s(ini, QSettings::IniFormat);
@@ -400,7 +397,7 @@ void TstRotinas::portIniGravadoSoNoFechamento()
 // A terminal without parameters: the scanner opener takes the port and its
 // settings from "PORT.INI"; the scale opener loads the settings but opens
 // only the port the record names (none).
-void TstRotinas::semParametrosLePortIni()
+void TestRotinas::semParametrosLePortIni()
 {
     QTemporaryDir tmp;
     PastaTemporariaDoTeste tmpdir(tmp.path());
@@ -416,11 +413,11 @@ void TstRotinas::semParametrosLePortIni()
         guardada.setObjectName(QStringLiteral("ComPortBalanca"));
         GravaConfiguracaoPorta(&guardada, QString(), QStringLiteral("PORT.INI"));
     }
-    MensagensGravadas mensagens;
+    AvisosGravados mensagens;
     SerialPort leitor;
     leitor.setObjectName(QStringLiteral("ComPortLeitor"));
     PacketSplitter separador;
-    QVERIFY(AbrePortaLeitor(&leitor, &separador, TParametrizacaoPeriferico{}));
+    QVERIFY(AbrePortaLeitor(&leitor, &separador, TParametrizacaoPeriferico{}, mensagens.avisa()));
     QCOMPARE(leitor.portName(), nomeCurto(pty.devicePath()));
     QCOMPARE(int(leitor.baudRate()), 19200);
     QCOMPARE(leitor.parity(), QSerialPort::EvenParity);
@@ -429,7 +426,7 @@ void TstRotinas::semParametrosLePortIni()
 
     SerialPort balanca;
     balanca.setObjectName(QStringLiteral("ComPortBalanca"));
-    QVERIFY(!AbrePortaBalanca(&balanca, TParametrizacaoPeriferico{}));
+    QVERIFY(!AbrePortaBalanca(&balanca, TParametrizacaoPeriferico{}, mensagens.avisa()));
     QVERIFY(!balanca.isOpen());
     QCOMPARE(int(balanca.baudRate()), 19200);
     QVERIFY(mensagens.textos.isEmpty());
@@ -446,7 +443,7 @@ void TstRotinas::semParametrosLePortIni()
 
 // The scanner opener attaches the splitter with the start and stop strings as
 // stored and packets arrive without them.
-void TstRotinas::leitorComSeparador()
+void TestRotinas::leitorComSeparador()
 {
     PastaTemporariaDoTeste tmpdir(m_tmp.path());
     PseudoTerminal pty;
@@ -460,7 +457,7 @@ void TstRotinas::leitorComSeparador()
     p.StringInicioLeitor = QStringLiteral("#B");
     p.StringFimLeitor = QStringLiteral("\r\n");
     QSignalSpy aberta(&porta, &SerialPort::afterOpen);
-    QVERIFY(AbrePortaLeitor(&porta, &separador, p));
+    QVERIFY(AbrePortaLeitor(&porta, &separador, p, {}));
     QCOMPARE(aberta.size(), 1);
     QCOMPARE(separador.device(), &porta);
     QCOMPARE(separador.startString(), QStringLiteral("#B"));
@@ -475,25 +472,24 @@ void TstRotinas::leitorComSeparador()
     FechaDispositivo(&porta);
 }
 
-void TstRotinas::dispositivoDesconhecido()
+void TestRotinas::dispositivoDesconhecido()
 {
     PastaTemporariaDoTeste tmpdir(m_tmp.path());
-    MensagensGravadas mensagens;
+    AvisosGravados mensagens;
     QObject qualquer;
     QTcpSocket socket;
     PacketSplitter separador;
     TParametrizacaoPeriferico p = balancaSerial(QStringLiteral("/dev/null"));
-    QVERIFY(!AbrePortaBalanca(&qualquer, p));
-    QVERIFY(!AbrePortaLeitor(&socket, &separador, p));
-    QVERIFY(!AbrePortaBalanca(nullptr, p));
+    QVERIFY(!AbrePortaBalanca(&qualquer, p, mensagens.avisa()));
+    QVERIFY(!AbrePortaLeitor(&socket, &separador, p, mensagens.avisa()));
+    QVERIFY(!AbrePortaBalanca(nullptr, p, mensagens.avisa()));
     const QString texto = QStringLiteral("Dispositivo desconhecido.\rEntre em contato com o suporte técnico!");
     QCOMPARE(mensagens.textos, (QStringList{texto, texto, texto}));
-    QCOMPARE(mensagens.titulos, (QStringList{advertencia, advertencia, advertencia}));
     FechaDispositivo(&qualquer);  // ignored
     FechaDispositivo(nullptr);
 }
 
-void TstRotinas::pastaTemporaria()
+void TestRotinas::pastaTemporaria()
 {
     QTemporaryDir tmp;
     PastaTemporariaDoTeste tmpdir(tmp.path());
@@ -504,7 +500,7 @@ void TstRotinas::pastaTemporaria()
 
 // When the user's temporary folder cannot be had, the fallback folder is used
 // and created.
-void TstRotinas::pastaAlternativa()
+void TestRotinas::pastaAlternativa()
 {
     {
         PastaTemporariaDoTeste tmpdir(QStringLiteral("/proc/velko-sem-pasta"));
@@ -522,7 +518,7 @@ void TstRotinas::pastaAlternativa()
 
 // A QUARDELO folder another user made first in a shared temporary folder is
 // not used: the settings go to the fallback folder.
-void TstRotinas::pastaDeOutroUsuario()
+void TestRotinas::pastaDeOutroUsuario()
 {
     if (::geteuid() != 0)
         QSKIP("needs root to give the folder to another user");
@@ -534,12 +530,12 @@ void TstRotinas::pastaDeOutroUsuario()
     QCOMPARE(pastaTemporariaEm(tmp.path(), alternativa), alternativa + QDir::separator());
 }
 
-void TstRotinas::socketConecta()
+void TestRotinas::socketConecta()
 {
     PastaTemporariaDoTeste tmpdir(m_tmp.path());
     QTcpServer servidor;
     QVERIFY(servidor.listen(QHostAddress::LocalHost));
-    MensagensGravadas mensagens;
+    AvisosGravados mensagens;
     QTcpSocket socket;
     TParametrizacaoPeriferico p;
     p.Parametrizado = true;
@@ -547,8 +543,8 @@ void TstRotinas::socketConecta()
     p.balancaIP = QStringLiteral("127.0.0.1");
     p.balancaIpPorta = qint16(servidor.serverPort());
 
-    QVERIFY(!AbrePortaBalanca(&socket, p));  // a socket is checked afterwards
-    QVERIFY(VerificaConexaoSocket(&socket));
+    QVERIFY(!AbrePortaBalanca(&socket, p, mensagens.avisa()));  // a socket is checked afterwards
+    QVERIFY(VerificaConexaoSocket(&socket, mensagens.avisa()));
     QVERIFY(mensagens.textos.isEmpty());
     QVERIFY(servidor.waitForNewConnection(5000) || servidor.hasPendingConnections());
     QTcpSocket *lado = servidor.nextPendingConnection();
@@ -559,15 +555,15 @@ void TstRotinas::socketConecta()
 
     // Reopening closes first: the server sees the old connection go.
     QSignalSpy caiu(lado, &QTcpSocket::disconnected);
-    QVERIFY(!AbrePortaBalanca(&socket, p));
+    QVERIFY(!AbrePortaBalanca(&socket, p, mensagens.avisa()));
     QTRY_VERIFY_WITH_TIMEOUT(caiu.size() == 1, 5000);
-    QVERIFY(VerificaConexaoSocket(&socket));
+    QVERIFY(VerificaConexaoSocket(&socket, mensagens.avisa()));
 
     FechaDispositivo(&socket);
     QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
 }
 
-void TstRotinas::socketRecusado()
+void TestRotinas::socketRecusado()
 {
     PastaTemporariaDoTeste tmpdir(m_tmp.path());
     quint16 livre = 0;
@@ -576,40 +572,39 @@ void TstRotinas::socketRecusado()
         QVERIFY(s.listen(QHostAddress::LocalHost));
         livre = s.serverPort();
     }
-    MensagensGravadas mensagens;
+    AvisosGravados mensagens;
     QTcpSocket socket;
     TParametrizacaoPeriferico p;
     p.Parametrizado = true;
     p.balancaIP = QStringLiteral("127.0.0.1");
     p.balancaIpPorta = qint16(livre);
-    QVERIFY(!AbrePortaBalanca(&socket, p));
-    QVERIFY(!VerificaConexaoSocket(&socket));
+    QVERIFY(!AbrePortaBalanca(&socket, p, mensagens.avisa()));
+    QVERIFY(!VerificaConexaoSocket(&socket, mensagens.avisa()));
     QCOMPARE(mensagens.textos,
              QStringList{QStringLiteral("Porta de Comunicação parametrizada \"127.0.0.1:%1\" não existe ou está indisponível.").arg(livre)});
-    QCOMPARE(mensagens.titulos, QStringList{advertencia});
 }
 
 // A failure while the socket is being opened is shown with the socket's own
 // message after a carriage return; the check then finds it inactive.
-void TstRotinas::socketFalhaAoAbrir()
+void TestRotinas::socketFalhaAoAbrir()
 {
     PastaTemporariaDoTeste tmpdir(m_tmp.path());
-    MensagensGravadas mensagens;
+    AvisosGravados mensagens;
     QTcpSocket socket;
     TParametrizacaoPeriferico p;
     p.Parametrizado = true;
     p.balancaIP = QStringLiteral("255.255.255.255");
     p.balancaIpPorta = 80;
-    QVERIFY(!AbrePortaBalanca(&socket, p));
+    QVERIFY(!AbrePortaBalanca(&socket, p, mensagens.avisa()));
     QCOMPARE(mensagens.textos.size(), 1);
     const QString prefixo = QStringLiteral("Não foi possível abrir a porta de comunicação \"255.255.255.255:80\r");
     QVERIFY2(mensagens.textos[0].startsWith(prefixo), qPrintable(mensagens.textos[0]));
     QVERIFY(mensagens.textos[0].size() > prefixo.size());
-    QVERIFY(!VerificaConexaoSocket(&socket));
+    QVERIFY(!VerificaConexaoSocket(&socket, mensagens.avisa()));
     QCOMPARE(mensagens.textos.size(), 2);
     QCOMPARE(mensagens.textos[1],
              QStringLiteral("Porta de Comunicação parametrizada \"255.255.255.255:80\" não existe ou está indisponível."));
 }
 
-QTEST_MAIN(TstRotinas)
-#include "tst_rotinas.moc"
+QTEST_MAIN(TestRotinas)
+#include "test_rotinas.moc"

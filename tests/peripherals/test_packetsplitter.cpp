@@ -13,7 +13,7 @@ using peripherals::SerialPort;
 
 using Packets = QList<QByteArray>;
 
-class TstPacketSplitter : public QObject {
+class TestPacketSplitter : public QObject {
     Q_OBJECT
 private slots:
     void framing_data();
@@ -25,7 +25,7 @@ private slots:
     void descartaNulos();
 };
 
-void TstPacketSplitter::framing_data()
+void TestPacketSplitter::framing_data()
 {
     QTest::addColumn<QByteArray>("inicio");
     QTest::addColumn<QByteArray>("fim");
@@ -67,7 +67,7 @@ void TstPacketSplitter::framing_data()
 }
 
 // Whatever way the stream is cut into reads, the same packets come out.
-void TstPacketSplitter::framing()
+void TestPacketSplitter::framing()
 {
     QFETCH(QByteArray, inicio);
     QFETCH(QByteArray, fim);
@@ -111,7 +111,7 @@ void TstPacketSplitter::framing()
     }
 }
 
-void TstPacketSplitter::semDelimitadores()
+void TestPacketSplitter::semDelimitadores()
 {
     PacketFramer f;
     QCOMPARE(f.feed("abc"), Packets{"abc"});
@@ -121,7 +121,7 @@ void TstPacketSplitter::semDelimitadores()
 
 // A start without its stop cannot hold memory for ever; the next packet after
 // the noise still comes out whole.
-void TstPacketSplitter::limiteDoBuffer()
+void TestPacketSplitter::limiteDoBuffer()
 {
     PacketFramer f;
     f.setStartString("\x02");
@@ -137,7 +137,7 @@ void TstPacketSplitter::limiteDoBuffer()
     QCOMPARE(saida, Packets{"AB"});
 }
 
-void TstPacketSplitter::portaReal_data()
+void TestPacketSplitter::portaReal_data()
 {
     QTest::addColumn<int>("pedaco");
     QTest::newRow("inteiro") << 0;
@@ -147,7 +147,7 @@ void TstPacketSplitter::portaReal_data()
 
 // Over a real serial line (a pseudo-terminal), with the writer pausing between
 // pieces so that the port sees separate reads.
-void TstPacketSplitter::portaReal()
+void TestPacketSplitter::portaReal()
 {
     QFETCH(int, pedaco);
     PseudoTerminal pty;
@@ -178,7 +178,7 @@ void TstPacketSplitter::portaReal()
     QCOMPARE(spy.at(2).at(0).toString(), QStringLiteral("\x02" "E000000\r"));
 }
 
-void TstPacketSplitter::descartaNulos()
+void TestPacketSplitter::descartaNulos()
 {
     PseudoTerminal pty;
     QVERIFY(pty.isValid());
@@ -202,5 +202,5 @@ void TstPacketSplitter::descartaNulos()
     QCOMPARE(spy.at(1).at(0).toString(), QString::fromLatin1("12\0" "34", 5));
 }
 
-QTEST_GUILESS_MAIN(TstPacketSplitter)
-#include "tst_packetsplitter.moc"
+QTEST_GUILESS_MAIN(TestPacketSplitter)
+#include "test_packetsplitter.moc"

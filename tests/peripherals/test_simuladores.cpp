@@ -1,14 +1,12 @@
-#include "MensagensGravadas.h"
 #include "PlacementScript.h"
 #include "ScaleFormat.h"
-#include "peripherals/PacketSplitter.h"
-#include "peripherals/Rotinas.h"
+#include "TerminalDaBalanca.h"
+#include "peripherals/LeitorBalanca.h"
+#include "peripherals/LeitorCracha.h"
 #include "peripherals/SerialPort.h"
-#include "peripherals/TBalanca.h"
 
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -44,46 +42,6 @@ void para(QProcess &processo)
     processo.waitForFinished(5000);
 }
 
-// The scale parameters of the terminal the simulator's default text fits:
-// STX, 'E' stable at position 2, six digits with one decimal from 3, CR.
-TParametrizacaoPeriferico terminalDaBalanca(bool sequencia)
-{
-    TParametrizacaoPeriferico p;
-    p.Parametrizado = true;
-    p.TipoRotinaBalanca = QStringLiteral("G");
-    p.BitsSegundos = 9600;
-    p.BitsDados = 8;
-    p.BitsParada = 1;
-    p.CaracterInicio = 2;
-    p.CaracterFim = 13;
-    p.PosicoesInicioEstab = 2;
-    p.CaracterEstab = QStringLiteral("E");
-    p.PosicoesInicioPeso = 3;
-    p.TamanhoString = 6;
-    p.NumeroDecimais = 1;
-    p.UtilizaEstabilizacaoBalanca = 1;
-    if (sequencia) {
-        p.FormaEnvioPeso = 1;
-        p.PosicaoInicioIndicadorPesagem = 2;
-    }
-    return p;
-}
-
-// TBalanca set up from the parameters as the station does it.
-void configura(TBalanca &b, const TParametrizacaoPeriferico &p)
-{
-    b.setPosicaoCaracterEstabilizacao(qint16(p.PosicoesInicioEstab));
-    b.setCaracterPesoEstavel(p.CaracterEstab);
-    b.setPosicaoInicioPeso(qint16(p.PosicoesInicioPeso));
-    b.setTamanhoPeso(qint16(p.TamanhoString));
-    b.setCasasDecimaisPeso(qint16(p.NumeroDecimais));
-    b.setUtilizaEstabilizacaoBalanca(qint16(p.UtilizaEstabilizacaoBalanca));
-    b.setQuantidadeVerificacoesPeso(qint16(p.QuantidadeVerificacaoPeso));
-    b.setFormaEnvioPeso(qint16(p.FormaEnvioPeso));
-    b.setPosicaoInicioIndicadorPesagem(qint16(p.PosicaoInicioIndicadorPesagem));
-    b.setTamanhoIndicadorPesagem(qint16(p.TamanhoIndicadorPesagem));
-}
-
 // Index of the first stable reading of the weight at or after `desde`; -1 when none.
 qsizetype estavelEm(const QList<Leitura> &leituras, double peso, qsizetype desde = 0)
 {
@@ -95,7 +53,7 @@ qsizetype estavelEm(const QList<Leitura> &leituras, double peso, qsizetype desde
 
 } // namespace
 
-class TstSimuladores : public QObject {
+class TestSimuladores : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -112,13 +70,13 @@ private:
     QTemporaryDir m_tmp;
 };
 
-void TstSimuladores::initTestCase()
+void TestSimuladores::initTestCase()
 {
     QVERIFY(m_tmp.isValid());
     qputenv("TMPDIR", m_tmp.path().toLocal8Bit());
 }
 
-void TstSimuladores::balanca_data()
+void TestSimuladores::balanca_data()
 {
     QTest::addColumn<bool>("tcp");
     QTest::addColumn<bool>("sequencia");
@@ -130,7 +88,7 @@ void TstSimuladores::balanca_data()
 
 // Simulator → pseudo-terminal or socket → port → splitter (serial) →
 // TBalanca: the scale weighs 245.5 kg and is emptied again.
-void TstSimuladores::balanca()
+void TestSimuladores::balanca()
 {
     QFETCH(bool, tcp);
     QFETCH(bool, sequencia);
@@ -145,38 +103,40 @@ void TstSimuladores::balanca()
     const QString onde = pronto.mid(4);
 
     TParametrizacaoPeriferico p = terminalDaBalanca(sequencia);
-    TBalanca balanca;
-    configura(balanca, p);
-    QList<Leitura> leituras;
-    auto leitura = [&](const QString &texto) {
-        balanca.processarString(texto);
-        if (balanca.StringProcessada())
-            leituras << Leitura{balanca.Peso(), balanca.PesoEstavel()};
-    };
-
-    MensagensGravadas mensagens;
-    SerialPort porta;
-    PacketSplitter separador;
-    QTcpSocket socket;
     if (tcp) {
         p.balancaComunicacao = QStringLiteral("I");
         p.balancaIP = onde.section(u':', 0, 0);
         p.balancaIpPorta = qint16(onde.section(u':', 1).toUShort());
-        QVERIFY(!AbrePortaBalanca(&socket, p));
-        QVERIFY(VerificaConexaoSocket(&socket));
-        // Every read is one scale text, as the station takes it.
-        connect(&socket, &QTcpSocket::readyRead, this, [&] { leitura(QString::fromLatin1(socket.readAll())); });
     } else {
         p.balancaComunicacao = QStringLiteral("S");
         p.PortaComunicacao = onde;
-        separador.setIncludeStrings(true);
-        separador.setStartString(QString(QChar(p.CaracterInicio)));
-        separador.setStopString(QString(QChar(p.CaracterFim)));
-        separador.setDevice(&porta);
-        connect(&separador, &PacketSplitter::packet, this, leitura);
-        QVERIFY(AbrePortaBalanca(&porta, p));
     }
-    QVERIFY(mensagens.textos.isEmpty());
+    LeitorBalanca leitor;
+    QList<Leitura> leituras;
+    QStringList avisos;
+    QList<EstadoConexao> estados;
+    connect(&leitor, &LeitorBalanca::leitura, this, [&](const LeituraBalanca &l, const QString &) {
+        if (l.processada)
+            leituras << Leitura{l.peso, l.estavel};
+    });
+    connect(&leitor, &LeitorBalanca::advertencia, this, [&](const QString &t) { avisos << t; });
+    connect(&leitor, &LeitorBalanca::estadoConexao, this, [&](EstadoConexao e, const QString &) { estados << e; });
+    QSignalSpy emPausa(&leitor, &LeitorBalanca::textoEmPausa);
+    leitor.configura(p);
+    // Paused, texts are not interpreted.
+    leitor.setPausado(!sequencia);
+    leitor.abre();
+    QTRY_VERIFY_WITH_TIMEOUT(leitor.aberta(), 5000);
+    QCOMPARE(estados.value(0), EstadoConexao::Aberta);
+    // Every read of a socket is one scale text, as the station takes it;
+    // serial packets are framed by the start and stop characters.
+    QCOMPARE(leitor.portaSerial()->isOpen(), !tcp);
+
+    if (leitor.pausado()) {
+        QTRY_VERIFY_WITH_TIMEOUT(emPausa.size() > 0, 10000);
+        QVERIFY(leituras.isEmpty());
+        leitor.setPausado(false);
+    }
 
     sim.write("ramp 245.5 0.5; settle 0.5; hold 0.5\nempty 0.5; hold 1\n");
     QTRY_VERIFY_WITH_TIMEOUT(estavelEm(leituras, 245.5) >= 0, 30000);
@@ -195,19 +155,23 @@ void TstSimuladores::balanca()
             emMovimento = emMovimento || (!leituras[i].estavel && leituras[i].peso > 0);
         QVERIFY(emMovimento);
     }
-    FechaDispositivo(&porta);
-    FechaDispositivo(&socket);
+    // The late connection check found the socket connected: no warning.
+    QTest::qWait(700);
+    QVERIFY(avisos.isEmpty());
+    leitor.fecha();
+    QVERIFY(!leitor.aberta());
+    QTRY_COMPARE_WITH_TIMEOUT(estados.last(), EstadoConexao::Fechada, 5000);
     para(sim);
 }
 
-void TstSimuladores::leitor_data()
+void TestSimuladores::leitor_data()
 {
     QTest::addColumn<int>("pedaco");
     QTest::newRow("pacotes inteiros") << 0;
     QTest::newRow("pacotes em pedacos") << 2;
 }
 
-void TstSimuladores::leitor()
+void TestSimuladores::leitor()
 {
     QFETCH(int, pedaco);
     QProcess sim;
@@ -225,20 +189,30 @@ void TstSimuladores::leitor()
     p.BitsParadaLeitor = 1;
     p.StringInicioLeitor = QStringLiteral("\x02");
     p.StringFimLeitor = QStringLiteral("\r\n");
-    SerialPort porta;
-    PacketSplitter separador;
-    QSignalSpy pacotes(&separador, &PacketSplitter::packet);
-    QVERIFY(AbrePortaLeitor(&porta, &separador, p));
+    p.TipoLeitor = QStringLiteral("S");
+    LeitorCracha leitor;
+    leitor.configura(p);
+    QSignalSpy avisos(&leitor, &LeitorCracha::advertencia);
+    QStringList etiquetas;
+    QList<bool> semNulos;  // the port drops NULs while a tag is handled
+    connect(&leitor, &LeitorCracha::etiqueta, this, [&](const QString &tag) {
+        etiquetas << tag;
+        semNulos << leitor.porta()->discardNull();
+    });
+    QVERIFY(leitor.abre());
 
     sim.write("0012345\n0012346\n");
-    QTRY_COMPARE_WITH_TIMEOUT(pacotes.size(), 2, 20000);
-    QCOMPARE(pacotes.at(0).at(0).toString(), QStringLiteral("0012345"));
-    QCOMPARE(pacotes.at(1).at(0).toString(), QStringLiteral("0012346"));
-    FechaDispositivo(&porta);
+    QTRY_COMPARE_WITH_TIMEOUT(etiquetas.size(), 2, 20000);
+    QCOMPARE(etiquetas, (QStringList{"0012345", "0012346"}));
+    QCOMPARE(semNulos, (QList<bool>{true, true}));
+    QVERIFY(!leitor.porta()->discardNull());
+    QCOMPARE(avisos.size(), 0);
+    leitor.fecha();
+    QVERIFY(!leitor.aberto());
     para(sim);
 }
 
-void TstSimuladores::scriptInvalido()
+void TestSimuladores::scriptInvalido()
 {
     QProcess sim;
     sim.start(QStringLiteral(SCALE_SIM), {QStringLiteral("--pty"), QStringLiteral("--steps"), QStringLiteral("ramp x 1")});
@@ -247,7 +221,7 @@ void TstSimuladores::scriptInvalido()
     QVERIFY(sim.readAllStandardError().contains("ramp"));
 }
 
-void TstSimuladores::formato_data()
+void TestSimuladores::formato_data()
 {
     QTest::addColumn<double>("peso");
     QTest::addColumn<bool>("estavel");
@@ -261,7 +235,7 @@ void TstSimuladores::formato_data()
     QTest::newRow("numero de pesagem") << 245.5 << true << true << QByteArray("\x02" "0007 002455\r");
 }
 
-void TstSimuladores::formato()
+void TestSimuladores::formato()
 {
     QFETCH(double, peso);
     QFETCH(bool, estavel);
@@ -272,7 +246,7 @@ void TstSimuladores::formato()
     QCOMPARE(f.text(peso, estavel, 7), texto);
 }
 
-void TstSimuladores::roteiro()
+void TestSimuladores::roteiro()
 {
     QList<PlacementStep> passos;
     QString erro;
@@ -292,5 +266,5 @@ void TstSimuladores::roteiro()
     QVERIFY(erro.contains(u"jump"));
 }
 
-QTEST_MAIN(TstSimuladores)
-#include "tst_simuladores.moc"
+QTEST_MAIN(TestSimuladores)
+#include "test_simuladores.moc"

@@ -15,7 +15,7 @@ using namespace traceability;
 // The JSON text conventions and the dataset mapping, over an in-memory SQLite
 // dataset (the mapping only reads rows; both engines' type handling is covered
 // by the operation tests).
-class TstJsonMapping : public QObject {
+class TestJsonMapping : public QObject {
     Q_OBJECT
 
 private:
@@ -323,5 +323,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstJsonMapping)
-#include "tst_jsonmapping.moc"
+QTEST_GUILESS_MAIN(TestJsonMapping)
+#include "test_jsonmapping.moc"

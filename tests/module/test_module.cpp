@@ -1,12 +1,19 @@
+#include "ModalHelper.h"
 #include "TestSuiteDb.h"
 #include "db/Query.h"
+#include "module/Modulo.h"
+#include "shell/DataModule_Library.h"
+#include "shell/Excecoes.h"
 #include "shell/Mensagens.h"
 #include "shell/U_Global_Library.h"
-#include "shell/module/Modulo.h"
+#include "shell/forms/Idioma.h"
+#include "shell/forms/TF_Erro.h"
 #include "station/TF_PesagemDIF.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -107,9 +114,26 @@ void TestModule::ciclo()
         ultimo = m;
         return QMessageBox::Ok;
     });
-    modulo::Inicializa(QCoreApplication::applicationDirPath());
-    modulo::DBSync(host.database().session().connectionName());
-    QCOMPARE(modulo::estado().idioma, 2);
+    modulo::Modulo mod;
+    mod.load(QCoreApplication::applicationDirPath());
+    QVERIFY(!shell::hasExceptionHandler());  // none until the module is synchronised
+    // Until then an error no handler takes shows in a plain box.
+    shell::guarded([] { throw std::runtime_error("antes do DBSync"); });
+    QCOMPARE(avisos, QStringList{"antes do DBSync"});
+    QCOMPARE(ultimo.icon, QMessageBox::Critical);
+    QCOMPARE(ultimo.title, QStringLiteral("Mensagem"));
+    avisos.clear();
+
+    // A form already open when the language changes follows it.
+    auto aberta = std::make_unique<TF_PesagemDIF>();
+    aberta->show();
+    QCOMPARE(aberta->B_Sair->text(), QStringLiteral("&Sair"));
+
+    mod.sync(host.database().session().connectionName());
+    QCOMPARE(mod.idioma(), 2);
+    QCOMPARE(shell::language(), 2);
+    QCOMPARE(aberta->B_Sair->text(), QStringLiteral("&Salir"));
+    aberta.reset();
     {
         db::Query resto(QStringLiteral("Data_Base"));
         resto.setSql("SELECT COUNT(*) AS N FROM velko.velko_session WHERE name LIKE '*BDE*%'");
@@ -118,6 +142,24 @@ void TestModule::ciclo()
     }
     QCOMPARE(db::Database::byAlias("data_base").param("DEFAULT COMPANY"), QStringLiteral("1"));
     QCOMPARE(RetornaEmpresa().toInt(), 1);
+
+    // The error form now takes what escapes an event handler.
+    QVERIFY(shell::hasExceptionHandler());
+    QString mostrado;
+    {
+        ModalWatch erro([&](QWidget *w) {
+            if (auto *f = qobject_cast<TF_Erro *>(w)) {
+                mostrado = f->Memo1->toPlainText();
+                QTest::mouseClick(f->SpeedButton1, Qt::LeftButton);
+            } else {
+                w->close();
+            }
+        });
+        shell::guarded([] { throw std::runtime_error("falha de teste"); });
+    }
+    QVERIFY(!mostrado.isEmpty());
+    QCOMPARE(mod.F_Erro()->sMensagemTecnica, QStringLiteral("falha de teste"));
+    QVERIFY(avisos.isEmpty());
 
     // Another thread gets a session of its own on the same database, with the same company.
     QVariant empresaNaThread;
@@ -132,15 +174,16 @@ void TestModule::ciclo()
     QCOMPARE(empresaNaThread.toInt(), 1);
     QVERIFY(conexaoDaThread != host.database().session().connectionName());
 
-    // Non-modal: no clock check, a new screen each time.
-    modulo::relogioLocal = [] { return QDateTime::currentDateTime().addDays(2); };
-    modulo::Ex_F_PesagemDIF(false);
-    QPointer<TF_PesagemDIF> primeira = modulo::estado().F_PesagemDIF;
-    modulo::Ex_F_PesagemDIF(false);
-    QPointer<TF_PesagemDIF> segunda = modulo::estado().F_PesagemDIF;
+    // Non-modal: no clock check, a new screen each time, in the host's language.
+    mod.relogioLocal = [] { return QDateTime::currentDateTime().addDays(2); };
+    mod.openScreen(false);
+    QPointer<TF_PesagemDIF> primeira = mod.F_PesagemDIF();
+    mod.openScreen(false);
+    QPointer<TF_PesagemDIF> segunda = mod.F_PesagemDIF();
     QVERIFY(primeira && segunda && primeira != segunda);
     QVERIFY(primeira->isVisible() && segunda->isVisible());
     QCOMPARE(segunda->windowTitle(), QStringLiteral("Pesagem DIF"));
+    QCOMPARE(segunda->B_Sair->text(), QStringLiteral("&Salir"));
     QVERIFY(segunda->B_Novo->isHidden() && segunda->B_Grava->isHidden());
     QVERIFY(!segunda->B_Sair->isHidden());
     QVERIFY(avisos.isEmpty());
@@ -159,36 +202,39 @@ void TestModule::ciclo()
     QVERIFY(segunda->isVisible());
     QCOMPARE(saidas, 0);
     QTest::keyClick(campo, Qt::Key_Escape);
-    QVERIFY(!segunda->isVisible());
-    primeira->close();
-    QVERIFY(primeira && segunda);  // hidden, not freed
+    // A closed non-modal screen is freed, with whatever it owns.
+    QTRY_VERIFY_WITH_TIMEOUT(!segunda, 5000);
+    QVERIFY(primeira);
 
     // Modal, clocks 4 hours apart: the warning, no screen, freed afterwards.
-    modulo::relogioLocal = [] { return QDateTime::currentDateTime().addSecs(4 * 3600); };
-    modulo::Ex_F_PesagemDIF(true);
+    mod.relogioLocal = [] { return QDateTime::currentDateTime().addSecs(4 * 3600); };
+    mod.openScreen(true);
     QCOMPARE(avisos, QStringList{"Data/hora do servidor é muito diferente do computador local."});
     QCOMPARE(ultimo.icon, QMessageBox::Warning);  // a warning with the OK button only
     QCOMPARE(ultimo.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QVERIFY(!modulo::estado().F_PesagemDIF);
+    QVERIFY(!mod.F_PesagemDIF());
 
     // Modal, clocks together: the screen shows until the operator closes it.
-    modulo::relogioLocal = [] { return QDateTime::currentDateTime(); };
+    mod.relogioLocal = [] { return QDateTime::currentDateTime(); };
     bool vista = false;
     QTimer::singleShot(50, [&] {
-        if (auto *t = modulo::estado().F_PesagemDIF.data()) {
+        if (auto *t = mod.F_PesagemDIF()) {
             vista = t->isVisible();
             t->close();
         }
     });
-    modulo::Ex_F_PesagemDIF(true);
+    mod.openScreen(true);
     QVERIFY(vista);
-    QVERIFY(!modulo::estado().F_PesagemDIF);
+    QVERIFY(!mod.F_PesagemDIF());
     QCOMPARE(avisos.size(), 1);
 
-    modulo::LibExit();
-    QVERIFY(!primeira && !segunda);  // what the application object owned is gone
-    QVERIFY(!modulo::estado().DataModule_Library);
+    // A screen the host left open goes with the module.
+    mod.exit();
+    QVERIFY(!primeira);
+    QVERIFY(!mod.DataModule_Library() && !mod.F_Erro());
+    QVERIFY(!shell::hasExceptionHandler());
     shell::setMessageHandler({});
+    shell::setLanguage(1);
 }
 
 QTEST_MAIN(TestModule)

@@ -15,7 +15,7 @@ using servicesim::Target;
 
 // The HTTPS client against the simulator: headers, method carried over,
 // addresses resolved against the previous request, time-outs, certificates.
-class TstHttpClient : public QObject {
+class TestHttpClient : public QObject {
     Q_OBJECT
 
 private:
@@ -251,5 +251,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstHttpClient)
-#include "tst_httpclient.moc"
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "test_httpclient.moc"

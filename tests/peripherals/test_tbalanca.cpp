@@ -36,7 +36,7 @@ QString stx(const QString &s) { return QChar(2) + s; }
 
 } // namespace
 
-class TstTBalanca : public QObject {
+class TestTBalanca : public QObject {
     Q_OBJECT
 private slots:
     void leituras_data();
@@ -54,7 +54,7 @@ private slots:
 
 // Each row: settings, the texts in order and, per text, weight, stability
 // (S/N) and whether it was processed (S/N).
-void TstTBalanca::leituras_data()
+void TestTBalanca::leituras_data()
 {
     QTest::addColumn<QString>("config");
     QTest::addColumn<QStringList>("textos");
@@ -164,7 +164,7 @@ void TstTBalanca::leituras_data()
         << QList<double>{0, 0, 7.5} << "NNN" << "NNS";
 }
 
-void TstTBalanca::leituras()
+void TestTBalanca::leituras()
 {
     QFETCH(QString, config);
     QFETCH(QStringList, textos);
@@ -189,7 +189,7 @@ void TstTBalanca::leituras()
 // The weight field alone: what the acceptance lets through and what it
 // converts to, with each decimal separator. A rejected field gives back the
 // previous reading (5.5 here) and counts as a repetition.
-void TstTBalanca::campoPeso_data()
+void TestTBalanca::campoPeso_data()
 {
     QTest::addColumn<QString>("separador");
     QTest::addColumn<QString>("campo");
@@ -221,7 +221,7 @@ void TstTBalanca::campoPeso_data()
     }
 }
 
-void TstTBalanca::campoPeso()
+void TestTBalanca::campoPeso()
 {
     QFETCH(QString, separador);
     QFETCH(QString, campo);
@@ -260,7 +260,7 @@ void TstTBalanca::campoPeso()
 
 // Without a separator set, the workstation's number format decides
 // (ctest runs this test under a comma locale and a point locale).
-void TstTBalanca::separadorDoSistema()
+void TestTBalanca::separadorDoSistema()
 {
     const QString sistema = QLocale::system().decimalPoint();
     const QByteArray lc = qgetenv("LC_ALL");
@@ -284,7 +284,7 @@ void TstTBalanca::separadorDoSistema()
     QCOMPARE(b.Peso(), 12.5);
 }
 
-void TstTBalanca::exemploSequencia()
+void TestTBalanca::exemploSequencia()
 {
     TBalanca b;
     b.setFormaEnvioPeso(1);
@@ -309,7 +309,7 @@ void TstTBalanca::exemploSequencia()
     QVERIFY(b.StringProcessada());
 }
 
-void TstTBalanca::indicadorSequenciaRecalculado()
+void TestTBalanca::indicadorSequenciaRecalculado()
 {
     TBalanca b;
     b.setFormaEnvioPeso(1);
@@ -328,7 +328,7 @@ void TstTBalanca::indicadorSequenciaRecalculado()
 }
 
 // A value that is no text is rejected like a bad text: the previous reading.
-void TstTBalanca::textoNaoConvertivel()
+void TestTBalanca::textoNaoConvertivel()
 {
     TBalanca b;
     b.setPosicaoInicioPeso(1);
@@ -361,7 +361,7 @@ void TstTBalanca::textoNaoConvertivel()
     QCOMPARE(b.Peso(), 123.4);
 }
 
-void TstTBalanca::geraStringLeitura_data()
+void TestTBalanca::geraStringLeitura_data()
 {
     QTest::addColumn<int>("tamanho");
     QTest::addColumn<int>("inicio");
@@ -384,7 +384,7 @@ void TstTBalanca::geraStringLeitura_data()
     QTest::newRow("codigo fora da faixa nunca casa") << 5 << 70000 << QStringList{stx("ABCDEF")} << QStringList{""};
 }
 
-void TstTBalanca::geraStringLeitura()
+void TestTBalanca::geraStringLeitura()
 {
     QFETCH(int, tamanho);
     QFETCH(int, inicio);
@@ -399,7 +399,7 @@ void TstTBalanca::geraStringLeitura()
 
 // After the first 25 letters «Z» stays in the buffer: it opens the next packet
 // once Z is the start character.
-void TstTBalanca::geraStringLeituraGuardaResto()
+void TestTBalanca::geraStringLeituraGuardaResto()
 {
     TBalanca b;
     b.setCaracterInicioString(2);
@@ -419,5 +419,5 @@ void TstTBalanca::geraStringLeituraGuardaResto()
     QCOMPARE(b.geraStringLeitura(stx(alfabeto)), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXY"));
 }
 
-QTEST_GUILESS_MAIN(TstTBalanca)
-#include "tst_tbalanca.moc"
+QTEST_GUILESS_MAIN(TestTBalanca)
+#include "test_tbalanca.moc"

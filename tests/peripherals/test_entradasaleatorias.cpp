@@ -5,7 +5,7 @@
 
 // Bounded random inputs, the same work as the fuzz targets, fixed seeds so a
 // failure repeats. Bytes are drawn mostly from what scale texts are made of.
-class TstEntradasAleatorias : public QObject {
+class TestEntradasAleatorias : public QObject {
     Q_OBJECT
 private slots:
     void balanca_data() { sementes(); }
@@ -33,7 +33,7 @@ private:
     }
 };
 
-void TstEntradasAleatorias::balanca()
+void TestEntradasAleatorias::balanca()
 {
     QFETCH(quint32, semente);
     QRandomGenerator rnd(semente);
@@ -44,7 +44,7 @@ void TstEntradasAleatorias::balanca()
     }
 }
 
-void TstEntradasAleatorias::separador()
+void TestEntradasAleatorias::separador()
 {
     QFETCH(quint32, semente);
     QRandomGenerator rnd(semente);
@@ -67,5 +67,5 @@ void TstEntradasAleatorias::separador()
     }
 }
 
-QTEST_GUILESS_MAIN(TstEntradasAleatorias)
-#include "tst_entradasaleatorias.moc"
+QTEST_GUILESS_MAIN(TestEntradasAleatorias)
+#include "test_entradasaleatorias.moc"

@@ -9,20 +9,9 @@
 #include "station/TF_PesagemDIF.h"
 #include "suite/SuiteDatabase.h"
 
-#include <QApplication>
-#include <QLocale>
-#include <memory>
-#include <utility>
+#include <QCoreApplication>
 
 namespace modulo {
-
-std::function<QDateTime()> relogioLocal = [] { return QDateTime::currentDateTime(); };
-
-Estado &estado()
-{
-    static Estado e;
-    return e;
-}
 
 bool RelogiosCompativeis(const QDateTime &servidor, const QDateTime &local)
 {
@@ -44,52 +33,65 @@ int IdiomaDosParametros(const QStringList &parametros)
     return 1;
 }
 
-void Inicializa(const QString &pastaHost)
+Modulo::Modulo() = default;
+
+Modulo::~Modulo()
 {
-    Estado &e = estado();
-    if (e.aplicacao)
-        return;
-    suite::installRoutines();
-    e.aplicacao = new QObject;
-    e.aplicacao->setObjectName(QStringLiteral("PesagemDIF"));
-    e.F_Erro = new TF_Erro;
-    e.DataModule_Library = new TDataModule_Library(pastaHost);
+    exit();
 }
 
-void DBSync(const QString &conexaoHost)
+TF_PesagemDIF *Modulo::F_PesagemDIF() const
 {
-    Estado &e = estado();
-    if (!e.aplicacao)
-        Inicializa(QCoreApplication::applicationDirPath());
-    shell::setExceptionHandler([](const std::exception &ex) {
-        if (TF_Erro *f = estado().F_Erro)
-            f->Translate(ex);
+    return m_screen.data();
+}
+
+void Modulo::load(const QString &hostFolder)
+{
+    if (loaded())
+        return;
+    suite::installRoutines();
+    shell::installMessageBoxFallback();
+    m_application = std::make_unique<QObject>();
+    m_application->setObjectName(QStringLiteral("PesagemDIF"));
+    m_erro = std::make_unique<TF_Erro>();
+    m_dataModule = std::make_unique<TDataModule_Library>(hostFolder);
+}
+
+void Modulo::sync(const QString &hostConnection)
+{
+    if (!loaded())
+        load(QCoreApplication::applicationDirPath());
+    shell::setExceptionHandler([this](const std::exception &ex) {
+        if (m_erro)
+            m_erro->Translate(ex);
     });
-    db::Database &banco = e.DataModule_Library->Database1;
+    db::Database &banco = m_dataModule->Database1;
     banco.close();
-    banco.attach(conexaoHost);
+    banco.attach(hostConnection);
     const QString parametros = RecuperaParametrosSessao();
     // Parameters are replaced while detached, then the session is taken again.
     banco.close();
     banco.params() = parametros.split(u'\n', Qt::SkipEmptyParts);
-    banco.attach(conexaoHost);
-    e.DataModule_Library->LembraEmpresa(RetornaEmpresa());
-    e.idioma = IdiomaDosParametros(banco.params());
-    shell::setLanguage(e.idioma);
+    banco.attach(hostConnection);
+    m_dataModule->LembraEmpresa(RetornaEmpresa());
+    m_idioma = IdiomaDosParametros(banco.params());
+    shell::setLanguage(m_idioma);
 }
 
-void Ex_F_PesagemDIF(bool modal)
+void Modulo::openScreen(bool modal)
 {
-    Estado &e = estado();
     auto *tela = new TF_PesagemDIF;
-    QObject::connect(e.aplicacao, &QObject::destroyed, tela, [tela] { delete tela; });
-    e.F_PesagemDIF = tela;
+    // Until it is freed the screen belongs to the module: what is still open
+    // when the module goes, goes with it.
+    QObject::connect(m_application.get(), &QObject::destroyed, tela, [tela] { delete tela; });
+    m_screen = tela;
     // A modal screen goes when this call ends, also when it fails.
     const std::unique_ptr<TF_PesagemDIF> telaModal(modal ? tela : nullptr);
 
     const QDateTime servidor = RetornaDataHoraServidor();
     const QDateTime local = relogioLocal();
     if (!modal) {
+        tela->setAttribute(Qt::WA_DeleteOnClose);
         tela->show();
         return;
     }
@@ -102,16 +104,15 @@ void Ex_F_PesagemDIF(bool modal)
     }
 }
 
-void LibExit()
+void Modulo::exit()
 {
-    Estado &e = estado();
+    if (!loaded())
+        return;
     shell::setExceptionHandler({});
-    // Each reference is cleared before its object goes, so nothing reaches a half-freed one.
-    delete std::exchange(e.F_Erro, nullptr);
-    delete std::exchange(e.DataModule_Library, nullptr);
-    // What the application object still owns (screens left non-modal) goes with the module.
-    delete e.aplicacao;
-    e.aplicacao = nullptr;
+    // Each goes after the one before it, so nothing reaches a half-freed one.
+    m_erro.reset();
+    m_dataModule.reset();
+    m_application.reset();
 }
 
 } // namespace modulo

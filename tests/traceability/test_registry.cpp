@@ -12,7 +12,7 @@
 using namespace traceability;
 
 // Credentials and the resource registry on both engines.
-class TstRegistry : public QObject {
+class TestRegistry : public QObject {
     Q_OBJECT
 
 private:
@@ -158,5 +158,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstRegistry)
-#include "tst_registry.moc"
+QTEST_GUILESS_MAIN(TestRegistry)
+#include "test_registry.moc"

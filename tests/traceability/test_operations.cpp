@@ -67,7 +67,7 @@ QJsonObject object(const QByteArray &body) { return QJsonDocument::fromJson(body
 
 // The nine operations against the HTTPS simulator, with the integration log
 // and the barcode rows checked on both engines.
-class TstOperations : public QObject {
+class TestOperations : public QObject {
     Q_OBJECT
 
 private:
@@ -762,5 +762,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstOperations)
-#include "tst_operations.moc"
+QTEST_GUILESS_MAIN(TestOperations)
+#include "test_operations.moc"

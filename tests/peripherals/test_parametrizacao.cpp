@@ -2,7 +2,7 @@
 #include "db/Query.h"
 #include "ScaleFormat.h"
 #include "peripherals/CarregaParametrizacaoPeriferico.h"
-#include "peripherals/TBalanca.h"
+#include "peripherals/ConfiguraBalanca.h"
 #include "suite/DemoData.h"
 #include "suite/TerminalName.h"
 
@@ -92,7 +92,7 @@ void motores()
 
 } // namespace
 
-class TstParametrizacao : public QObject {
+class TestParametrizacao : public QObject {
     Q_OBJECT
 private slots:
     void semLinha_data() { motores(); }
@@ -110,7 +110,7 @@ private slots:
 };
 
 // A terminal without a row keeps the initial values, with no message.
-void TstParametrizacao::semLinha()
+void TestParametrizacao::semLinha()
 {
     VELKO_FETCH_ENGINE();
     testing_support::TestSuiteDb db(dbEngine, false);
@@ -132,7 +132,7 @@ void TstParametrizacao::semLinha()
 
 // The terminal row alone yields a row: the item columns fall back to the
 // terminal's, the routine to "G", the model name to P.BALANCA.
-void TstParametrizacao::terminalSemItem()
+void TestParametrizacao::terminalSemItem()
 {
     VELKO_FETCH_ENGINE();
     testing_support::TestSuiteDb db(dbEngine, false);
@@ -218,7 +218,7 @@ void TstParametrizacao::terminalSemItem()
     QCOMPARE(p.id_parametro_balanca_item.toDouble(), 0.0);
 }
 
-void TstParametrizacao::itemSobrepoeTerminal()
+void TestParametrizacao::itemSobrepoeTerminal()
 {
     VELKO_FETCH_ENGINE();
     testing_support::TestSuiteDb db(dbEngine, false);
@@ -267,7 +267,7 @@ void TstParametrizacao::itemSobrepoeTerminal()
 
 // The default item is the one marked PADRAO (or unmarked); an item asked for
 // by its id is that one; an item of another terminal gives no row.
-void TstParametrizacao::escolhaDoItem()
+void TestParametrizacao::escolhaDoItem()
 {
     VELKO_FETCH_ENGINE();
     testing_support::TestSuiteDb db(dbEngine, false);
@@ -287,7 +287,7 @@ void TstParametrizacao::escolhaDoItem()
 
 // Parity, flow, stop-bit and speed columns as loaded, from the terminal row
 // or overridden by its item.
-void TstParametrizacao::regras_data()
+void TestParametrizacao::regras_data()
 {
     QTest::addColumn<int>("engine");
     QTest::addColumn<bool>("noItem");
@@ -321,7 +321,7 @@ void TstParametrizacao::regras_data()
     }
 }
 
-void TstParametrizacao::regras()
+void TestParametrizacao::regras()
 {
     VELKO_FETCH_ENGINE();
     QFETCH(bool, noItem);
@@ -382,7 +382,7 @@ void TstParametrizacao::regras()
 }
 
 // The demo terminal reads the scale simulator's default texts.
-void TstParametrizacao::terminalDemo()
+void TestParametrizacao::terminalDemo()
 {
     VELKO_FETCH_ENGINE();
     testing_support::TestSuiteDb db(dbEngine, true);
@@ -400,14 +400,7 @@ void TstParametrizacao::terminalDemo()
     QCOMPARE(serial.CaracterFim, 13);
 
     TBalanca b;
-    b.setPosicaoCaracterEstabilizacao(qint16(p.PosicoesInicioEstab));
-    b.setCaracterPesoEstavel(p.CaracterEstab);
-    b.setPosicaoInicioPeso(qint16(p.PosicoesInicioPeso));
-    b.setTamanhoPeso(qint16(p.TamanhoString));
-    b.setCasasDecimaisPeso(qint16(p.NumeroDecimais));
-    b.setUtilizaEstabilizacaoBalanca(qint16(p.UtilizaEstabilizacaoBalanca));
-    b.setQuantidadeVerificacoesPeso(qint16(p.QuantidadeVerificacaoPeso));
-    b.setFormaEnvioPeso(qint16(p.FormaEnvioPeso));
+    QVERIFY(ConfiguraBalanca(b, p));
     const ScaleFormat formato;
     b.processarString(QString::fromLatin1(formato.text(245.5, false)));
     QVERIFY(b.StringProcessada());
@@ -421,5 +414,5 @@ void TstParametrizacao::terminalDemo()
     QVERIFY(b.PesoEstavel());
 }
 
-QTEST_GUILESS_MAIN(TstParametrizacao)
-#include "tst_parametrizacao.moc"
+QTEST_GUILESS_MAIN(TestParametrizacao)
+#include "test_parametrizacao.moc"
