@@ -95,13 +95,21 @@ private slots:
     void failureNamesStatementNotValue();
     void preparedOncePerSession_data() { engineTable(); }
     void preparedOncePerSession();
+    void serverSeesOneExecutionPerOpen_data() { postgresOnly(); }
     void serverSeesOneExecutionPerOpen();
+    void detachedSessionGetsItsStatementsBack_data() { postgresOnly(); }
     void detachedSessionGetsItsStatementsBack();
 
 private:
     void engineTable()
     {
         testing_support::engineTable();
+    }
+    // What only the PostgreSQL server can show.
+    void postgresOnly()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::newRow("postgres") << int(db::Engine::PostgreSQL);
     }
 };
 
@@ -790,12 +798,8 @@ int backendPid()
 // one with its markers, and no value is spliced into it.
 void TestDataLayer::serverSeesOneExecutionPerOpen()
 {
-    if (!testing_support::engineAvailable(db::Engine::PostgreSQL)) {
-        if (qEnvironmentVariableIsSet("VELKO_REQUIRE_PG"))
-            QFAIL("PostgreSQL required but VELKO_TEST_PG is not set");
-        QSKIP("PostgreSQL not configured (VELKO_TEST_PG)");
-    }
-    TestSuiteDb t(db::Engine::PostgreSQL);
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
     createScratch();
     const int pid = backendPid();
     const QString sql = QStringLiteral("SELECT nome /* PRG #8214 */ FROM velko.t_cache WHERE id = :id OR nome = :id2");
@@ -834,12 +838,8 @@ void TestDataLayer::serverSeesOneExecutionPerOpen()
 // statements prepared on it.
 void TestDataLayer::detachedSessionGetsItsStatementsBack()
 {
-    if (!testing_support::engineAvailable(db::Engine::PostgreSQL)) {
-        if (qEnvironmentVariableIsSet("VELKO_REQUIRE_PG"))
-            QFAIL("PostgreSQL required but VELKO_TEST_PG is not set");
-        QSKIP("PostgreSQL not configured (VELKO_TEST_PG)");
-    }
-    TestSuiteDb t(db::Engine::PostgreSQL);
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
     createScratch();
     const QString hostName = t.database().session().connectionName();
     const auto preparedOnHost = [&] {
