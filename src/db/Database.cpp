@@ -1,12 +1,12 @@
 #include "Database.h"
 
 #include "DatabaseError.h"
+#include "EngineSession.h"
 
 #include <QAtomicInteger>
 #include <QHash>
 #include <QMutex>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QThread>
 #include <QThreadStorage>
 #include <map>
@@ -17,6 +17,7 @@ namespace db {
 namespace {
 
 QMutex g_registryMutex;
+QAtomicInteger<quint64> g_registryGeneration;
 QHash<QString, Database *> &registry()
 {
     static QHash<QString, Database *> r;
@@ -35,6 +36,7 @@ struct Session {
     QString connectionName;
     bool owned = true;       // opened by us (closed and removed by us)
     bool inTransaction = false;
+    std::shared_ptr<EngineSession> engine;
 };
 
 struct Database::State {
@@ -48,6 +50,9 @@ struct Database::State {
     std::map<Qt::HANDLE, Session> sessions;
     bool open = false;
 
+    // The calling thread's session; only while it has one (mutex held).
+    Session &current();
+
     void dropSession(Qt::HANDLE thread)
     {
         Session s;
@@ -56,9 +61,14 @@ struct Database::State {
             auto it = sessions.find(thread);
             if (it == sessions.end())
                 return;
-            s = it->second;
+            s = std::move(it->second);
             sessions.erase(it);
         }
+        // Its statements go before the connection does; a session that stays
+        // open (the host's) gets back what they held on the server.
+        if (s.engine && s.owned)
+            s.engine->closing();
+        s.engine.reset();
         if (s.owned) {
             {
                 QSqlDatabase db = QSqlDatabase::database(s.connectionName, false);
@@ -114,6 +124,7 @@ Database::Database(const QString &alias) : d(std::make_shared<State>())
     d->alias = alias;
     QMutexLocker lock(&g_registryMutex);
     registry().insert(alias.toUpper(), this);
+    g_registryGeneration.fetchAndAddOrdered(1);
 }
 
 Database::~Database()
@@ -123,12 +134,18 @@ Database::~Database()
     auto it = registry().find(d->alias.toUpper());
     if (it != registry().end() && it.value() == this)
         registry().erase(it);
+    g_registryGeneration.fetchAndAddOrdered(1);
 }
 
 Database *Database::find(const QString &alias)
 {
     QMutexLocker lock(&g_registryMutex);
     return registry().value(alias.toUpper(), nullptr);
+}
+
+quint64 Database::registryGeneration()
+{
+    return g_registryGeneration.loadAcquire();
 }
 
 Database &Database::byAlias(const QString &alias)
@@ -177,9 +194,10 @@ void Database::attach(const QString &qtConnectionName)
     Session s;
     s.connectionName = qtConnectionName;
     s.owned = false;
+    s.engine = EngineSession::open(host, *d->dialect);
     {
         QMutexLocker lock(&d->mutex);
-        d->sessions[d->homeThread] = s;
+        d->sessions[d->homeThread] = std::move(s);
     }
     d->open = true;
 }
@@ -225,8 +243,10 @@ QSqlDatabase Database::session()
         QSqlDatabase::removeDatabase(name);
         throw DatabaseError(err.text(), err.nativeErrorCode());
     }
+    std::shared_ptr<EngineSession> engine;
     try {
         d->dialect->initSession(db);
+        engine = EngineSession::open(db, *d->dialect);
     } catch (...) {
         db.close();
         db = QSqlDatabase();
@@ -235,7 +255,7 @@ QSqlDatabase Database::session()
     }
     {
         QMutexLocker lock(&d->mutex);
-        d->sessions[self] = Session{name, true, false};
+        d->sessions[self] = Session{name, true, false, std::move(engine)};
     }
     if (self != d->homeThread) {
         rememberForThisThread(d);
@@ -258,54 +278,63 @@ const Dialect &Database::dialect() const
     return *d->dialect;
 }
 
+EngineSession &Database::engineSession()
+{
+    const Qt::HANDLE self = QThread::currentThreadId();
+    {
+        QMutexLocker lock(&d->mutex);
+        auto it = d->sessions.find(self);
+        if (it != d->sessions.end())
+            return *it->second.engine;
+    }
+    session();
+    QMutexLocker lock(&d->mutex);
+    return *d->sessions.at(self).engine;
+}
+
+Session &Database::State::current()
+{
+    return sessions.at(QThread::currentThreadId());
+}
+
 void Database::startTransaction()
 {
-    QSqlDatabase db = session();
+    EngineSession &engine = engineSession();
     QMutexLocker lock(&d->mutex);
-    Session &s = d->sessions[QThread::currentThreadId()];
+    Session &s = d->current();
     if (s.inTransaction)
         return;
-    const QString begin = d->dialect->beginStatement();
-    if (begin.isEmpty()) {
-        if (!db.transaction())
-            throw DatabaseError(db.lastError().text(), db.lastError().nativeErrorCode());
-    } else {
-        QSqlQuery q(db);
-        if (!q.exec(begin))
-            throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
-    }
+    engine.exec(d->dialect->beginStatement());
     s.inTransaction = true;
 }
 
 void Database::commit()
 {
-    QSqlDatabase db = session();
+    EngineSession &engine = engineSession();
     QMutexLocker lock(&d->mutex);
-    Session &s = d->sessions[QThread::currentThreadId()];
+    Session &s = d->current();
     if (!s.inTransaction)
         return;
-    if (!db.commit())
-        throw DatabaseError(db.lastError().text(), db.lastError().nativeErrorCode());
+    engine.exec(QStringLiteral("COMMIT"));
     s.inTransaction = false;
 }
 
 void Database::rollback()
 {
-    QSqlDatabase db = session();
+    EngineSession &engine = engineSession();
     QMutexLocker lock(&d->mutex);
-    Session &s = d->sessions[QThread::currentThreadId()];
+    Session &s = d->current();
     if (!s.inTransaction)
         return;
     s.inTransaction = false;
-    if (!db.rollback())
-        throw DatabaseError(db.lastError().text(), db.lastError().nativeErrorCode());
+    engine.exec(QStringLiteral("ROLLBACK"));
 }
 
 bool Database::inTransaction()
 {
-    session();
+    engineSession();
     QMutexLocker lock(&d->mutex);
-    return d->sessions[QThread::currentThreadId()].inTransaction;
+    return d->current().inTransaction;
 }
 
 QStringList &Database::params() { return d->params; }

@@ -10,6 +10,8 @@
 
 namespace db {
 
+class EngineSession;
+
 // Where a connection of its own goes (when the module is not handed a session).
 struct ConnectionSettings {
     QString driver;        // "QSQLITE" or "QPSQL"
@@ -38,6 +40,9 @@ public:
     static Database *find(const QString &alias);
     // Throws DatabaseError when no connection has that alias.
     static Database &byAlias(const QString &alias);
+    // Changes whenever a connection is created or destroyed: a pointer found
+    // by alias stays good while it does not change.
+    static quint64 registryGeneration();
 
     const QString &alias() const;
 
@@ -55,10 +60,14 @@ public:
 
     // Session of the calling thread; opens one for a thread that has none yet.
     QSqlDatabase session();
+    // The engine's own client API on the calling thread's session, which keeps
+    // that session's prepared statements (see EngineSession).
+    EngineSession &engineSession();
     const Dialect &dialect() const;
     Engine engine() const { return dialect().engine(); }
 
-    // Transactions of the calling thread's session.
+    // Transactions of the calling thread's session (run on its engine session,
+    // so they and the layer's statements go through one path).
     void startTransaction();
     void commit();
     void rollback();

@@ -18,6 +18,11 @@ QString Dialect::callStatement(const QString &qualifiedName, const QString &args
     return QStringLiteral("SELECT ") + routine(qualifiedName, args);
 }
 
+ParsedSql Dialect::engineStatement(const QString &written) const
+{
+    return parseSqlParameters(written, parameterPrefix());
+}
+
 QVariant Dialect::toDriver(const Param &p) const
 {
     if (p.isNull())
@@ -31,6 +36,8 @@ QVariant Dialect::toDriver(const Param &p) const
         return p.value().toLongLong();
     case ParamType::Float:
         return p.value().toDouble();
+    case ParamType::Blob:
+        return p.value().toByteArray();
     default:
         return p.value().toString();
     }

@@ -2,13 +2,12 @@
 
 #include "FieldType.h"
 #include "Param.h"
+#include "SqlParameters.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 #include <memory>
-
-class QSqlQuery;
 
 namespace db {
 
@@ -45,20 +44,22 @@ public:
     // Statement that runs a server routine (procedure or function) for its effect.
     QString callStatement(const QString &qualifiedName, const QString &args = {}) const;
 
-    // Statement that opens an explicit transaction; empty when the driver's own
-    // begin serves.
-    virtual QString beginStatement() const { return {}; }
+    // The text the engine receives for a statement as written: its named
+    // parameters become the engine's numbered markers. Everything else reaches
+    // the engine as written.
+    virtual ParsedSql engineStatement(const QString &written) const;
+
+    // Statement that opens an explicit transaction.
+    virtual QString beginStatement() const { return QStringLiteral("BEGIN"); }
 
     // Statement that enables a database role for the session; empty when the
     // engine has no roles. The password is the installation's setting.
     virtual QString enableRole(const QString &role, const QString &password) const = 0;
 
-    // Parameter value as the engine's driver must receive it: dates and
-    // date-times as ISO text, which both engines read in their columns' types.
+    // Parameter value as the engine receives it: a null, a qlonglong, a double,
+    // a QByteArray or a QString; dates and date-times as ISO text, which both
+    // engines read in their columns' types.
     virtual QVariant toDriver(const Param &p) const;
-    // The type a result column was declared with, when the engine tells;
-    // Unknown for an expression whose type only its values show.
-    virtual FieldType declaredType(const QSqlQuery &q, int column) const = 0;
     // Value read from the engine as the dataset keeps it (dates as QDate/QDateTime).
     virtual QVariant fromDriver(const QVariant &v, FieldType declared) const = 0;
 
@@ -68,6 +69,8 @@ public:
     static std::unique_ptr<Dialect> forDriver(const QString &driverName);
 
 protected:
+    // What stands before the number of a parameter marker ('$' gives $1).
+    virtual QChar parameterPrefix() const = 0;
     static void checkIdentifier(const QString &qualifiedName);
 };
 

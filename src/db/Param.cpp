@@ -44,6 +44,14 @@ Param &Param::setDateTime(const QDateTime &v)
     return *this;
 }
 
+Param &Param::setBlob(const QByteArray &v)
+{
+    m_type = ParamType::Blob;
+    m_value = v.isNull() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(v);
+    m_bound = true;
+    return *this;
+}
+
 Param &Param::setNull(ParamType type)
 {
     m_type = type;
@@ -61,6 +69,7 @@ Param &Param::setValue(const QVariant &v)
         case QMetaType::QDate: t = ParamType::Date; break;
         case QMetaType::QDateTime: t = ParamType::DateTime; break;
         case QMetaType::Double: t = ParamType::Float; break;
+        case QMetaType::QByteArray: t = ParamType::Blob; break;
         case QMetaType::Int:
         case QMetaType::LongLong: t = ParamType::Integer; break;
         default: break;
@@ -81,6 +90,8 @@ Param &Param::setValue(const QVariant &v)
         return setDate(v.toDate());
     case QMetaType::QDateTime:
         return setDateTime(v.toDateTime());
+    case QMetaType::QByteArray:
+        return setBlob(v.toByteArray());
     default:
         return setString(v.toString());
     }

@@ -8,7 +8,7 @@
 
 namespace db {
 
-enum class ParamType { Unknown, String, Integer, Float, Date, DateTime };
+enum class ParamType { Unknown, String, Integer, Float, Date, DateTime, Blob };
 
 // One named parameter of a statement. A value is always bound, never spliced
 // into the text; its type decides how the engine receives it.
@@ -27,6 +27,8 @@ public:
     Param &setFloat(double v);
     Param &setDate(const QDate &v);
     Param &setDateTime(const QDateTime &v);
+    // Bytes as they are (any byte, NUL included).
+    Param &setBlob(const QByteArray &v);
     // Null of the given type (a typed null binds on every engine).
     Param &setNull(ParamType type = ParamType::Unknown);
     // Takes a value as it comes from a dataset field; the type follows the value.

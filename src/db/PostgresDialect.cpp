@@ -3,9 +3,7 @@
 #include "DatabaseError.h"
 
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTimeZone>
 
 namespace db {
@@ -45,21 +43,6 @@ QString PostgresDialect::enableRole(const QString &role, const QString &) const
     // Membership, granted on the server, is what lets a session take the role.
     checkIdentifier(role);
     return QStringLiteral("SET ROLE %1").arg(role.toLower());
-}
-
-FieldType PostgresDialect::declaredType(const QSqlQuery &q, int column) const
-{
-    // Type oids of the server's catalogue.
-    switch (q.record().field(column).typeID()) {
-    case 16: case 20: case 21: case 23: return FieldType::Integer;
-    case 700: case 701: case 1700: return FieldType::Float;
-    case 25: return FieldType::Memo;
-    case 18: case 19: case 1042: case 1043: return FieldType::String;
-    case 1082: return FieldType::Date;
-    case 1114: case 1184: return FieldType::DateTime;
-    case 17: return FieldType::Blob;
-    default: return FieldType::Unknown;
-    }
 }
 
 QVariant PostgresDialect::fromDriver(const QVariant &v, FieldType) const

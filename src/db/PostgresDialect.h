@@ -17,9 +17,11 @@ public:
     QString nextValue(const QString &sequence) const override;
     QString routineName(const QString &qualifiedName) const override;
     QString enableRole(const QString &role, const QString &password) const override;
-    FieldType declaredType(const QSqlQuery &q, int column) const override;
     QVariant fromDriver(const QVariant &v, FieldType declared) const override;
     void initSession(QSqlDatabase &session) const override;
+
+protected:
+    QChar parameterPrefix() const override { return u'$'; }
 };
 
 } // namespace db

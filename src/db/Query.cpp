@@ -2,13 +2,10 @@
 
 #include "Database.h"
 #include "DatabaseError.h"
+#include "EngineSession.h"
 #include "SqlParameters.h"
 
 #include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <cmath>
 
 namespace db {
@@ -16,10 +13,9 @@ namespace db {
 namespace {
 
 // The type of an expression column, from what its values show.
-FieldType fieldTypeOf(const QSqlField &f, const QVariant &firstValue)
+FieldType fieldTypeOf(const QVariant &value)
 {
-    const int id = firstValue.isValid() && !firstValue.isNull() ? firstValue.metaType().id() : f.metaType().id();
-    switch (id) {
+    switch (value.metaType().id()) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -69,13 +65,6 @@ bool sameValue(const QVariant &a, const QVariant &b, bool caseInsensitive)
         return ok && x == (numeric(a) ? a : b).toDouble();
     }
     return a.toString().compare(b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
-}
-
-ParamType paramTypeOf(const QVariant &v)
-{
-    Param p;
-    p.setValue(v);
-    return p.type();
 }
 
 } // namespace
@@ -179,21 +168,39 @@ void Query::setSql(const QString &text)
 
 Database &Query::database() const
 {
-    return Database::byAlias(m_alias);
+    // Found by alias once while no connection comes or goes.
+    const quint64 generation = Database::registryGeneration();
+    if (!m_database || generation != m_databaseGeneration) {
+        m_database = &Database::byAlias(m_alias);
+        m_databaseGeneration = generation;
+    }
+    return *m_database;
+}
+
+void Query::setDatabaseAlias(const QString &alias)
+{
+    m_alias = alias;
+    m_database = nullptr;
 }
 
 void Query::ensureParsed()
 {
-    const QString source = text();
-    if (m_parsedValid && source == m_parsedText)
+    // Lines not touched since the last parse are the same list (no copy made).
+    if (m_parsedValid && m_parsedLines == m_sql)
         return;
+    const QString source = text();
+    if (m_parsedValid && source == m_parsedText) {
+        m_parsedLines = m_sql;
+        return;
+    }
     const ParsedSql parsed = parseSqlParameters(source);
+    m_parsedLines = m_sql;
     m_parsedText = source;
     m_parsedValid = true;
-    m_occurrences = parsed.occurrences;
     m_params.reset(parsed.names);
     m_displayNames.clear();
-    m_executable = parsed.text;
+    m_executable.clear();
+    m_writes.clear();
 }
 
 QStringList Query::prepare()
@@ -214,39 +221,22 @@ Param &Query::paramByName(const QString &name)
     return m_params.byName(name);
 }
 
-void Query::bindAll(QSqlQuery &q, const QStringList &occurrences,
-                    const std::function<QVariant(const QString &)> &valueOf,
-                    const std::function<ParamType(const QString &)> &typeOf)
+void Query::run(bool keep, StatementResult &out)
 {
-    const Dialect &dialect = database().dialect();
-    for (const QString &name : occurrences) {
-        Param p(name);
-        const QVariant v = valueOf(name);
-        const ParamType t = typeOf(name);
-        if (v.isNull())
-            p.setNull(t);
-        else
-            p.setValue(v);
-        q.addBindValue(dialect.toDriver(p));
+    for (int i = 0; i < m_params.count(); ++i)
+        if (!m_params.at(i).isBound())
+            throw DatabaseError(QStringLiteral("Parameter '%1' has no value").arg(m_params.at(i).name()));
+    Database &db = database();
+    const Dialect &dialect = db.dialect();
+    if (m_executable.isEmpty() || m_executableEngine != dialect.engine()) {
+        m_executable = dialect.engineStatement(m_parsedText).text;
+        m_executableEngine = dialect.engine();
     }
-}
-
-void Query::run(QSqlQuery &q)
-{
-    q.setForwardOnly(true);
-    if (m_occurrences.isEmpty()) {
-        // Without parameters the text goes as it is (statements such as DDL
-        // cannot be prepared on every engine).
-        if (!q.exec(m_executable))
-            throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
-        return;
-    }
-    if (!q.prepare(m_executable))
-        throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
-    bindAll(q, m_occurrences, [this](const QString &n) { return m_params.byName(n).value(); },
-            [this](const QString &n) { return m_params.byName(n).type(); });
-    if (!q.exec())
-        throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
+    // One value per distinct name, in the order of the engine's marker numbers.
+    m_values.clear();
+    for (int i = 0; i < m_params.count(); ++i)
+        m_values.push_back(&m_params.at(i));
+    db.engineSession().run(m_executable, m_values, keep, out);
 }
 
 void Query::open()
@@ -254,47 +244,39 @@ void Query::open()
     if (isActive())
         close();
     ensureParsed();
-    for (int i = 0; i < m_params.count(); ++i)
-        if (!m_params.at(i).isBound())
-            throw DatabaseError(QStringLiteral("Parameter '%1' has no value").arg(m_params.at(i).name()));
+    StatementResult result;
+    run(true, result);
+    m_writes.clear();
 
-    Database &db = database();
-    QSqlQuery q(db.session());
-    run(q);
-
-    const Dialect &dialect = db.dialect();
-    const QSqlRecord rec = q.record();
-    const int cols = rec.count();
-    m_fields.assign(size_t(cols), FieldDef{});
-    std::vector<bool> typed(size_t(cols), false);
-    std::vector<FieldType> declared(size_t(cols), FieldType::Unknown);
-    for (int c = 0; c < cols; ++c) {
-        m_fields[size_t(c)].name = rec.fieldName(c);
-        m_fields[size_t(c)].displayName =
-            dialect.foldsNames() ? displayNameFor(rec.fieldName(c)) : rec.fieldName(c);
-        declared[size_t(c)] = dialect.declaredType(q, c);
-        m_fields[size_t(c)].type = declared[size_t(c)];
-        typed[size_t(c)] = declared[size_t(c)] != FieldType::Unknown;
+    const Dialect &dialect = database().dialect();
+    const std::vector<ResultColumn> &columns = *result.columns;
+    const size_t cols = columns.size();
+    m_fields.assign(cols, FieldDef{});
+    std::vector<bool> typed(cols, false);
+    for (size_t c = 0; c < cols; ++c) {
+        FieldDef &f = m_fields[c];
+        f.name = columns[c].name;
+        f.displayName = dialect.foldsNames() ? displayNameFor(f.name) : f.name;
+        f.type = columns[c].declared;
+        typed[c] = f.type != FieldType::Unknown;
     }
     m_rows.clear();
     m_deleted.clear();
-    while (q.next()) {
+    m_rows.reserve(result.rows.size());
+    for (std::vector<QVariant> &values : result.rows) {
         Row row;
-        row.values.resize(size_t(cols));
-        for (int c = 0; c < cols; ++c) {
-            const QVariant v = dialect.fromDriver(q.value(c), declared[size_t(c)]);
-            row.values[size_t(c)] = v;
-            if (!typed[size_t(c)] && !v.isNull()) {
-                m_fields[size_t(c)].type = fieldTypeOf(rec.field(c), v);
-                typed[size_t(c)] = true;
+        for (size_t c = 0; c < cols; ++c) {
+            QVariant &v = values[c];
+            v = dialect.fromDriver(v, columns[c].declared);
+            if (!typed[c] && !v.isNull()) {
+                m_fields[c].type = fieldTypeOf(v);
+                typed[c] = true;
             }
         }
-        row.original = row.values;
+        row.original = values;
+        row.values = std::move(values);
         m_rows.push_back(std::move(row));
     }
-    for (int c = 0; c < cols; ++c)
-        if (!typed[size_t(c)])
-            m_fields[size_t(c)].type = fieldTypeOf(rec.field(c), QVariant());
 
     m_state = State::Browse;
     m_current = m_rows.empty() ? -1 : 0;
@@ -359,13 +341,12 @@ void Query::refresh()
 
 int Query::execSql()
 {
+    // A statement with parameters is kept prepared for its next run; one
+    // without (DDL, a block) runs once as it is.
     ensureParsed();
-    for (int i = 0; i < m_params.count(); ++i)
-        if (!m_params.at(i).isBound())
-            throw DatabaseError(QStringLiteral("Parameter '%1' has no value").arg(m_params.at(i).name()));
-    QSqlQuery q(database().session());
-    run(q);
-    return q.numRowsAffected();
+    StatementResult result;
+    run(m_params.count() > 0, result);
+    return int(result.affected);
 }
 
 int Query::recordCount() const { return int(m_rows.size()); }
@@ -653,13 +634,22 @@ Query::RowStatus Query::rowStatus() const
     return m_rows[size_t(m_current)].status;
 }
 
-int Query::writeRow(const QStringList &statement, const Row &row)
+const Query::WriteStatement &Query::writeStatement(const QStringList &statement)
 {
-    if (statement.join(QString()).trimmed().isEmpty())
+    for (const WriteStatement &w : m_writes)
+        if (w.source == &statement && w.lines == statement)
+            return w;
+    const QString written = statement.join(u'\n');
+    if (written.trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("No update statement for this kind of change"));
-    const ParsedSql parsed = parseSqlParameters(statement.join(u'\n'));
-    auto columnOf = [this](const QString &param, bool &old) {
-        old = false;
+    const ParsedSql parsed = database().dialect().engineStatement(written);
+    WriteStatement w;
+    w.source = &statement;
+    w.lines = statement;
+    w.engineText = parsed.text;
+    for (const QString &param : parsed.names) {
+        // A name is a column's current value, OLD_ + column its value as read.
+        bool old = false;
         int i = fieldIndex(param);
         if (i < 0 && param.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive)) {
             i = fieldIndex(param.mid(4));
@@ -667,34 +657,43 @@ int Query::writeRow(const QStringList &statement, const Row &row)
         }
         if (i < 0)
             throw DatabaseError(QStringLiteral("Parameter '%1' has no value: no column of that name").arg(param));
-        return i;
-    };
-    auto valueOf = [&](const QString &param) {
-        bool old = false;
-        const int i = columnOf(param, old);
-        return old ? row.original[size_t(i)] : row.values[size_t(i)];
-    };
-    auto typeOf = [&](const QString &param) {
-        bool old = false;
-        const int i = columnOf(param, old);
-        switch (m_fields[size_t(i)].type) {
-        case FieldType::Integer: return ParamType::Integer;
-        case FieldType::Float: return ParamType::Float;
-        case FieldType::Date: return ParamType::Date;
-        case FieldType::DateTime: return ParamType::DateTime;
-        case FieldType::String:
-        case FieldType::Memo: return ParamType::String;
-        default: return paramTypeOf(valueOf(param));
+        w.names << param;
+        w.columns.push_back({i, old});
+    }
+    std::erase_if(m_writes, [&](const WriteStatement &old) { return old.source == &statement; });
+    return m_writes.emplace_back(std::move(w));
+}
+
+int Query::writeRow(const QStringList &statement, const Row &row)
+{
+    const WriteStatement &w = writeStatement(statement);
+    std::vector<Param> params;
+    params.reserve(w.columns.size());
+    for (size_t k = 0; k < w.columns.size(); ++k) {
+        const auto [column, old] = w.columns[k];
+        const QVariant &v = old ? row.original[size_t(column)] : row.values[size_t(column)];
+        Param &p = params.emplace_back(w.names.at(qsizetype(k)));
+        if (!v.isNull()) {
+            p.setValue(v);
+            continue;
         }
-    };
-    QSqlQuery q(database().session());
-    q.setForwardOnly(true);
-    if (!q.prepare(parsed.text))
-        throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
-    bindAll(q, parsed.occurrences, valueOf, typeOf);
-    if (!q.exec())
-        throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
-    return q.numRowsAffected();
+        switch (m_fields[size_t(column)].type) {
+        case FieldType::Integer: p.setNull(ParamType::Integer); break;
+        case FieldType::Float: p.setNull(ParamType::Float); break;
+        case FieldType::Date: p.setNull(ParamType::Date); break;
+        case FieldType::DateTime: p.setNull(ParamType::DateTime); break;
+        case FieldType::String:
+        case FieldType::Memo: p.setNull(ParamType::String); break;
+        case FieldType::Blob: p.setNull(ParamType::Blob); break;
+        default: p.setValue(v); break;
+        }
+    }
+    m_values.clear();
+    for (const Param &p : params)
+        m_values.push_back(&p);
+    StatementResult result;
+    database().engineSession().run(w.engineText, m_values, true, result);
+    return int(result.affected);
 }
 
 void Query::applyRow(Row &row)

@@ -10,12 +10,12 @@
 #include <memory>
 #include <vector>
 
-class QSqlQuery;
-
 namespace db {
 
 class Database;
 class Query;
+struct StatementResult;
+enum class Engine;
 
 struct FieldDef {
     QString name;         // as the engine returned it
@@ -78,7 +78,7 @@ public:
     void setSql(const QStringList &lines);
     void setSql(const QString &text);
     QString text() const { return m_sql.join(u'\n'); }
-    void setDatabaseAlias(const QString &alias) { m_alias = alias; }
+    void setDatabaseAlias(const QString &alias);
     const QString &databaseAlias() const { return m_alias; }
     Database &database() const;
     // Parses the text; returns the parameter names in order of appearance.
@@ -156,10 +156,19 @@ private:
         RowStatus status = RowStatus::Unchanged;
     };
 
+    // An update statement as the engine runs it, with the column each of its
+    // parameters takes its value from (current or as read).
+    struct WriteStatement {
+        const QStringList *source;  // the update object's list ...
+        QStringList lines;          // ... as it was when parsed
+        QString engineText;
+        QStringList names;
+        std::vector<std::pair<int, bool>> columns;  // column index, value as read
+    };
+
     void ensureParsed();
-    void run(QSqlQuery &q);
-    void bindAll(QSqlQuery &q, const QStringList &occurrences, const std::function<QVariant(const QString &)> &valueOf,
-                 const std::function<ParamType(const QString &)> &typeOf);
+    void run(bool keep, StatementResult &out);
+    const WriteStatement &writeStatement(const QStringList &statement);
     void requireBrowse(const char *what) const;
     void leaveRow(const char *what);
     void insertRowAt(int at);
@@ -178,10 +187,15 @@ private:
     QStringList m_sql;
     bool m_parsedValid = false;
     QString m_parsedText;
-    QString m_executable;
+    QString m_executable;  // the text as the engine receives it
+    Engine m_executableEngine{};
     QHash<QString, QString> m_displayNames;
-    QStringList m_occurrences;
     ParamList m_params;
+    std::vector<const Param *> m_values;
+    std::vector<WriteStatement> m_writes;
+    QStringList m_parsedLines;
+    mutable Database *m_database = nullptr;
+    mutable quint64 m_databaseGeneration = 0;
 
     std::vector<FieldDef> m_fields;
     std::vector<Row> m_rows;

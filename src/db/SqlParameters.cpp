@@ -34,18 +34,23 @@ qsizetype copyQuoted(const QString &sql, qsizetype i, QString &out)
 
 } // namespace
 
-ParsedSql parseSqlParameters(const QString &sql)
+ParsedSql parseSqlParameters(const QString &sql, QChar numberingPrefix)
 {
     ParsedSql r;
     r.text.reserve(sql.size());
     const qsizetype n = sql.size();
     qsizetype i = 0;
-    auto addName = [&r](const QString &name) {
+    auto addName = [&r, numberingPrefix](const QString &name) {
         r.occurrences << name;
-        for (const QString &existing : std::as_const(r.names))
-            if (existing.compare(name, Qt::CaseInsensitive) == 0)
-                return;
-        r.names << name;
+        qsizetype number = 0;
+        while (number < r.names.size() && r.names.at(number).compare(name, Qt::CaseInsensitive) != 0)
+            ++number;
+        if (number == r.names.size())
+            r.names << name;
+        if (numberingPrefix.isNull())
+            r.text += u'?';
+        else
+            r.text += numberingPrefix + QString::number(number + 1);
     };
     while (i < n) {
         const QChar c = sql.at(i);
@@ -72,7 +77,6 @@ ParsedSql parseSqlParameters(const QString &sql)
                     i = n;
                 } else {
                     addName(sql.mid(i + 2, close - i - 2));
-                    r.text += u'?';
                     i = close + 1;
                 }
             } else if (i + 1 < n && isNameChar(sql.at(i + 1))) {
@@ -80,7 +84,6 @@ ParsedSql parseSqlParameters(const QString &sql)
                 while (j < n && isNameChar(sql.at(j)))
                     ++j;
                 addName(sql.mid(i + 1, j - i - 1));
-                r.text += u'?';
                 i = j;
             } else {
                 r.text += c;

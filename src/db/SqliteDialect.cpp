@@ -9,7 +9,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlResult>
 #include <sqlite3.h>
 #include <vector>
 
@@ -178,36 +177,6 @@ QString SqliteDialect::routineName(const QString &qualifiedName) const
 {
     checkIdentifier(qualifiedName);
     return qualifiedName.toLower().replace(u'.', u'_');
-}
-
-FieldType SqliteDialect::declaredType(const QSqlQuery &q, int column) const
-{
-    const QVariant h = q.result() ? q.result()->handle() : QVariant();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
-        return FieldType::Unknown;
-    sqlite3_stmt *stmt = *static_cast<sqlite3_stmt *const *>(h.data());
-    if (!stmt)
-        return FieldType::Unknown;
-    const char *decl = sqlite3_column_decltype(stmt, column);
-    if (!decl)
-        return FieldType::Unknown;
-    const QByteArray t = QByteArray(decl).toUpper();
-    // The order follows SQLite's own affinity rules.
-    if (t.contains("INT"))
-        return FieldType::Integer;
-    if (t.contains("TEXT") || t.contains("CLOB"))
-        return FieldType::Memo;
-    if (t.contains("CHAR"))
-        return FieldType::String;
-    if (t.contains("BLOB"))
-        return FieldType::Blob;
-    if (t.contains("TIMESTAMP") || t.contains("DATETIME"))
-        return FieldType::DateTime;
-    if (t.contains("DATE"))
-        return FieldType::Date;
-    if (t.contains("REAL") || t.contains("FLOA") || t.contains("DOUB") || t.contains("NUM") || t.contains("DEC"))
-        return FieldType::Float;
-    return FieldType::Unknown;
 }
 
 QVariant SqliteDialect::fromDriver(const QVariant &v, FieldType declared) const

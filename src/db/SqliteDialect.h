@@ -26,7 +26,6 @@ public:
     // wrote later could otherwise find its snapshot outdated by another
     // session's commit and fail at its first write.
     QString beginStatement() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
-    FieldType declaredType(const QSqlQuery &q, int column) const override;
     QVariant fromDriver(const QVariant &v, FieldType declared) const override;
     void initSession(QSqlDatabase &session) const override;
 
@@ -41,6 +40,9 @@ public:
 
     // The raw handle of an open SQLite session.
     static sqlite3 *handleOf(const QSqlDatabase &session);
+
+protected:
+    QChar parameterPrefix() const override { return u'?'; }
 };
 
 } // namespace db

@@ -1,9 +1,11 @@
 #include "TestSuiteDb.h"
 #include "db/Database.h"
 #include "db/DatabaseError.h"
+#include "db/EngineSession.h"
 #include "db/Query.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QSemaphore>
 #include <QThread>
@@ -85,11 +87,29 @@ private slots:
     void dialectClockUserSequence();
     void engineErrorCarriesMessage_data() { engineTable(); }
     void engineErrorCarriesMessage();
+    void statementTextReachesEngine_data();
+    void statementTextReachesEngine();
+    void valuesRoundTrip_data();
+    void valuesRoundTrip();
+    void failureNamesStatementNotValue_data() { engineTable(); }
+    void failureNamesStatementNotValue();
+    void preparedOncePerSession_data() { engineTable(); }
+    void preparedOncePerSession();
+    void serverSeesOneExecutionPerOpen_data() { postgresOnly(); }
+    void serverSeesOneExecutionPerOpen();
+    void detachedSessionGetsItsStatementsBack_data() { postgresOnly(); }
+    void detachedSessionGetsItsStatementsBack();
 
 private:
     void engineTable()
     {
         testing_support::engineTable();
+    }
+    // What only the PostgreSQL server can show.
+    void postgresOnly()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::newRow("postgres") << int(db::Engine::PostgreSQL);
     }
 };
 
@@ -611,6 +631,236 @@ void TestDataLayer::engineErrorCarriesMessage()
     createScratch();
     const QString erro = errorOf([&] { exec("INSERT INTO velko.t_cache (id, nome, peso) VALUES (1, 'dup', 0)"); });
     QVERIFY2(erro.contains(QStringLiteral("unique"), Qt::CaseInsensitive), qPrintable(erro));
+}
+
+void TestDataLayer::statementTextReachesEngine_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("b");
+    for (db::Engine e : testing_support::engines()) {
+        const QString name = testing_support::engineName(e);
+        QTest::addRow("%s parameter inside a block comment", qPrintable(name))
+            << int(e) << QStringLiteral("SELECT /* :c */ :p AS a, 'b' AS b FROM DUAL") << QStringLiteral("b");
+        QTest::addRow("%s quote in a line comment", qPrintable(name))
+            << int(e) << QStringLiteral("SELECT :p AS a -- it's\n, ':y' AS b FROM DUAL") << QStringLiteral(":y");
+        QTest::addRow("%s one name twice", qPrintable(name))
+            << int(e) << QStringLiteral("SELECT :p AS a, CASE WHEN :P = 'v?1' THEN '$1' END AS b FROM DUAL")
+            << QStringLiteral("$1");
+    }
+}
+
+// Comments, strings and marker-like text reach the engine as written; only the
+// named parameters become the engine's markers.
+void TestDataLayer::statementTextReachesEngine()
+{
+    VELKO_FETCH_ENGINE();
+    QFETCH(QString, sql);
+    QFETCH(QString, b);
+    TestSuiteDb t(dbEngine);
+    db::Query q;
+    q.setSql(sql);
+    QCOMPARE(q.prepare(), QStringList{"p"});
+    q.paramByName("p").setString(QStringLiteral("v?1"));
+    q.open();
+    QCOMPARE(q.recordCount(), 1);
+    QCOMPARE(q.fieldByName("a").asString(), QStringLiteral("v?1"));
+    QCOMPARE(q.fieldByName("b").asString(), b);
+}
+
+void TestDataLayer::valuesRoundTrip_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QVariant>("value");
+    QString nul = QStringLiteral("antes");
+    nul += QChar(0);
+    nul += QStringLiteral("depois'; --");
+    QString big(2 * 1024 * 1024, u'x');
+    big[1000] = u'\'';
+    big[big.size() - 1] = QChar(0x00E7);  // ç
+    QByteArray bytes("\0\x01\xff'\\x", 6);
+    QByteArray bigBytes(2 * 1024 * 1024, '\0');
+    for (int i = 0; i < bigBytes.size(); i += 7)
+        bigBytes[i] = char(i);
+    for (db::Engine e : testing_support::engines()) {
+        const QString name = testing_support::engineName(e);
+        QTest::addRow("%s text with NUL", qPrintable(name)) << int(e) << QVariant(nul);
+        QTest::addRow("%s 2 MiB text", qPrintable(name)) << int(e) << QVariant(big);
+        QTest::addRow("%s bytes with NUL", qPrintable(name)) << int(e) << QVariant(bytes);
+        QTest::addRow("%s 2 MiB bytes", qPrintable(name)) << int(e) << QVariant(bigBytes);
+    }
+}
+
+// A value goes in and comes back byte for byte, and finds its row when bound
+// in a condition. A text that the engine cannot hold (a NUL on PostgreSQL) is
+// refused naming the parameter, never cut short.
+void TestDataLayer::valuesRoundTrip()
+{
+    VELKO_FETCH_ENGINE();
+    QFETCH(QVariant, value);
+    TestSuiteDb t(dbEngine);
+    const bool bytes = value.metaType().id() == QMetaType::QByteArray;
+    exec(QStringLiteral("CREATE TABLE velko.t_big (id INTEGER, v %1)")
+             .arg(bytes ? (dbEngine == db::Engine::PostgreSQL ? "BYTEA" : "BLOB") : "TEXT"));
+    db::Query ins;
+    ins.setSql("INSERT INTO velko.t_big (id, v) VALUES (1, :valor)");
+    ins.paramByName("valor").setValue(value);
+    if (!bytes && dbEngine == db::Engine::PostgreSQL && value.toString().contains(QChar(0))) {
+        const QString erro = errorOf([&] { ins.execSql(); });
+        QVERIFY2(erro.contains("valor") && erro.contains("NUL"), qPrintable(erro));
+        QVERIFY2(!erro.contains("antes"), qPrintable(erro));
+        QCOMPARE(countRows("velko.t_big"), 0);
+        return;
+    }
+    QCOMPARE(ins.execSql(), 1);
+    db::Query q;
+    q.setSql("SELECT id, v FROM velko.t_big WHERE v = :valor");
+    q.paramByName("valor").setValue(value);
+    q.open();
+    QCOMPARE(q.recordCount(), 1);
+    QCOMPARE(q.fieldByName("v").value(), value);
+}
+
+void TestDataLayer::failureNamesStatementNotValue()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    createScratch();
+    db::Query q;
+    q.setSql({"/* PRG# 7184 */ INSERT INTO velko.t_cache (id, nome, peso)", "VALUES (:id, :nome, :peso)"});
+    q.paramByName("id").setInteger(1);
+    q.paramByName("nome").setString(QStringLiteral("Bound-Secret'42"));
+    q.paramByName("peso").setFloat(987654.25);
+    const QString erro = errorOf([&] { q.execSql(); });
+    QVERIFY2(erro.contains(QStringLiteral("unique"), Qt::CaseInsensitive), qPrintable(erro));
+    QVERIFY2(erro.contains(QStringLiteral("PRG# 7184 */ INSERT INTO velko.t_cache")), qPrintable(erro));
+    QVERIFY2(!erro.contains(QStringLiteral("Bound-Secret")) && !erro.contains(QStringLiteral("987654")), qPrintable(erro));
+}
+
+// Every open of a text, by any dataset, runs the one statement prepared for it
+// on the session; a session of another thread has its own and gives them up
+// when the thread ends.
+void TestDataLayer::preparedOncePerSession()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    createScratch();
+    db::EngineSession &session = t.database().engineSession();
+    const QString sql = QStringLiteral("SELECT nome FROM velko.t_cache WHERE id = :id");
+    db::Query warm;
+    warm.setSql(sql);
+    warm.paramByName("id").setInteger(1);
+    warm.open();
+    const int kept = session.keptStatements();
+    QStringList seen;
+    for (int id = 1; id <= 3; ++id) {
+        db::Query q;
+        q.setSql(sql);
+        q.paramByName("id").setInteger(id);
+        q.open();
+        seen << q.fieldByName("nome").asString();
+    }
+    QCOMPARE(seen, (QStringList{"um", "dois", "três"}));
+    QCOMPARE(session.keptStatements(), kept);
+
+    int keptByThread = -1;
+    QThread *worker = QThread::create([&] {
+        db::Query q;
+        q.setSql(sql);
+        q.paramByName("id").setInteger(2);
+        q.open();
+        keptByThread = db::Database::byAlias(QStringLiteral("Data_Base")).engineSession().keptStatements();
+    });
+    worker->start();
+    QVERIFY(worker->wait(60000));
+    delete worker;
+    QCOMPARE(keptByThread, 1);
+    // A kept statement holds no cursor once its rows are read: SQLite refuses
+    // to drop a table that a statement of the session is still reading.
+    QCOMPARE(errorOf([&] { exec("DROP TABLE velko.t_cache"); }), QString());
+}
+
+namespace {
+
+// The server's process of the calling thread's session.
+int backendPid()
+{
+    db::Query q;
+    q.setSql("SELECT pg_backend_pid() AS pid");
+    q.open();
+    return int(q.fieldByName("pid").asInteger());
+}
+
+} // namespace
+
+// What PostgreSQL itself records: the statement is prepared once at the
+// protocol level and executed once per open, the text it runs is the written
+// one with its markers, and no value is spliced into it.
+void TestDataLayer::serverSeesOneExecutionPerOpen()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    createScratch();
+    const int pid = backendPid();
+    const QString sql = QStringLiteral("SELECT nome /* PRG #8214 */ FROM velko.t_cache WHERE id = :id OR nome = :id2");
+    const QString engineText = QStringLiteral("SELECT nome /* PRG #8214 */ FROM velko.t_cache WHERE id = $1 OR nome = $2");
+    constexpr int kOpens = 5;
+    for (int i = 0; i < kOpens; ++i) {
+        db::Query q;
+        q.setSql(sql);
+        q.paramByName("id").setInteger(i);
+        q.paramByName("id2").setString(QStringLiteral("Bound-Secret'42"));
+        q.open();
+    }
+    auto outra = t.openAnother(QStringLiteral("Outra"));
+    db::Query activity(QStringLiteral("Outra"));
+    activity.setSql("SELECT query FROM pg_stat_activity WHERE pid = :pid");
+    activity.paramByName("pid").setInteger(pid);
+    activity.open();
+    QCOMPARE(activity.fieldByName("query").asString(), engineText);
+
+    db::Query prepared;
+    prepared.setSql({"SELECT count(*) AS statements, sum(generic_plans + custom_plans) AS runs,",
+                     "bool_or(from_sql) AS from_sql FROM pg_prepared_statements WHERE statement = :text"});
+    prepared.paramByName("text").setString(engineText);
+    prepared.open();
+    QCOMPARE(prepared.fieldByName("statements").asInteger(), 1LL);
+    QCOMPARE(prepared.fieldByName("runs").asInteger(), qlonglong(kOpens));
+    QCOMPARE(prepared.fieldByName("from_sql").value().toBool(), false);
+    db::Query anySplice;
+    anySplice.setSql("SELECT count(*) AS n FROM pg_prepared_statements WHERE statement LIKE :pattern");
+    anySplice.paramByName("pattern").setString(QStringLiteral("%Bound-Secret%"));
+    anySplice.open();
+    QCOMPARE(anySplice.fieldByName("n").asInteger(), 0LL);
+}
+
+// The host's session outlives the module's use of it: detaching gives back the
+// statements prepared on it.
+void TestDataLayer::detachedSessionGetsItsStatementsBack()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    createScratch();
+    const QString hostName = t.database().session().connectionName();
+    const auto preparedOnHost = [&] {
+        QSqlQuery q(QSqlDatabase::database(hostName, false));
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM pg_prepared_statements WHERE name LIKE 'velko%'")) || !q.next())
+            return -1;
+        return q.value(0).toInt();
+    };
+    {
+        db::Database module(QStringLiteral("Modulo"));
+        module.attach(hostName);
+        for (int id = 1; id <= 3; ++id) {
+            db::Query q(QStringLiteral("Modulo"));
+            q.setSql(QStringLiteral("SELECT nome FROM velko.t_cache WHERE id = :id AND %1 = %1").arg(id));
+            q.paramByName("id").setInteger(id);
+            q.open();
+        }
+        QCOMPARE(preparedOnHost(), 3);
+        module.close();
+        QCOMPARE(preparedOnHost(), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDataLayer)

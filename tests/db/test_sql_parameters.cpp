@@ -9,6 +9,8 @@ class TestSqlParameters : public QObject {
 private slots:
     void parse_data();
     void parse();
+    void numberedMarkers_data();
+    void numberedMarkers();
     void paramListKeepsValuesAcrossReparse();
 };
 
@@ -55,6 +57,27 @@ void TestSqlParameters::parse()
     QCOMPARE(p.text, text);
     QCOMPARE(p.names, names);
     QCOMPARE(p.occurrences.size(), occurrences);
+}
+
+void TestSqlParameters::numberedMarkers_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QChar>("prefix");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("dollar, repeated name bound once") << ":c = :a or :b = :A" << QChar(u'$') << "$1 = $2 or $3 = $2";
+    QTest::newRow("question mark") << ":c = :a or :b = :A" << QChar(u'?') << "?1 = ?2 or ?3 = ?2";
+    QTest::newRow("comment and string untouched")
+        << "SELECT /* :c */ :p AS a -- it's\n, ':y' AS b" << QChar(u'$') << "SELECT /* :c */ $1 AS a -- it's\n, ':y' AS b";
+    QTest::newRow("quoted name") << "x = :\"Peso Líquido\" + :\"peso líquido\"" << QChar(u'$') << "x = $1 + $1";
+}
+
+void TestSqlParameters::numberedMarkers()
+{
+    QFETCH(QString, sql);
+    QFETCH(QChar, prefix);
+    QFETCH(QString, text);
+    QCOMPARE(db::parseSqlParameters(sql, prefix).text, text);
 }
 
 void TestSqlParameters::paramListKeepsValuesAcrossReparse()

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "FieldType.h"
+#include "Param.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace db {
+
+class Dialect;
+
+// A result column as the engine describes it.
+struct ResultColumn {
+    QString name;
+    FieldType declared = FieldType::Unknown;  // Unknown for an expression
+};
+
+// What one execution returned.
+struct StatementResult {
+    std::shared_ptr<const std::vector<ResultColumn>> columns;  // shared by every run of a statement
+    std::vector<std::vector<QVariant>> rows;
+    qint64 affected = 0;
+};
+
+// The engine's own client library on one Qt session (the native handle of its
+// driver), so values travel apart from the statement text and a statement is
+// prepared once per session and text. Statements are kept until the session
+// goes away; a read cursor is released as soon as its rows are read. Used only
+// by the thread that owns the session.
+class EngineSession {
+public:
+    virtual ~EngineSession() = default;
+
+    // Runs an engine text whose parameters are numbered markers, with one value
+    // per marker number in order. With keep, the prepared statement is kept
+    // for the next run of the same text; without it the text runs once as it
+    // is (a statement without parameters, such as DDL or a block).
+    // Failures throw DatabaseError naming the statement, never a value.
+    virtual void run(const QString &text, const std::vector<const Param *> &values, bool keep,
+                     StatementResult &out) = 0;
+    // Runs a statement without parameters or rows (transaction control).
+    virtual void exec(const QString &text) = 0;
+    // How many prepared statements are kept.
+    virtual int keptStatements() const = 0;
+    // The session is about to be closed: what it holds on the server goes with it.
+    virtual void closing() {}
+
+    // The engine session of an open Qt session of the dialect's driver.
+    static std::unique_ptr<EngineSession> open(const QSqlDatabase &session, const Dialect &dialect);
+
+protected:
+    // The most statements kept per session; the least recently run goes first.
+    static constexpr int kKeepLimit = 256;
+    // The message of a failed statement: the engine's words and the statement.
+    static QString failure(const QString &engineMessage, const QString &text);
+};
+
+// Prepared statements of one session by text, the least recently run dropped
+// first beyond a limit. Entries stay where they are while others come and go.
+template <class Entry>
+class StatementCache {
+public:
+    explicit StatementCache(std::function<void(Entry &)> release) : m_release(std::move(release)) {}
+    ~StatementCache() { clear(); }
+    StatementCache(const StatementCache &) = delete;
+    StatementCache &operator=(const StatementCache &) = delete;
+
+    Entry *find(const QString &text)
+    {
+        auto it = m_entries.find(text);
+        if (it == m_entries.end())
+            return nullptr;
+        it->second.second = ++m_tick;
+        return &it->second.first;
+    }
+    Entry &add(const QString &text, Entry entry, int limit)
+    {
+        if (int(m_entries.size()) >= limit) {
+            auto oldest = m_entries.begin();
+            for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+                if (it->second.second < oldest->second.second)
+                    oldest = it;
+            m_release(oldest->second.first);
+            m_entries.erase(oldest);
+        }
+        return m_entries.insert_or_assign(text, std::make_pair(std::move(entry), ++m_tick)).first->second.first;
+    }
+    void clear()
+    {
+        for (auto &[text, e] : m_entries)
+            m_release(e.first);
+        m_entries.clear();
+    }
+    template <class F>
+    void forEach(F &&f)
+    {
+        for (auto &[text, e] : m_entries)
+            f(e.first);
+    }
+    // Forgets every entry without releasing it (its connection is gone).
+    void forget() { m_entries.clear(); }
+    int size() const { return int(m_entries.size()); }
+
+private:
+    std::function<void(Entry &)> m_release;
+    std::unordered_map<QString, std::pair<Entry, quint64>> m_entries;
+    quint64 m_tick = 0;
+};
+
+} // namespace db

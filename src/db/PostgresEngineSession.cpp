@@ -1,0 +1,277 @@
+#include "PostgresEngineSession.h"
+
+#include "DatabaseError.h"
+#include "Dialect.h"
+
+#include <QAtomicInteger>
+#include <QLocale>
+#include <libpq-fe.h>
+
+namespace db {
+
+namespace {
+
+// Type oids of the server's catalogue.
+enum : Oid {
+    kBool = 16, kBytea = 17, kChar = 18, kName = 19, kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kOid = 26,
+    kFloat4 = 700, kFloat8 = 701, kBpchar = 1042, kVarchar = 1043, kDate = 1082, kTime = 1083,
+    kTimestamp = 1114, kTimestampTz = 1184, kNumeric = 1700
+};
+
+FieldType declaredType(Oid type)
+{
+    switch (type) {
+    case kBool: case kInt8: case kInt2: case kInt4: return FieldType::Integer;
+    case kFloat4: case kFloat8: case kNumeric: return FieldType::Float;
+    case kText: return FieldType::Memo;
+    case kChar: case kName: case kBpchar: case kVarchar: return FieldType::String;
+    case kDate: return FieldType::Date;
+    case kTimestamp: case kTimestampTz: return FieldType::DateTime;
+    case kBytea: return FieldType::Blob;
+    default: return FieldType::Unknown;
+    }
+}
+
+int digits(const char *p, int n)
+{
+    int v = 0;
+    for (int i = 0; i < n; ++i)
+        v = v * 10 + (p[i] - '0');
+    return v;
+}
+
+// "HH:MM:SS[.ffffff]" (the session's DateStyle is ISO).
+QTime timeOf(const char *p, int len)
+{
+    if (len < 8)
+        return {};
+    int ms = 0;
+    if (len > 9 && p[8] == '.') {
+        int scale = 100;
+        for (int i = 9; i < len && i < 12 && p[i] >= '0' && p[i] <= '9'; ++i, scale /= 10)
+            ms += (p[i] - '0') * scale;
+    }
+    return QTime(digits(p, 2), digits(p + 3, 2), digits(p + 6, 2), ms);
+}
+
+QDate dateOf(const char *p, int len)
+{
+    if (len < 10 || p[4] != '-')
+        return {};  // infinity, BC dates: not kept by this layer
+    return QDate(digits(p, 4), digits(p + 5, 2), digits(p + 8, 2));
+}
+
+// A value in the server's text format as the dataset keeps it. Timestamps carry
+// no zone: the wall-clock value is kept as local time.
+QVariant valueOf(Oid type, const char *p, int len)
+{
+    switch (type) {
+    case kBool: return QVariant(p[0] == 't');
+    case kInt8: return QVariant(QByteArray::fromRawData(p, len).toLongLong());
+    case kInt2: case kInt4: case kOid: return QVariant(QByteArray::fromRawData(p, len).toInt());
+    case kFloat4: case kFloat8: case kNumeric: return QVariant(QByteArray::fromRawData(p, len).toDouble());
+    case kDate: return QVariant(dateOf(p, len));
+    case kTime: return QVariant(timeOf(p, len));
+    case kTimestamp:
+    case kTimestampTz:
+        return len >= 19 ? QVariant(QDateTime(dateOf(p, len), timeOf(p + 11, len - 11)))
+                         : QVariant(QMetaType::fromType<QDateTime>());
+    case kBytea: {
+        size_t n = 0;
+        unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(p), &n);
+        QByteArray b(reinterpret_cast<const char *>(raw), qsizetype(n));
+        PQfreemem(raw);
+        return QVariant(b);
+    }
+    default:
+        return QVariant(QString::fromUtf8(p, len));
+    }
+}
+
+QVariant nullOf(Oid type)
+{
+    switch (type) {
+    case kBool: return QVariant(QMetaType::fromType<bool>());
+    case kInt8: return QVariant(QMetaType::fromType<qlonglong>());
+    case kInt2: case kInt4: case kOid: return QVariant(QMetaType::fromType<int>());
+    case kFloat4: case kFloat8: case kNumeric: return QVariant(QMetaType::fromType<double>());
+    case kDate: return QVariant(QMetaType::fromType<QDate>());
+    case kTime: return QVariant(QMetaType::fromType<QTime>());
+    case kTimestamp: case kTimestampTz: return QVariant(QMetaType::fromType<QDateTime>());
+    case kBytea: return QVariant(QMetaType::fromType<QByteArray>());
+    default: return QVariant(QMetaType::fromType<QString>());
+    }
+}
+
+QByteArray nextStatementName()
+{
+    // Unique in the process: two connections of the layer may share one session.
+    static QAtomicInteger<quint64> counter;
+    return "velko_stmt_" + QByteArray::number(++counter);
+}
+
+struct Result {
+    PGresult *res;
+    ~Result() { PQclear(res); }
+};
+
+} // namespace
+
+PostgresEngineSession::PostgresEngineSession(const QSqlDatabase &session, const Dialect &dialect)
+    : m_dialect(dialect), m_driver(session.driver()),
+      m_cache([this](Entry &e) { deallocate("DEALLOCATE " + e.name); })
+{
+    const QVariant h = session.driver()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        throw DatabaseError(QStringLiteral("Not a PostgreSQL session"));
+    m_conn = *static_cast<PGconn *const *>(h.data());
+}
+
+PostgresEngineSession::~PostgresEngineSession()
+{
+    // A session that stays open (the host's) gets its server memory back, in
+    // one round trip.
+    QByteArray all;
+    m_cache.forEach([&all](Entry &e) { all += "DEALLOCATE " + e.name + ';'; });
+    m_cache.forget();
+    if (!all.isEmpty())
+        deallocate(all);
+}
+
+void PostgresEngineSession::closing()
+{
+    m_cache.forget();  // the server drops them with the session
+}
+
+PGconn *PostgresEngineSession::handle()
+{
+    if (!m_driver || !m_driver->isOpen())
+        throw DatabaseError(QStringLiteral("The database session is closed"));
+    return m_conn;
+}
+
+void PostgresEngineSession::deallocate(const QByteArray &names)
+{
+    // Only on a session still usable; a failed transaction refuses it and the
+    // statement then lives until the session ends.
+    if (!m_driver || !m_driver->isOpen() || PQstatus(m_conn) != CONNECTION_OK
+        || PQtransactionStatus(m_conn) == PQTRANS_INERROR)
+        return;
+    PQclear(PQexec(m_conn, names.constData()));
+}
+
+void PostgresEngineSession::check(PGresult *res, const QString &text)
+{
+    const ExecStatusType st = PQresultStatus(res);
+    if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY)
+        return;
+    QString message;
+    QString code;
+    if (res) {
+        message = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY));
+        code = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
+    }
+    if (message.isEmpty())
+        message = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
+    throw DatabaseError(failure(message, text), code);
+}
+
+void PostgresEngineSession::read(PGresult *res, Entry *entry, StatementResult &out)
+{
+    const int cols = PQnfields(res);
+    if (!entry || !entry->columns || int(entry->columns->size()) != cols) {
+        auto c = std::make_shared<std::vector<ResultColumn>>(size_t(cols));
+        for (int i = 0; i < cols; ++i)
+            (*c)[size_t(i)] = ResultColumn{QString::fromUtf8(PQfname(res, i)), declaredType(PQftype(res, i))};
+        out.columns = c;
+        if (entry)
+            entry->columns = c;
+    } else {
+        out.columns = entry->columns;
+    }
+    std::vector<Oid> types(static_cast<size_t>(cols));
+    for (int i = 0; i < cols; ++i)
+        types[size_t(i)] = PQftype(res, i);
+    const int rows = PQntuples(res);
+    out.rows.clear();
+    out.rows.reserve(size_t(rows));
+    for (int r = 0; r < rows; ++r) {
+        std::vector<QVariant> row;
+        row.reserve(size_t(cols));
+        for (int c = 0; c < cols; ++c) {
+            if (PQgetisnull(res, r, c))
+                row.push_back(nullOf(types[size_t(c)]));
+            else
+                row.push_back(valueOf(types[size_t(c)], PQgetvalue(res, r, c), PQgetlength(res, r, c)));
+        }
+        out.rows.push_back(std::move(row));
+    }
+    const char *tuples = PQcmdTuples(res);
+    out.affected = tuples && *tuples ? QByteArray(tuples).toLongLong() : 0;
+}
+
+void PostgresEngineSession::run(const QString &text, const std::vector<const Param *> &values, bool keep,
+                                StatementResult &out)
+{
+    PGconn *conn = handle();
+    // Values in the server's text format, byte arrays in binary; a null is a
+    // missing value. Texts cannot hold a NUL character on this engine.
+    const int n = int(values.size());
+    std::vector<QByteArray> data(static_cast<size_t>(n));
+    std::vector<const char *> ptrs(size_t(n), nullptr);
+    std::vector<int> lengths(size_t(n), 0);
+    std::vector<int> formats(size_t(n), 0);
+    for (int i = 0; i < n; ++i) {
+        const QVariant v = m_dialect.toDriver(*values[size_t(i)]);
+        if (v.isNull())
+            continue;
+        QByteArray &b = data[size_t(i)];
+        switch (v.metaType().id()) {
+        case QMetaType::LongLong: b = QByteArray::number(v.toLongLong()); break;
+        case QMetaType::Double: b = QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest); break;
+        case QMetaType::QByteArray:
+            b = v.toByteArray();
+            formats[size_t(i)] = 1;
+            break;
+        default: {
+            const QString s = v.toString();
+            if (s.contains(QChar(0)))
+                throw DatabaseError(failure(QStringLiteral("Parameter '%1' holds a NUL character, which a text "
+                                                           "cannot hold on this engine")
+                                                .arg(values[size_t(i)]->name()),
+                                            text));
+            b = s.toUtf8();
+            break;
+        }
+        }
+        ptrs[size_t(i)] = b.constData();
+        lengths[size_t(i)] = int(b.size());
+    }
+
+    if (!keep) {
+        const QByteArray sql = text.toUtf8();
+        Result r{n == 0 ? PQexec(conn, sql.constData())
+                        : PQexecParams(conn, sql.constData(), n, nullptr, ptrs.data(), lengths.data(), formats.data(), 0)};
+        check(r.res, text);
+        read(r.res, nullptr, out);
+        return;
+    }
+    Entry *entry = m_cache.find(text);
+    if (!entry) {
+        Entry e{nextStatementName(), nullptr};
+        Result prepared{PQprepare(conn, e.name.constData(), text.toUtf8().constData(), n, nullptr)};
+        check(prepared.res, text);
+        entry = &m_cache.add(text, std::move(e), kKeepLimit);
+    }
+    Result r{PQexecPrepared(conn, entry->name.constData(), n, ptrs.data(), lengths.data(), formats.data(), 0)};
+    check(r.res, text);
+    read(r.res, entry, out);
+}
+
+void PostgresEngineSession::exec(const QString &text)
+{
+    Result r{PQexec(handle(), text.toUtf8().constData())};
+    check(r.res, text);
+}
+
+} // namespace db

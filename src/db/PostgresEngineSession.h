@@ -1,0 +1,43 @@
+#pragma once
+
+#include "EngineSession.h"
+
+#include <QPointer>
+#include <QSqlDriver>
+
+struct pg_conn;
+struct pg_result;
+
+namespace db {
+
+// PostgreSQL through libpq's extended protocol: a statement is prepared once
+// per session and text, then every run is one round trip that carries the
+// values apart from the text.
+class PostgresEngineSession : public EngineSession {
+public:
+    PostgresEngineSession(const QSqlDatabase &session, const Dialect &dialect);
+    ~PostgresEngineSession() override;
+
+    void run(const QString &text, const std::vector<const Param *> &values, bool keep, StatementResult &out) override;
+    void exec(const QString &text) override;
+    int keptStatements() const override { return m_cache.size(); }
+    void closing() override;
+
+private:
+    struct Entry {
+        QByteArray name;  // of the prepared statement on the server
+        std::shared_ptr<const std::vector<ResultColumn>> columns;
+    };
+    pg_conn *handle();
+    void deallocate(const QByteArray &names);
+    // Throws unless the result is one of the good ones.
+    void check(pg_result *res, const QString &text);
+    void read(pg_result *res, Entry *entry, StatementResult &out);
+
+    const Dialect &m_dialect;
+    QPointer<QSqlDriver> m_driver;
+    pg_conn *m_conn = nullptr;
+    StatementCache<Entry> m_cache;
+};
+
+} // namespace db

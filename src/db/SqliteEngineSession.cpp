@@ -1,0 +1,225 @@
+#include "SqliteEngineSession.h"
+
+#include "DatabaseError.h"
+#include "SqliteDialect.h"
+
+#include <sqlite3.h>
+
+namespace db {
+
+namespace {
+
+// The field type a declared column type stands for; the order follows
+// SQLite's own affinity rules.
+FieldType declaredType(const char *decl)
+{
+    if (!decl)
+        return FieldType::Unknown;
+    const QByteArray t = QByteArray(decl).toUpper();
+    if (t.contains("INT"))
+        return FieldType::Integer;
+    if (t.contains("TEXT") || t.contains("CLOB"))
+        return FieldType::Memo;
+    if (t.contains("CHAR"))
+        return FieldType::String;
+    if (t.contains("BLOB"))
+        return FieldType::Blob;
+    if (t.contains("TIMESTAMP") || t.contains("DATETIME"))
+        return FieldType::DateTime;
+    if (t.contains("DATE"))
+        return FieldType::Date;
+    if (t.contains("REAL") || t.contains("FLOA") || t.contains("DOUB") || t.contains("NUM") || t.contains("DEC"))
+        return FieldType::Float;
+    return FieldType::Unknown;
+}
+
+std::shared_ptr<const std::vector<ResultColumn>> columnsOf(sqlite3_stmt *st)
+{
+    auto cols = std::make_shared<std::vector<ResultColumn>>(size_t(sqlite3_column_count(st)));
+    for (int c = 0; c < int(cols->size()); ++c) {
+        ResultColumn &col = (*cols)[size_t(c)];
+        // Shown as Qt's SQLite driver names them: without quotes or a table prefix.
+        col.name = QString(reinterpret_cast<const QChar *>(sqlite3_column_name16(st, c))).remove(u'"');
+        const qsizetype dot = col.name.lastIndexOf(u'.');
+        if (dot >= 0)
+            col.name = col.name.mid(dot + 1);
+        col.declared = declaredType(sqlite3_column_decltype(st, c));
+    }
+    return cols;
+}
+
+// A null of the column's type, as the dataset keeps it.
+QVariant nullOf(FieldType t)
+{
+    switch (t) {
+    case FieldType::Integer: return QVariant(QMetaType::fromType<qlonglong>());
+    case FieldType::Float: return QVariant(QMetaType::fromType<double>());
+    case FieldType::String:
+    case FieldType::Memo: return QVariant(QMetaType::fromType<QString>());
+    case FieldType::Date: return QVariant(QMetaType::fromType<QDate>());
+    case FieldType::DateTime: return QVariant(QMetaType::fromType<QDateTime>());
+    case FieldType::Blob: return QVariant(QMetaType::fromType<QByteArray>());
+    default: return QVariant();
+    }
+}
+
+QVariant columnValue(sqlite3_stmt *st, int c, FieldType declared)
+{
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, c)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, c));
+    case SQLITE_TEXT: {
+        const auto *text = static_cast<const QChar *>(sqlite3_column_text16(st, c));
+        return QVariant(QString(text, sqlite3_column_bytes16(st, c) / int(sizeof(QChar))));
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(st, c));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(st, c)));
+    }
+    default:
+        return nullOf(declared);
+    }
+}
+
+void bind(sqlite3_stmt *st, int index, const QVariant &v)
+{
+    int rc = SQLITE_OK;
+    if (v.isNull()) {
+        rc = sqlite3_bind_null(st, index);
+    } else {
+        switch (v.metaType().id()) {
+        case QMetaType::LongLong: rc = sqlite3_bind_int64(st, index, v.toLongLong()); break;
+        case QMetaType::Double: rc = sqlite3_bind_double(st, index, v.toDouble()); break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob64(st, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QString s = v.toString();
+            rc = sqlite3_bind_text16(st, index, s.utf16(), int(s.size() * qsizetype(sizeof(QChar))), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        throw DatabaseError(QStringLiteral("Parameter %1 could not be bound: %2").arg(index).arg(QString::fromUtf8(sqlite3_errstr(rc))),
+                            QString::number(rc));
+}
+
+} // namespace
+
+SqliteEngineSession::SqliteEngineSession(const QSqlDatabase &session, const Dialect &dialect)
+    : m_dialect(dialect), m_driver(session.driver()), m_db(SqliteDialect::handleOf(session)),
+      m_cache([](Entry &e) { sqlite3_finalize(e.stmt); })
+{
+}
+
+SqliteEngineSession::~SqliteEngineSession()
+{
+    if (!m_driver || !m_driver->isOpen())
+        m_cache.forget();  // the connection went first and took its statements
+}
+
+sqlite3 *SqliteEngineSession::handle()
+{
+    if (!m_driver || !m_driver->isOpen())
+        throw DatabaseError(QStringLiteral("The database session is closed"));
+    return m_db;
+}
+
+void SqliteEngineSession::fail(const QString &text)
+{
+    throw DatabaseError(failure(QString::fromUtf8(sqlite3_errmsg(m_db)), text),
+                        QString::number(sqlite3_extended_errcode(m_db)));
+}
+
+sqlite3_stmt *SqliteEngineSession::prepare(const QString &text)
+{
+    sqlite3_stmt *st = nullptr;
+    const void *tail = nullptr;
+    if (sqlite3_prepare16_v3(handle(), text.utf16(), int(text.size() * qsizetype(sizeof(QChar))),
+                             SQLITE_PREPARE_PERSISTENT, &st, &tail) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        fail(text);
+    }
+    if (tail) {
+        const auto *rest = static_cast<const QChar *>(tail);
+        const QStringView after(rest, text.constData() + text.size() - rest);
+        if (!after.trimmed().isEmpty()) {
+            sqlite3_finalize(st);
+            throw DatabaseError(failure(QStringLiteral("Only one statement can run at a time"), text));
+        }
+    }
+    if (!st)  // only blanks or comments
+        throw DatabaseError(failure(QStringLiteral("The statement is empty"), text));
+    return st;
+}
+
+void SqliteEngineSession::run(const QString &text, const std::vector<const Param *> &values, bool keep,
+                              StatementResult &out)
+{
+    sqlite3 *db = handle();
+    Entry *kept = keep ? m_cache.find(text) : nullptr;
+    Entry once;
+    if (!kept) {
+        Entry e{prepare(text), nullptr};
+        e.columns = columnsOf(e.stmt);
+        if (keep)
+            kept = &m_cache.add(text, std::move(e), kKeepLimit);
+        else
+            once = std::move(e);
+    }
+    Entry &entry = kept ? *kept : once;
+    sqlite3_stmt *st = entry.stmt;
+    // The cursor is released (reset) or, for a statement run once, freed on
+    // every way out, so it never holds a read lock past this call.
+    struct Release {
+        sqlite3_stmt *st;
+        bool finalize;
+        ~Release()
+        {
+            if (finalize)
+                sqlite3_finalize(st);
+            else
+                sqlite3_reset(st);
+        }
+    } release{st, !kept};
+
+    if (sqlite3_bind_parameter_count(st) != int(values.size()))
+        throw DatabaseError(failure(QStringLiteral("The statement takes %1 parameters, %2 given")
+                                        .arg(sqlite3_bind_parameter_count(st))
+                                        .arg(values.size()),
+                                    text));
+    for (size_t i = 0; i < values.size(); ++i)
+        bind(st, int(i) + 1, m_dialect.toDriver(*values[i]));
+
+    if (sqlite3_column_count(st) != int(entry.columns->size()))
+        entry.columns = columnsOf(st);  // prepared again after a change of the schema
+    const std::vector<ResultColumn> &cols = *entry.columns;
+    out.columns = entry.columns;
+    out.rows.clear();
+    out.affected = 0;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        std::vector<QVariant> row;
+        row.reserve(cols.size());
+        for (int c = 0; c < int(cols.size()); ++c)
+            row.push_back(columnValue(st, c, cols[size_t(c)].declared));
+        out.rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        fail(text);
+    if (!sqlite3_stmt_readonly(st))
+        out.affected = sqlite3_changes64(db);
+}
+
+void SqliteEngineSession::exec(const QString &text)
+{
+    if (sqlite3_exec(handle(), text.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(text);
+}
+
+} // namespace db

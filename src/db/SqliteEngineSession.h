@@ -1,0 +1,39 @@
+#pragma once
+
+#include "EngineSession.h"
+
+#include <QPointer>
+#include <QSqlDriver>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+
+// SQLite through its own API: statements prepared once (persistent) and bound
+// with sqlite3_bind_*, reset as soon as their rows are read.
+class SqliteEngineSession : public EngineSession {
+public:
+    SqliteEngineSession(const QSqlDatabase &session, const Dialect &dialect);
+    ~SqliteEngineSession() override;
+
+    void run(const QString &text, const std::vector<const Param *> &values, bool keep, StatementResult &out) override;
+    void exec(const QString &text) override;
+    int keptStatements() const override { return m_cache.size(); }
+
+private:
+    struct Entry {
+        sqlite3_stmt *stmt = nullptr;
+        std::shared_ptr<const std::vector<ResultColumn>> columns;
+    };
+    sqlite3 *handle();
+    sqlite3_stmt *prepare(const QString &text);
+    [[noreturn]] void fail(const QString &text);
+
+    const Dialect &m_dialect;
+    QPointer<QSqlDriver> m_driver;
+    sqlite3 *m_db = nullptr;
+    StatementCache<Entry> m_cache;
+};
+
+} // namespace db
