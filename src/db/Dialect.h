@@ -45,6 +45,11 @@ public:
     // Statement that runs a server routine (procedure or function) for its effect.
     QString callStatement(const QString &qualifiedName, const QString &args = {}) const;
 
+    // The statement text as the engine must receive it, from the text with its
+    // parameters already replaced by markers. Every statement the layer runs
+    // passes here; the text is returned unchanged where the engine needs nothing.
+    virtual QString mapStatementText(const QString &text) const { return text; }
+
     // Statement that opens an explicit transaction; empty when the driver's own
     // begin serves.
     virtual QString beginStatement() const { return {}; }

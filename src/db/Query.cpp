@@ -234,14 +234,15 @@ void Query::bindAll(QSqlQuery &q, const QStringList &occurrences,
 void Query::run(QSqlQuery &q)
 {
     q.setForwardOnly(true);
+    const QString sql = database().dialect().mapStatementText(m_executable);
     if (m_occurrences.isEmpty()) {
         // Without parameters the text goes as it is (statements such as DDL
         // cannot be prepared on every engine).
-        if (!q.exec(m_executable))
+        if (!q.exec(sql))
             throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
         return;
     }
-    if (!q.prepare(m_executable))
+    if (!q.prepare(sql))
         throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
     bindAll(q, m_occurrences, [this](const QString &n) { return m_params.byName(n).value(); },
             [this](const QString &n) { return m_params.byName(n).type(); });
@@ -689,7 +690,7 @@ int Query::writeRow(const QStringList &statement, const Row &row)
     };
     QSqlQuery q(database().session());
     q.setForwardOnly(true);
-    if (!q.prepare(parsed.text))
+    if (!q.prepare(database().dialect().mapStatementText(parsed.text)))
         throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
     bindAll(q, parsed.occurrences, valueOf, typeOf);
     if (!q.exec())
