@@ -12,6 +12,13 @@ cmake --build "$build" -j"$(nproc)"
 
 data=${DEMO_DIR:-$root/demo-data}
 mkdir -p "$data"
+# A demo folder of the earlier layout (one file per schema) cannot be opened: it
+# is moved aside whole and the demo database made again.
+if [ -f "$data/suite/suite.db" ] && ls "$data/suite"/velko*.db >/dev/null 2>&1; then
+  old="$data/suite.earlier-layout.$(date +%Y%m%d%H%M%S)"
+  mv "$data/suite" "$old"
+  echo "The demo database in $data/suite had the earlier layout (one file per schema): moved to $old, creating a new one"
+fi
 if [ ! -f "$data/suite/suite.db" ]; then
   "$build/tools/suitedb/suitedb" create --sqlite "$data/suite" --demo
 fi

@@ -20,7 +20,9 @@ QString Dialect::callStatement(const QString &qualifiedName, const QString &args
 
 ParsedSql Dialect::engineStatement(const QString &written) const
 {
-    return parseSqlParameters(written, parameterPrefix());
+    ParsedSql parsed = parseSqlParameters(written, parameterPrefix());
+    parsed.text = mapStatementText(parsed.text);
+    return parsed;
 }
 
 QVariant Dialect::toDriver(const Param &p) const

@@ -45,9 +45,14 @@ public:
     QString callStatement(const QString &qualifiedName, const QString &args = {}) const;
 
     // The text the engine receives for a statement as written: its named
-    // parameters become the engine's numbered markers. Everything else reaches
-    // the engine as written.
+    // parameters become the engine's numbered markers, and mapStatementText
+    // gives the engine its own names where it needs them. Everything else
+    // reaches the engine as written.
     virtual ParsedSql engineStatement(const QString &written) const;
+
+    // The statement text as the engine must receive it, from the text with its
+    // parameters already replaced by markers; unchanged where the engine needs nothing.
+    virtual QString mapStatementText(const QString &text) const { return text; }
 
     // Statement that opens an explicit transaction.
     virtual QString beginStatement() const { return QStringLiteral("BEGIN"); }

@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
-#include <QRegularExpression>
+#include <QReadWriteLock>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -97,9 +99,13 @@ void nextvalFn(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             sqlite3_result_error(ctx, "suite_nextval needs a main database file", -1);
             return;
         }
-        const QByteArray path = SqliteDialect::sequenceFile(QString::fromUtf8(file)).toUtf8();
+        const QString seqFile = SqliteDialect::sequenceFile(QString::fromUtf8(file));
+        const QByteArray path = seqFile.toUtf8();
         if (sqlite3_open_v2(path.constData(), &seq->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-            sqlite3_result_error(ctx, seq->db ? sqlite3_errmsg(seq->db) : "cannot open the sequence table", -1);
+            const QByteArray msg = QStringLiteral("Cannot open the sequences file %1: %2")
+                                       .arg(seqFile, QString::fromUtf8(seq->db ? sqlite3_errmsg(seq->db) : "out of memory"))
+                                       .toUtf8();
+            sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
             sqlite3_close_v2(seq->db);
             seq->db = nullptr;
             return;
@@ -132,22 +138,107 @@ void userFn(sqlite3_context *ctx, int, sqlite3_value **)
     sqlite3_result_text(ctx, user->constData(), int(user->size()), SQLITE_TRANSIENT);
 }
 
-// Suite files run in WAL mode: a session's open transaction that has read a
-// file does not keep another session (the label thread, another station) from
-// writing it. Each file's commit stays atomic; a commit that spans several
-// files is atomic per file. An older file is moved to WAL when nobody else has
-// it open at the moment; otherwise it stays as it is.
-void ensureWal(QSqlDatabase &session, const QString &schema)
+// The suite file runs in WAL mode: a session's open transaction does not keep
+// another session (the label thread, another station) from reading, and
+// readers do not hold up a commit. A file in another mode is moved to WAL when
+// nobody else has it open at the moment; otherwise it stays as it is.
+void ensureWal(QSqlDatabase &session)
 {
     QSqlQuery q(session);
-    if (!q.exec(QStringLiteral("PRAGMA %1.journal_mode").arg(schema)) || !q.next())
+    if (!q.exec(QStringLiteral("PRAGMA main.journal_mode")) || !q.next())
         return;
     const QString mode = q.value(0).toString();
     q.finish();
     if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0 || mode.compare(QLatin1String("memory"), Qt::CaseInsensitive) == 0)
         return;
     exec(session, QStringLiteral("PRAGMA busy_timeout = 0"));
-    q.exec(QStringLiteral("PRAGMA %1.journal_mode = WAL").arg(schema));
+    q.exec(QStringLiteral("PRAGMA main.journal_mode = WAL"));
+}
+
+int pragmaValue(QSqlDatabase &session, const QString &file, const char *pragma)
+{
+    QSqlQuery q(session);
+    if (!q.exec(QStringLiteral("PRAGMA main.") + QLatin1String(pragma)) || !q.next())
+        throw DatabaseError(QStringLiteral("%1: %2").arg(file, q.lastError().databaseText()),
+                            q.lastError().nativeErrorCode());
+    return q.value(0).toInt();
+}
+
+// A file is used only when it is a suite database of this layout; anything
+// else is refused naming the file, before any statement could write to it.
+void checkSuiteFile(QSqlDatabase &session, const QString &file)
+{
+    // The first read of the header: an unreadable file fails here, named.
+    const int applicationId = pragmaValue(session, file, "application_id");
+    if (applicationId == SqliteDialect::kApplicationId) {
+        const int layout = pragmaValue(session, file, "user_version");
+        if (layout != SqliteDialect::kLayoutVersion)
+            throw DatabaseError(QStringLiteral("%1 is a suite database of layout %2, which this version cannot open "
+                                               "(it opens layout %3)")
+                                    .arg(file)
+                                    .arg(layout)
+                                    .arg(SqliteDialect::kLayoutVersion));
+        const QString sequences = SqliteDialect::sequenceFile(file);
+        if (!QFileInfo(sequences).isFile())
+            throw DatabaseError(QStringLiteral("The sequences file %1 of the suite database %2 is missing")
+                                    .arg(sequences, file));
+        return;
+    }
+    if (applicationId == 0 && pragmaValue(session, file, "page_count") == 0)
+        throw DatabaseError(QStringLiteral("%1 is empty: not a suite database").arg(file));
+    const QDir dir = QFileInfo(file).absoluteDir();
+    if (applicationId == 0 && !dir.entryList({QStringLiteral("velko*.db")}, QDir::Files).isEmpty())
+        throw DatabaseError(QStringLiteral("%1 is a suite database of the older layout (one file per schema), which "
+                                           "this version does not open; create the suite database again "
+                                           "(suitedb create) in an empty folder")
+                                .arg(file));
+    throw DatabaseError(QStringLiteral("%1 is not a suite database").arg(file));
+}
+
+// ------------------------------------------------------- schema-qualified names
+
+QReadWriteLock g_schemasLock;
+QSet<QString> &schemas()
+{
+    static QSet<QString> s;
+    return s;
+}
+
+bool isNameStart(QChar c)
+{
+    return c.isLetter() || c == u'_';
+}
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_' || c == u'$';
+}
+
+// Index after a quoted run that opens at i; a doubled closing quote stays inside.
+qsizetype skipQuoted(const QString &sql, qsizetype i, QChar close)
+{
+    const qsizetype n = sql.size();
+    ++i;
+    while (i < n) {
+        if (sql.at(i) == close) {
+            if (close != u']' && i + 1 < n && sql.at(i + 1) == close) {
+                i += 2;
+                continue;
+            }
+            return i + 1;
+        }
+        ++i;
+    }
+    return n;
+}
+
+// Mapped statement texts by their text.
+constexpr qsizetype kMappedTextsKept = 4096;
+QReadWriteLock g_mappedLock;
+QHash<QString, QString> &mappedTexts()
+{
+    static QHash<QString, QString> m;
+    return m;
 }
 
 } // namespace
@@ -205,6 +296,85 @@ QString SqliteDialect::sequenceFile(const QString &mainFile)
     return QFileInfo(mainFile).absoluteDir().filePath(QStringLiteral("sequences.seq"));
 }
 
+QString SqliteDialect::mapNames(const QString &sql)
+{
+    QSet<QString> known;
+    {
+        QReadLocker lock(&g_schemasLock);
+        known = schemas();
+    }
+    QString out;
+    out.reserve(sql.size() + 32);
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        qsizetype next = i + 1;
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            next = skipQuoted(sql, i, c);
+        } else if (c == u'[') {
+            next = skipQuoted(sql, i, u']');
+        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+            const qsizetype end = sql.indexOf(u'\n', i);
+            next = end < 0 ? n : end;
+        } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            next = end < 0 ? n : end + 2;
+        } else if (isNameStart(c) || c.isDigit()) {
+            next = i + 1;
+            while (next < n && isNameChar(sql.at(next)))
+                ++next;
+            // A name after a dot is the second part of another name; a number is no name.
+            const bool firstPart = !c.isDigit() && (i == 0 || sql.at(i - 1) != u'.');
+            if (firstPart && next + 1 < n && sql.at(next) == u'.' && isNameStart(sql.at(next + 1))
+                && known.contains(sql.mid(i, next - i).toUpper())) {
+                qsizetype end = next + 2;
+                while (end < n && isNameChar(sql.at(end)))
+                    ++end;
+                out += u'"';
+                out += QStringView(sql).mid(i, end - i);
+                out += u'"';
+                i = end;
+                continue;
+            }
+        }
+        out += QStringView(sql).mid(i, next - i);
+        i = next;
+    }
+    return out;
+}
+
+QString SqliteDialect::mapStatementText(const QString &text) const
+{
+    {
+        QReadLocker read(&g_mappedLock);
+        const auto it = mappedTexts().constFind(text);
+        if (it != mappedTexts().cend())
+            return it.value();
+    }
+    const QString mapped = mapNames(text);
+    QWriteLocker write(&g_mappedLock);
+    // Texts built with values in them would grow the cache without end.
+    if (mappedTexts().size() >= kMappedTextsKept)
+        mappedTexts().clear();
+    mappedTexts().insert(text, mapped);
+    return mapped;
+}
+
+void SqliteDialect::addSchemas(const QStringList &names)
+{
+    {
+        QWriteLocker lock(&g_schemasLock);
+        const qsizetype before = schemas().size();
+        for (const QString &name : names)
+            schemas().insert(name.toUpper());
+        if (schemas().size() == before)
+            return;
+    }
+    QWriteLocker lock(&g_mappedLock);
+    mappedTexts().clear();
+}
+
 sqlite3 *SqliteDialect::handleOf(const QSqlDatabase &session)
 {
     const QVariant h = session.driver()->handle();
@@ -221,26 +391,11 @@ void SqliteDialect::addSessionHook(SessionHook hook)
 
 void SqliteDialect::initSession(QSqlDatabase &session) const
 {
+    const char *file = sqlite3_db_filename(handleOf(session), "main");
+    if (file && *file)
+        checkSuiteFile(session, QString::fromUtf8(file));
     exec(session, QStringLiteral("PRAGMA foreign_keys = ON"));
-    ensureWal(session, QStringLiteral("main"));
-    // Every other database file in the main file's folder is a schema.
-    const QFileInfo mainFile(session.databaseName());
-    const QDir dir = mainFile.absoluteDir();
-    const QStringList files = dir.entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name);
-    for (const QString &f : files) {
-        if (f == mainFile.fileName())
-            continue;
-        const QString schema = QFileInfo(f).completeBaseName();
-        static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-        if (!ident.match(schema).hasMatch())
-            continue;
-        QSqlQuery q(session);
-        q.prepare(QStringLiteral("ATTACH DATABASE ? AS %1").arg(schema));
-        q.addBindValue(dir.absoluteFilePath(f));
-        if (!q.exec())
-            throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
-        ensureWal(session, schema);
-    }
+    ensureWal(session);
     exec(session, QStringLiteral("PRAGMA busy_timeout = 15000"));
 
     sqlite3 *h = handleOf(session);

@@ -57,31 +57,13 @@ QString translateTable(const QString &stmt, db::Engine engine)
     static const QRegularExpression head(QStringLiteral("^\\s*CREATE TABLE (\\w+)\\.(\\w+)"));
     static const QRegularExpression column(
         QStringLiteral("^(\\s+\\w+\\s+)(NUMBER|DECIMAL|CLOB|DATE|TIMESTAMP|VARCHAR\\(\\d+\\))(.*)$"));
-    static const QRegularExpression reference(
-        QStringLiteral("\\s+REFERENCES\\s+(\\w+)\\.(\\w+)(\\s+ON DELETE (SET NULL|CASCADE))?"));
-    const QRegularExpressionMatch h = head.match(stmt);
-    if (!h.hasMatch())
+    if (!head.match(stmt).hasMatch())
         throw db::DatabaseError(QStringLiteral("Unreadable table definition: %1").arg(stmt.left(80)));
-    const QString schema = h.captured(1);
-
     QStringList out;
     const QStringList lines = stmt.split(u'\n');
     for (const QString &line : lines) {
         const QRegularExpressionMatch c = column.match(line);
-        if (!c.hasMatch()) {
-            out << line;
-            continue;
-        }
-        QString rest = c.captured(3);
-        const QRegularExpressionMatch r = reference.match(rest);
-        if (r.hasMatch() && engine == db::Engine::SQLite) {
-            // SQLite keeps references only between tables of the same file.
-            const QString replacement = r.captured(1).compare(schema, Qt::CaseInsensitive) == 0
-                                            ? QStringLiteral(" REFERENCES ") + r.captured(2) + r.captured(3)
-                                            : QString();
-            rest.replace(r.capturedStart(), r.capturedLength(), replacement);
-        }
-        out << c.captured(1) + mapType(c.captured(2), engine) + rest;
+        out << (c.hasMatch() ? c.captured(1) + mapType(c.captured(2), engine) + c.captured(3) : line);
     }
     return out.join(u'\n');
 }
@@ -102,25 +84,14 @@ QString translate(const QString &stmt, db::Engine engine)
         return QStringLiteral("INSERT INTO seq.suite_sequence (name, last_value, increment_by) VALUES ('%1', 0, 1);")
             .arg(m.captured(1).toUpper());
     }
-    if (s.startsWith(QLatin1String("CREATE VIEW ")) && sqlite) {
-        // A view inside an attached file names its own tables without the schema.
-        static const QRegularExpression re(QStringLiteral("^CREATE VIEW (\\w+)\\."));
-        const QString schema = re.match(s).captured(1);
-        QString body = s;
-        const qsizetype as = body.indexOf(QLatin1String(" AS"));
-        QString tail = body.mid(as);
-        tail.replace(QRegularExpression(QStringLiteral("\\b") + schema + QStringLiteral("\\."),
-                                        QRegularExpression::CaseInsensitiveOption),
-                     QString());
-        return body.left(as) + tail;
-    }
     if (s.startsWith(QLatin1String("CREATE INDEX ")) && sqlite) {
         static const QRegularExpression re(QStringLiteral("^CREATE INDEX (\\w+) ON (\\w+)\\.(\\w+)(.*)$"),
                                            QRegularExpression::DotMatchesEverythingOption);
         const QRegularExpressionMatch m = re.match(s);
         if (!m.hasMatch())
             throw db::DatabaseError(QStringLiteral("Unreadable index definition: %1").arg(s));
-        return QStringLiteral("CREATE INDEX %1.%2 ON %3%4").arg(m.captured(2), m.captured(1), m.captured(3), m.captured(4));
+        // An index is named in its table's schema, as on a server.
+        return QStringLiteral("CREATE INDEX %1.%2 ON %1.%3%4").arg(m.captured(2), m.captured(1), m.captured(3), m.captured(4));
     }
     return s;
 }

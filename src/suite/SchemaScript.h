@@ -12,8 +12,9 @@ const QStringList &schemaNames();
 
 // The portable schema description (tables, views, indexes, sequences and the
 // fixed rows) translated for one engine, as one script of statements ended by
-// ";" and a line break. SQLite: the schemas are attached databases and the
-// sequences rows of seq.suite_sequence (the sequence file, attached as seq while creating).
+// ";" and a line break. Names stay schema-qualified (on SQLite the dialect maps
+// them to the tables of the one suite file); SQLite's sequences are rows of
+// seq.suite_sequence (the sequences file, attached as seq while creating).
 QString schemaScript(db::Engine engine);
 
 // Server routines and triggers of one engine, as one script.

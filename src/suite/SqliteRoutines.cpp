@@ -1,5 +1,7 @@
 #include "SqliteRoutines.h"
 
+#include "db/SqliteDialect.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QString>
@@ -104,7 +106,8 @@ struct Runner {
             return rows;
         sqlite3 *db = sqlite3_context_db_handle(ctx);
         sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        const QByteArray text = db::SqliteDialect().mapStatementText(QString::fromUtf8(sql)).toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
             fail(db);
             return rows;
         }

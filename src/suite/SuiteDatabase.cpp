@@ -17,19 +17,19 @@
 #include <QSqlQuery>
 #include <QUrl>
 #include <QUrlQuery>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace suite {
 
 namespace {
 
 const QString kMainFile = QStringLiteral("suite.db");
-
-QString schemaFile(const QDir &dir, const QString &schema)
-{
-    return dir.absoluteFilePath(schema.toLower() + QStringLiteral(".db"));
-}
 
 // libpq connection string: key=value pairs (values may be single-quoted with
 // backslash escapes) or a postgresql:// URI.
@@ -172,54 +172,100 @@ void sqliteExec(sqlite3 *h, const QString &sql)
     }
 }
 
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Only the owner may read the suite's files: they hold the outside services'
+// passwords. SQLite gives the file's log and shared-memory files the same mode.
+void createPrivateFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw db::DatabaseError(QStringLiteral("Cannot create %1: %2").arg(path, errnoText()));
+    ::close(fd);
+}
+
+// Makes what was written to a file or folder survive a power cut before the rename relies on it.
+void syncToDisk(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const QString why = errnoText();
+        if (fd >= 0)
+            ::close(fd);
+        throw db::DatabaseError(QStringLiteral("Cannot write %1 to disk: %2").arg(path, why));
+    }
+    ::close(fd);
+}
+
+// Removes a file with its journal, log and shared-memory files; throws when one stays.
+void removeWithCompanions(const QString &path)
+{
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"}) {
+        const QString f = path + QLatin1String(suffix);
+        if (QFileInfo::exists(f) && !QFile::remove(f))
+            throw db::DatabaseError(QStringLiteral("Cannot remove %1").arg(f));
+    }
+}
+
+void putInPlace(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw db::DatabaseError(QStringLiteral("Cannot put %1 in place: %2").arg(to, errnoText()));
+}
+
 void createSqlite(const Target &target, const CreateOptions &options)
 {
     if (target.sqliteDir.trimmed().isEmpty())
         throw db::DatabaseError(QStringLiteral("No folder given for the SQLite suite database"));
+    db::SqliteDialect::addSchemas(schemaNames());
     const QDir dir(QDir(target.sqliteDir).absolutePath());
-    QStringList files{dir.absoluteFilePath(kMainFile)};
-    for (const QString &schema : schemaNames())
-        files << schemaFile(dir, schema);
-    files << db::SqliteDialect::sequenceFile(files.first());
-    for (const QString &f : files)
-        if (QFileInfo::exists(f))
-            throw db::DatabaseError(
-                QStringLiteral("A suite database already exists in %1 (%2)").arg(dir.path(), QFileInfo(f).fileName()));
-    if (!QDir().mkpath(dir.path()))
-        throw db::DatabaseError(QStringLiteral("Cannot create the folder %1").arg(dir.path()));
+    const QString mainFile = dir.absoluteFilePath(kMainFile);
+    const QString seqFile = db::SqliteDialect::sequenceFile(mainFile);
+    if (QFileInfo::exists(mainFile))
+        throw db::DatabaseError(
+            QStringLiteral("A suite database already exists in %1 (%2)").arg(dir.path(), QFileInfo(mainFile).fileName()));
+    if (!dir.exists()) {
+        if (!QDir().mkpath(dir.path()))
+            throw db::DatabaseError(QStringLiteral("Cannot create the folder %1").arg(dir.path()));
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // Built under temporary names and renamed when complete, the main file
+    // last: a creation cut short leaves no suite database behind, and the next
+    // one starts afresh. Logs left beside the final names would be read as the
+    // new files' own, so they go first.
+    const QString buildMain = mainFile + QStringLiteral(".creating");
+    const QString buildSeq = seqFile + QStringLiteral(".creating");
+    removeWithCompanions(buildMain);
+    removeWithCompanions(buildSeq);
+    for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+        for (const QString &f : {mainFile + QLatin1String(suffix), seqFile + QLatin1String(suffix)})
+            if (QFileInfo::exists(f) && !QFile::remove(f))
+                throw db::DatabaseError(QStringLiteral("Cannot remove %1, left from an earlier database").arg(f));
+    }
 
     sqlite3 *h = nullptr;
-    auto removeAll = [&] {
-        if (h)
-            sqlite3_close_v2(h);
-        h = nullptr;
-        for (const QString &f : files) {
-            QFile::remove(f);
-            for (const char *suffix : {"-journal", "-wal", "-shm"})
-                QFile::remove(f + QLatin1String(suffix));
-        }
-    };
     try {
-        if (sqlite3_open_v2(files.first().toUtf8().constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                            nullptr) != SQLITE_OK)
-            throw db::DatabaseError(QStringLiteral("Cannot create %1: %2").arg(files.first(), QString::fromUtf8(sqlite3_errmsg(h))));
-        // Every file in WAL mode: sequence values are committed on a connection of
-        // their own while the caller still reads the main file (DUAL), and a
-        // session's open transaction does not block another session's writes.
-        QString prelude = QStringLiteral("PRAGMA main.journal_mode = WAL;\nPRAGMA main.synchronous = OFF;\n");
-        for (const QString &schema : schemaNames()) {
-            QString path = schemaFile(dir, schema);
-            path.replace(u'\'', QLatin1String("''"));
-            prelude += QStringLiteral("ATTACH DATABASE '%1' AS %2;\nPRAGMA %2.journal_mode = WAL;\nPRAGMA %2.synchronous = OFF;\n")
-                           .arg(path, schema.toLower());
-        }
-        {
-            QString path = db::SqliteDialect::sequenceFile(files.first());
-            path.replace(u'\'', QLatin1String("''"));
-            prelude += QStringLiteral("ATTACH DATABASE '%1' AS seq;\nPRAGMA seq.synchronous = OFF;\n").arg(path);
-        }
-        prelude += QStringLiteral("PRAGMA foreign_keys = ON;\n");
-        sqliteExec(h, prelude);
+        createPrivateFile(buildMain);
+        createPrivateFile(buildSeq);
+        if (sqlite3_open_v2(buildMain.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            throw db::DatabaseError(QStringLiteral("Cannot create %1: %2").arg(mainFile, QString::fromUtf8(sqlite3_errmsg(h))));
+        QString seqPath = buildSeq;
+        seqPath.replace(u'\'', QLatin1String("''"));
+        // One file for every schema, in WAL mode: a session's open transaction
+        // does not block another session's reads, and a commit over several
+        // schemas is one commit of one file. The sequences live apart: their
+        // values are committed on a connection of their own.
+        sqliteExec(h, QStringLiteral("PRAGMA main.application_id = %1;\nPRAGMA main.user_version = %2;\n"
+                                     "PRAGMA main.journal_mode = WAL;\nPRAGMA main.synchronous = OFF;\n"
+                                     "ATTACH DATABASE '%3' AS seq;\nPRAGMA seq.synchronous = OFF;\n"
+                                     "PRAGMA foreign_keys = ON;\n")
+                          .arg(db::SqliteDialect::kApplicationId)
+                          .arg(db::SqliteDialect::kLayoutVersion)
+                          .arg(seqPath));
         // The functions the triggers and demo statements may call.
         registerSqliteRoutines(h);
         QString script = QStringLiteral("BEGIN;\n") + schemaScript(db::Engine::SQLite) + routinesScript(db::Engine::SQLite);
@@ -227,15 +273,29 @@ void createSqlite(const Target &target, const CreateOptions &options)
             script += demoScript(db::Engine::SQLite, demoDate(options), demoTerminal(options));
         script += QStringLiteral("COMMIT;\n");
         try {
-            sqliteExec(h, script);
+            sqliteExec(h, db::SqliteDialect::mapNames(script));
         } catch (...) {
             sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
             throw;
         }
-        sqlite3_close_v2(h);
+        if (sqlite3_close(h) != SQLITE_OK)
+            throw db::DatabaseError(QStringLiteral("Cannot close %1: %2").arg(buildMain, QString::fromUtf8(sqlite3_errmsg(h))));
         h = nullptr;
+        syncToDisk(buildSeq);
+        syncToDisk(buildMain);
+        putInPlace(buildSeq, seqFile);
+        putInPlace(buildMain, mainFile);
+        syncToDisk(dir.path());
     } catch (...) {
-        removeAll();
+        if (h)
+            sqlite3_close_v2(h);
+        for (const QString &f : {buildMain, buildSeq}) {
+            try {
+                removeWithCompanions(f);
+            } catch (const db::DatabaseError &) {
+                // The original failure is the one to report.
+            }
+        }
         throw;
     }
 }
@@ -363,6 +423,7 @@ void installRoutines()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        db::SqliteDialect::addSchemas(schemaNames());
         db::SqliteDialect::addSessionHook([](sqlite3 *handle, const QSqlDatabase &) { registerSqliteRoutines(handle); });
     });
 }

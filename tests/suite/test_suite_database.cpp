@@ -7,7 +7,9 @@
 #include "suite/TerminalName.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -74,6 +76,8 @@ private slots:
     void failedPostgresCreateLeavesNothing();
     void postgresSettings_data();
     void postgresSettings();
+    void postgresPasswordFromLibpq_data();
+    void postgresPasswordFromLibpq();
     void terminalName_data();
     void terminalName();
 
@@ -273,6 +277,8 @@ void TestSuiteDatabase::failedCreateLeavesNothing_data()
     QTest::newRow("file where the folder should be") << "" << false;
     // The main file is already open when this fails.
     QTest::newRow("main file cannot keep its log") << "suite.db-wal" << true;
+    // Fails at the very end, when the complete files are put in place.
+    QTest::newRow("sequences file cannot be put in place") << "sequences.seq" << true;
 }
 
 void TestSuiteDatabase::failedCreateLeavesNothing()
@@ -360,6 +366,72 @@ void TestSuiteDatabase::postgresSettings()
     QTEST(s.user, "user");
     QTEST(s.password, "password");
     QTEST(s.options, "options");
+}
+
+void TestSuiteDatabase::postgresPasswordFromLibpq_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("environment") << "PGPASSWORD" << true;
+    QTest::newRow("password file") << "PGPASSFILE" << true;
+    QTest::newRow("wrong password") << "wrong" << false;
+}
+
+// The connection string need not carry the password: libpq takes it from its
+// own sources, and a wrong one is refused without being shown.
+void TestSuiteDatabase::postgresPasswordFromLibpq()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, opens);
+    if (!testing_support::engineAvailable(db::Engine::PostgreSQL)) {
+        if (qEnvironmentVariableIsSet("VELKO_REQUIRE_PG"))
+            QFAIL("PostgreSQL required but VELKO_TEST_PG is not set");
+        QSKIP("PostgreSQL not configured (VELKO_TEST_PG)");
+    }
+    const QString senha = QString::number(QRandomGenerator::global()->generate64(), 36);
+    onPgServer(QStringLiteral("DO $$ BEGIN CREATE ROLE velko_senha LOGIN; EXCEPTION WHEN duplicate_object THEN NULL; END $$"));
+    onPgServer(QStringLiteral("ALTER ROLE velko_senha PASSWORD '%1'").arg(senha));
+    suite::Target target{db::Engine::PostgreSQL, {}, qEnvironmentVariable("VELKO_TEST_PG")};
+    target.pgConnInfo.replace(QRegularExpression(QStringLiteral("\\buser=\\S+")), QStringLiteral("user=velko_senha"));
+    QTemporaryDir tmp;
+    const QString passfile = tmp.filePath(QStringLiteral("pgpass"));
+    const auto restore = qScopeGuard([] {
+        qunsetenv("PGPASSWORD");
+        qunsetenv("PGPASSFILE");
+    });
+    auto currentUser = [&] {
+        db::Database d(QStringLiteral("Data_Base"));
+        d.setSettings(suite::connectionSettings(target));
+        d.open();
+        return scalar(QStringLiteral("SELECT current_user AS u")).toString();
+    };
+    qputenv("PGPASSFILE", QFile::encodeName(passfile));  // none there yet
+    try {
+        currentUser();
+        QSKIP("this PostgreSQL cluster does not ask velko_senha for a password (started by an older scripts/pg-cluster.sh)");
+    } catch (const db::DatabaseError &) {
+    }
+    if (source == QLatin1String("PGPASSWORD")) {
+        qputenv("PGPASSWORD", senha.toUtf8());
+    } else if (source == QLatin1String("PGPASSFILE")) {
+        QFile f(passfile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("*:*:*:velko_senha:%1\n").arg(senha).toUtf8());
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));  // libpq ignores a file others may read
+    } else {
+        qputenv("PGPASSWORD", "x" + senha.toUtf8());
+    }
+    if (opens) {
+        QCOMPARE(currentUser(), QStringLiteral("velko_senha"));
+    } else {
+        try {
+            currentUser();
+            QFAIL("a wrong password must be refused");
+        } catch (const db::DatabaseError &e) {
+            QVERIFY2(!e.message().contains(senha), qPrintable(e.message()));
+        }
+    }
 }
 
 void TestSuiteDatabase::terminalName_data()

@@ -211,23 +211,19 @@ void TestSuiteSchema::foreignKeysHold_data()
 {
     QTest::addColumn<int>("engine");
     QTest::addColumn<QString>("statement");
-    QTest::addColumn<bool>("bothEngines");  // false: the reference crosses schemas (kept on PostgreSQL only)
     for (db::Engine e : testing_support::engines()) {
         const QByteArray n = testing_support::engineName(e).toUtf8();
         QTest::newRow(n + " carcass without lot")
             << int(e) << "INSERT INTO VELKO_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, CODIGO_EMPRESA, DATA_ABATE, ID_LOTE_ABATE) "
-                         "VALUES (900, 1, '2026-12-15', 999)"
-            << true;
+                         "VALUES (900, 1, '2026-12-15', 999)";
         QTest::newRow(n + " DIF row without carcass")
-            << int(e) << "INSERT INTO VELKO_PEC.REGISTRO_ABATE_DIF (ID_REGISTRO_ABATE_DIF, ID_REGISTRO_ABATE) VALUES (900, 999)"
-            << true;
+            << int(e) << "INSERT INTO VELKO_PEC.REGISTRO_ABATE_DIF (ID_REGISTRO_ABATE_DIF, ID_REGISTRO_ABATE) VALUES (900, 999)";
+        // The reference crosses schemas.
         QTest::newRow(n + " carcass address unknown")
-            << int(e) << "UPDATE VELKO_PEC.REGISTRO_ABATE SET ID_ENDERECO_ALMOXARIFADO = 99999 WHERE ID_REGISTRO_ABATE = 1"
-            << false;
+            << int(e) << "UPDATE VELKO_PEC.REGISTRO_ABATE SET ID_ENDERECO_ALMOXARIFADO = 99999 WHERE ID_REGISTRO_ABATE = 1";
         QTest::newRow(n + " resource of unknown API")
             << int(e) << "INSERT INTO VELKO_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO) "
-                         "VALUES (900, 999, 'X')"
-            << true;
+                         "VALUES (900, 999, 'X')";
     }
 }
 
@@ -235,12 +231,7 @@ void TestSuiteSchema::foreignKeysHold()
 {
     VELKO_FETCH_ENGINE();
     QFETCH(QString, statement);
-    QFETCH(bool, bothEngines);
     TestSuiteDb t(dbEngine, true, QStringLiteral("Data_Base"), QDate(2026, 12, 15));
-    if (!bothEngines && dbEngine == db::Engine::SQLite) {
-        exec(statement);  // SQLite keeps no reference between schema files
-        return;
-    }
     QVERIFY_THROWS_EXCEPTION(db::DatabaseError, exec(statement));
 }
 

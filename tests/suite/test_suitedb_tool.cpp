@@ -3,9 +3,12 @@
 #include "db/Database.h"
 #include "suite/SuiteDatabase.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace suite_tests;
 
@@ -13,6 +16,7 @@ class TestSuitedbTool : public QObject {
     Q_OBJECT
 private slots:
     void createsDemoAndRefusesSecondRun();
+    void killedCreationLeavesNoHalfDatabase();
     void badArguments_data();
     void badArguments();
 
@@ -55,6 +59,48 @@ void TestSuitedbTool::createsDemoAndRefusesSecondRun()
     const Run second = run({"create", "--sqlite", dir});
     QVERIFY(second.code != 0);
     QVERIFY2(second.err.contains(dir), qPrintable(second.err));
+}
+
+// A creation killed at any moment leaves either no suite database or a whole
+// one; the next creation in the same folder succeeds.
+void TestSuitedbTool::killedCreationLeavesNoHalfDatabase()
+{
+    suite::installRoutines();
+    const QStringList demo{"--demo", "--date", "2026-12-15", "--terminal", "DIF-TESTE"};
+    QTemporaryDir tmp;
+    QElapsedTimer timer;
+    timer.start();
+    const Run whole = run(QStringList{"create", "--sqlite", tmp.filePath(QStringLiteral("medida"))} + demo);
+    QVERIFY2(whole.code == 0, qPrintable(whole.err));
+    const qint64 duration = timer.elapsed();
+
+    const int rounds = 8;
+    int cutWithLeftovers = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const QString dir = tmp.filePath(QStringLiteral("base%1").arg(round));
+        QProcess p;
+        p.start(QStringLiteral(SUITEDB_PATH), QStringList{"create", "--sqlite", dir} + demo);
+        QVERIFY(p.waitForStarted());
+        // Kill points spread over the whole creation.
+        QThread::msleep(duration * round / (rounds - 1));
+        p.kill();
+        QVERIFY(p.waitForFinished(30000));
+        suite::Target target;
+        target.sqliteDir = dir;
+        if (!suite::exists(target)) {
+            if (!QDir(dir).entryList({QStringLiteral("*.creating*")}, QDir::Files).isEmpty())
+                ++cutWithLeftovers;
+            const Run again = run(QStringList{"create", "--sqlite", dir} + demo);
+            QVERIFY2(again.code == 0, qPrintable(again.err));
+        }
+        db::Database d(QStringLiteral("Data_Base"));
+        d.setSettings(suite::connectionSettings(target));
+        d.open();
+        QCOMPARE(count("VELKO_PEC.REGISTRO_ABATE WHERE DATA_ABATE = :d", {{"d", QDate(2026, 12, 15)}}), 200);
+        QCOMPARE(count("VELKO_PCP.PARAMETRO_BALANCA WHERE ESTACAO = 'DIF-TESTE' AND TERMINAL_DIF = 1"), 1);
+    }
+    qInfo("%d of %d kills cut a creation that had begun writing", cutWithLeftovers, rounds);
+    QVERIFY(cutWithLeftovers >= 1);
 }
 
 void TestSuitedbTool::badArguments_data()

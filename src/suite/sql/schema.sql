@@ -2,9 +2,8 @@
 -- Column types: NUMBER (whole numbers: keys, codes, flags), DECIMAL (weights,
 -- percentages, factors), VARCHAR(n), CLOB (long texts), DATE (day only),
 -- TIMESTAMP (day and time, seconds). One column or constraint per line; a
--- REFERENCES clause names SCHEMA.TABLE and stays on the column's line (SQLite
--- keeps only references inside the same schema file). Parents come before
--- their children.
+-- REFERENCES clause names SCHEMA.TABLE and stays on the column's line. Parents
+-- come before their children.
 
 -- ===================================================================== VELKO
 CREATE TABLE VELKO.VELKO_SESSION (

@@ -1,0 +1,54 @@
+// Schema-qualified names on SQLite: the suite's schemas are tables of one file.
+#include "db/SqliteDialect.h"
+
+#include <QTest>
+
+class TestSqliteNames : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { db::SqliteDialect::addSchemas({QStringLiteral("VELKO"), QStringLiteral("VELKO_PEC")}); }
+    void mapsOnlyNamesInStatementText_data();
+    void mapsOnlyNamesInStatementText();
+};
+
+void TestSqliteNames::mapsOnlyNamesInStatementText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("table") << "SELECT * FROM velko_pec.registro_abate r WHERE r.id = ?"
+                           << "SELECT * FROM \"velko_pec.registro_abate\" r WHERE r.id = ?";
+    QTest::newRow("case kept") << "UPDATE VELKO_PEC.Registro_Abate SET x = 1" << "UPDATE \"VELKO_PEC.Registro_Abate\" SET x = 1";
+    QTest::newRow("column of a qualified table") << "SELECT velko.dual_x.col FROM velko.dual_x"
+                                                 << "SELECT \"velko.dual_x\".col FROM \"velko.dual_x\"";
+    QTest::newRow("join of two schemas") << "SELECT 1 FROM velko.a JOIN velko_pec.b ON velko.a.id=velko_pec.b.id"
+                                         << "SELECT 1 FROM \"velko.a\" JOIN \"velko_pec.b\" ON \"velko.a\".id=\"velko_pec.b\".id";
+    QTest::newRow("string") << "SELECT 'velko_pec.registro_abate' FROM velko.t"
+                            << "SELECT 'velko_pec.registro_abate' FROM \"velko.t\"";
+    QTest::newRow("doubled quote in string") << "SELECT 'it''s velko.t', velko.t.c FROM velko.t"
+                                             << "SELECT 'it''s velko.t', \"velko.t\".c FROM \"velko.t\"";
+    QTest::newRow("quoted name") << "SELECT \"velko.t\", \"x\"\"velko.y\" FROM velko.t"
+                                 << "SELECT \"velko.t\", \"x\"\"velko.y\" FROM \"velko.t\"";
+    QTest::newRow("line comment") << "SELECT 1 -- velko.t\nFROM velko.t" << "SELECT 1 -- velko.t\nFROM \"velko.t\"";
+    QTest::newRow("block comment") << "/* PRG# 7184 velko.t */ DELETE FROM velko.t"
+                                   << "/* PRG# 7184 velko.t */ DELETE FROM \"velko.t\"";
+    QTest::newRow("unknown schema and alias") << "SELECT r.id, main.dual.dummy FROM main.dual, x.velko r"
+                                              << "SELECT r.id, main.dual.dummy FROM main.dual, x.velko r";
+    QTest::newRow("schema name as last part") << "SELECT t.velko.x FROM t" << "SELECT t.velko.x FROM t";
+    QTest::newRow("number") << "SELECT 1.5, velko.t.v*2.0 FROM velko.t" << "SELECT 1.5, \"velko.t\".v*2.0 FROM \"velko.t\"";
+    QTest::newRow("longer name") << "SELECT 1 FROM velkox.t, xvelko.t" << "SELECT 1 FROM velkox.t, xvelko.t";
+    QTest::newRow("unterminated string") << "SELECT 'velko.t" << "SELECT 'velko.t";
+}
+
+void TestSqliteNames::mapsOnlyNamesInStatementText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const db::SqliteDialect dialect;
+    QCOMPARE(dialect.mapStatementText(text), expected);
+    // Again, from the cache.
+    QCOMPARE(dialect.mapStatementText(text), expected);
+    QCOMPARE(db::SqliteDialect::mapNames(text), expected);
+}
+
+QTEST_GUILESS_MAIN(TestSqliteNames)
+#include "test_sqlite_names.moc"
