@@ -11,10 +11,12 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QLibrary>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -26,6 +28,21 @@ void say(const QString &line)
 {
     std::fprintf(stdout, "%s\n", qPrintable(line));
     std::fflush(stdout);
+}
+
+// A numeric option's value: a whole number from min to max, or the host ends
+// with exit code 2 (a typo never becomes company 0).
+qint64 inteiro(const QCommandLineParser &cli, const QString &nome, qint64 min, qint64 max)
+{
+    const QString texto = cli.value(nome);
+    bool ok = QRegularExpression(QStringLiteral("\\A-?[0-9]{1,18}\\z")).match(texto).hasMatch();
+    const qint64 v = ok ? texto.toLongLong(&ok) : 0;
+    if (!ok || v < min || v > max) {
+        std::fprintf(stderr, "pesagem-host: --%s: '%s' is not a whole number from %lld to %lld\n", qPrintable(nome),
+                     qPrintable(texto), static_cast<long long>(min), static_cast<long long>(max));
+        std::exit(2);
+    }
+    return v;
 }
 
 // The host's connection parameters, published for the module as "*BDE*" rows.
@@ -72,6 +89,10 @@ int main(int argc, char **argv)
     cli.addOption({QStringLiteral("close-after"), QStringLiteral("Close the station after this many milliseconds."), QStringLiteral("ms")});
     cli.addOption({QStringLiteral("screens"), QStringLiteral("How many non-modal screens to open."), QStringLiteral("n"), QStringLiteral("1")});
     cli.process(app);
+    const qint64 empresaPadrao = inteiro(cli, QStringLiteral("company"), 1, 2147483647);
+    const qint64 idioma = inteiro(cli, QStringLiteral("language"), 1, 3);
+    const int fechaApos = cli.isSet(QStringLiteral("close-after")) ? int(inteiro(cli, QStringLiteral("close-after"), 1, 86400000)) : 0;
+    const int telas = int(inteiro(cli, QStringLiteral("screens"), 1, 100));
 
     const QSettings settings;
     suite::Target alvo;
@@ -101,13 +122,13 @@ int main(int argc, char **argv)
         // The host works in its default company; the module shares that session.
         db::Query empresa(banco.alias());
         empresa.setSql(banco.dialect().callStatement(QStringLiteral("VELKO.PKG_VELKO.SET_EMPRESA"), QStringLiteral(":empresa")));
-        empresa.paramByName(QStringLiteral("empresa")).setFloat(cli.value(QStringLiteral("company")).toDouble());
+        empresa.paramByName(QStringLiteral("empresa")).setFloat(double(empresaPadrao));
         empresa.open();
         const db::ConnectionSettings &s = banco.settings();
         publicaParametros(banco, {QStringLiteral("SERVER NAME=") + s.host, QStringLiteral("USER NAME=") + s.user,
                                   QStringLiteral("DATABASE NAME=") + s.databaseName,
-                                  QStringLiteral("LANGUAGE=") + cli.value(QStringLiteral("language")),
-                                  QStringLiteral("DEFAULT COMPANY=") + cli.value(QStringLiteral("company"))});
+                                  QStringLiteral("LANGUAGE=") + QString::number(idioma),
+                                  QStringLiteral("DEFAULT COMPANY=") + QString::number(empresaPadrao)});
     } catch (const std::exception &e) {
         std::fprintf(stderr, "pesagem-host: database: %s\n", e.what());
         return 1;
@@ -136,7 +157,7 @@ int main(int argc, char **argv)
     }
     say(QStringLiteral("DBSync done"));
 
-    if (cli.isSet(QStringLiteral("close-after"))) {
+    if (fechaApos > 0) {
         // Closes whatever the module shows, again and again, so a test run ends by itself.
         auto *fecha = new QTimer(&app);
         QObject::connect(fecha, &QTimer::timeout, [] {
@@ -152,7 +173,7 @@ int main(int argc, char **argv)
                 w->close();
             }
         });
-        fecha->start(cli.value(QStringLiteral("close-after")).toInt());
+        fecha->start(fechaApos);
     }
 
     // A failure while opening the screen (the session lost, say) reaches the
@@ -164,7 +185,6 @@ int main(int argc, char **argv)
             abreTela(nullptr, true);
             say(QStringLiteral("screen closed"));
         } else {
-            const int telas = qMax(1, cli.value(QStringLiteral("screens")).toInt());
             for (int i = 0; i < telas; ++i)
                 abreTela(nullptr, false);
             say(QStringLiteral("screens shown: %1").arg(telas));

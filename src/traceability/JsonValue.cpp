@@ -1,5 +1,7 @@
 #include "JsonValue.h"
 
+#include "shell/DecimalRounding.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <cmath>
@@ -173,11 +175,7 @@ QString jsonString(const QString &s)
 
 QString formatDecimal(double v)
 {
-    QString text = QString::number(v, 'f', 2);
-    // A value that rounds to zero is written without a sign.
-    if (text == QLatin1String("-0.00"))
-        text = QStringLiteral("0.00");
-    return text;
+    return shell::roundedDecimalText(v, 2);
 }
 
 } // namespace traceability

@@ -60,7 +60,9 @@ private:
 // other UTF-16 code unit as \u plus four upper-case hexadecimal digits.
 QString jsonString(const QString &s);
 
-// "######0.00" with a point: at least one integer digit, two decimals.
+// "######0.00" with a point: at least one integer digit, two decimals, rounded
+// as a decimal (shell::roundedDecimalText). Infinity and NaN throw
+// shell::NonFiniteValueError: they never reach a body.
 QString formatDecimal(double v);
 
 } // namespace traceability

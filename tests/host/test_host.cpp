@@ -15,6 +15,8 @@ private slots:
     void endToEnd_data();
     void endToEnd();
     void createsDemoDatabaseWhenMissing();
+    void refusesBadOptions_data();
+    void refusesBadOptions();
 };
 
 void TestHost::endToEnd_data()
@@ -84,6 +86,37 @@ void TestHost::createsDemoDatabaseWhenMissing()
     QVERIFY2(host.exitCode() == 0, qPrintable(out + host.readAllStandardError()));
     QVERIFY(out.contains("created demo database"));
     QVERIFY(QFile::exists(dir.filePath("suite/suite.db")));
+}
+
+void TestHost::refusesBadOptions_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("company not a number") << QStringList{"--company", "abc"} << "--company: 'abc'";
+    QTest::newRow("company zero") << QStringList{"--company", "0"} << "--company: '0'";
+    QTest::newRow("company with decimals") << QStringList{"--company", "1.5"} << "--company: '1.5'";
+    QTest::newRow("unknown language") << QStringList{"--language", "9"} << "--language: '9'";
+    QTest::newRow("close-after not a number") << QStringList{"--close-after", "soon"} << "--close-after: 'soon'";
+    QTest::newRow("no screens") << QStringList{"--screens", "-1"} << "--screens: '-1'";
+}
+
+// Refused before anything is opened: exit code 2, the option named, no database made.
+void TestHost::refusesBadOptions()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QProcess host;
+    host.start(HOST_BIN, QStringList{"--module", MODULE_LIB, "--close-after", "200", "--sqlite", dir.filePath("suite")} + options);
+    if (!host.waitForFinished(30000)) {
+        host.kill();
+        host.waitForFinished();
+        QFAIL("the host did not end");
+    }
+    const QString err = QString::fromUtf8(host.readAllStandardError());
+    QCOMPARE(host.exitCode(), 2);
+    QVERIFY2(err.contains(message), qPrintable(err));
+    QVERIFY(!QFile::exists(dir.filePath("suite")));
 }
 
 QTEST_GUILESS_MAIN(TestHost)

@@ -6,7 +6,9 @@
 #include "peripherals/SerialPort.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -61,7 +63,9 @@ private slots:
     void balanca();
     void leitor_data();
     void leitor();
-    void scriptInvalido();
+    void opcoesInvalidas_data();
+    void opcoesInvalidas();
+    void entradaInvalida();
     void formato_data();
     void formato();
     void roteiro();
@@ -93,7 +97,9 @@ void TestSimuladores::balanca()
     QFETCH(bool, tcp);
     QFETCH(bool, sequencia);
 
-    QStringList argumentos{QStringLiteral("--stdin"), QStringLiteral("--rate"), QStringLiteral("40")};
+    // Script time runs four times as fast: the same texts as at 20 per second.
+    QStringList argumentos{QStringLiteral("--stdin"), QStringLiteral("--rate"), QStringLiteral("20"),
+                           QStringLiteral("--time-scale"), QStringLiteral("0.25")};
     argumentos << (tcp ? QStringList{QStringLiteral("--port"), QStringLiteral("0")} : QStringList{QStringLiteral("--pty")});
     if (sequencia)
         argumentos << QStringLiteral("--sequence");
@@ -212,13 +218,83 @@ void TestSimuladores::leitor()
     para(sim);
 }
 
-void TestSimuladores::scriptInvalido()
+void TestSimuladores::opcoesInvalidas_data()
+{
+    QTest::addColumn<QString>("programa");
+    QTest::addColumn<QStringList>("argumentos");
+    QTest::addColumn<QString>("mensagem");   // pattern; {busy} is a port in use
+    const QString balanca = QStringLiteral(SCALE_SIM);
+    const QString leitor = QStringLiteral(SCANNER_SIM);
+    QTest::newRow("balanca, passo invalido") << balanca << QStringList{"--pty", "--steps", "ramp x 1"} << "'ramp x 1'";
+    QTest::newRow("balanca, caracter inicial grande") << balanca << QStringList{"--pty", "--start-char", "999999"}
+                                                      << "--start-char: '999999' is not a whole number from 0 to 255";
+    QTest::newRow("balanca, caracter final negativo") << balanca << QStringList{"--pty", "--end-char", "-1"} << "--end-char: '-1'";
+    QTest::newRow("balanca, porta alta") << balanca << QStringList{"--port", "99999"} << "--port: '99999' is not a whole number from 0 to 65535";
+    QTest::newRow("balanca, porta nao numerica") << balanca << QStringList{"--port", "abc"} << "--port: 'abc'";
+    QTest::newRow("balanca, porta ocupada") << balanca << QStringList{"--port", "{busy}"}
+                                            << "cannot listen on 127\.0\.0\.1:{busy}: \S+";
+    QTest::newRow("balanca, script de dispositivo") << balanca << QStringList{"--pty", "--script", "/dev/urandom"}
+                                                    << "/dev/urandom: not a regular file";
+    QTest::newRow("balanca, script ausente") << balanca << QStringList{"--pty", "--script", "/nonexistent/steps"}
+                                             << "/nonexistent/steps: no such file";
+    QTest::newRow("balanca, taxa zero") << balanca << QStringList{"--pty", "--rate", "0"} << "--rate must be";
+    QTest::newRow("balanca, escala de tempo negativa") << balanca << QStringList{"--pty", "--time-scale", "-1"} << "--time-scale must be";
+    QTest::newRow("balanca, semente") << balanca << QStringList{"--pty", "--seed", "x"} << "--seed: 'x'";
+    QTest::newRow("balanca, campo sem digitos") << balanca << QStringList{"--pty", "--weight-length", "0"} << "--weight-length: '0'";
+    QTest::newRow("leitor, espera negativa") << leitor << QStringList{"--delay", "-1"} << "--delay: '-1'";
+    QTest::newRow("leitor, pedaco nao numerico") << leitor << QStringList{"--chunk", "abc"} << "--chunk: 'abc'";
+    QTest::newRow("leitor, dispositivo ausente") << leitor << QStringList{"--device", "/nonexistent/tty"}
+                                                 << "cannot open /nonexistent/tty: No such file or directory";
+}
+
+// Refused with exit code 2 and the reason, at once: no hang, no silent fallback.
+void TestSimuladores::opcoesInvalidas()
+{
+    QFETCH(QString, programa);
+    QFETCH(QStringList, argumentos);
+    QFETCH(QString, mensagem);
+    QTcpServer ocupada;
+    QVERIFY(ocupada.listen(QHostAddress::LocalHost));
+    const QString busy = QString::number(ocupada.serverPort());
+    for (QString &a : argumentos)
+        a.replace(QLatin1String("{busy}"), busy);
+    mensagem.replace(QLatin1String("{busy}"), busy);
+
+    QProcess sim;
+    sim.start(programa, argumentos);
+    if (!sim.waitForFinished(10000)) {
+        para(sim);
+        QFAIL("the simulator did not end");
+    }
+    const QString erro = QString::fromLocal8Bit(sim.readAllStandardError());
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.exitCode(), 2);
+    QVERIFY2(QRegularExpression(mensagem).match(erro).hasMatch(), qPrintable(erro));
+    QVERIFY(sim.readAllStandardOutput().isEmpty());
+}
+
+// A bad step and an endless line typed live are reported or dropped; the
+// simulator goes on and still takes the next command.
+void TestSimuladores::entradaInvalida()
 {
     QProcess sim;
-    sim.start(QStringLiteral(SCALE_SIM), {QStringLiteral("--pty"), QStringLiteral("--steps"), QStringLiteral("ramp x 1")});
-    QVERIFY(sim.waitForFinished(10000));
-    QCOMPARE(sim.exitCode(), 2);
-    QVERIFY(sim.readAllStandardError().contains("ramp"));
+    const QString pronto = inicia(sim, QStringLiteral(SCALE_SIM), {QStringLiteral("--pty"), QStringLiteral("--stdin"),
+                                                                  QStringLiteral("--rate"), QStringLiteral("100")});
+    QVERIFY2(pronto.startsWith(u"PTY "), qPrintable(pronto));
+    sim.write("jump 3
+");
+    sim.write(QByteArray(200 * 1024, 'x'));
+    sim.write("
+quit
+");
+    if (!sim.waitForFinished(20000)) {
+        para(sim);
+        QFAIL("the simulator did not take 'quit' after bad input");
+    }
+    QCOMPARE(sim.exitCode(), 0);
+    const QByteArray erro = sim.readAllStandardError();
+    QVERIFY2(erro.contains("'jump 3': unknown step"), erro.constData());
+    QVERIFY2(!erro.contains("xxxx"), "the overlong line was parsed");
 }
 
 void TestSimuladores::formato_data()

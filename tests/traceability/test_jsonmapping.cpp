@@ -2,6 +2,7 @@
 #include "traceability/JsonValue.h"
 #include "traceability/MapeamentoJSON.h"
 #include "traceability/TraceabilityError.h"
+#include "shell/DecimalRounding.h"
 
 #include "db/Database.h"
 #include "db/Query.h"
@@ -72,6 +73,8 @@ private slots:
         QTest::newRow("decimal below one") << QVariant(0.456) << QStringLiteral("\"0.46\"");
         QTest::newRow("negative decimal") << QVariant(-12.3) << QStringLiteral("\"-12.30\"");
         QTest::newRow("large decimal no separators") << QVariant(1234567.891) << QStringLiteral("\"1234567.89\"");
+        QTest::newRow("decimal 2.675 rounds up") << QVariant(2.675) << QStringLiteral("\"2.68\"");
+        QTest::newRow("decimal -1.005 rounds away from zero") << QVariant(-1.005) << QStringLiteral("\"-1.01\"");
         QTest::newRow("true") << QVariant(true) << QStringLiteral("true");
         QTest::newRow("false") << QVariant(false) << QStringLiteral("false");
         QTest::newRow("null") << QVariant() << QStringLiteral("null");
@@ -193,6 +196,13 @@ private slots:
         auto q = query(QStringLiteral("SELECT 'not a date' AS DATA_ABATE"));
         QString json;
         QVERIFY_THROWS_EXCEPTION(std::exception, GeraJSONRegistro(q.get(), MapaCancelaPeso(), json));
+    }
+
+    void infiniteValueNeverReachesABody()
+    {
+        auto q = query(QStringLiteral("SELECT 9e999 AS PESO, 1 AS SEQUENCIA"));
+        QString json;
+        QVERIFY_THROWS_EXCEPTION(shell::NonFiniteValueError, GeraJSONRegistro(q.get(), MapaAtualizaPeso(), json));
     }
 
     void mappingListsInFull_data()

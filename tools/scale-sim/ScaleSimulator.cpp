@@ -19,7 +19,20 @@ void ScaleSimulator::setRate(double textsPerSecond)
         textsPerSecond = 10;
     const int ms = std::max(1, int(std::lround(1000.0 / textsPerSecond)));
     m_tickSeconds = ms / 1000.0;
-    m_timer.setInterval(ms);
+    applyInterval();
+}
+
+void ScaleSimulator::setTimeScale(double realSecondsPerScriptSecond)
+{
+    if (realSecondsPerScriptSecond > 0)
+        m_timeScale = realSecondsPerScriptSecond;
+    applyInterval();
+}
+
+// Ticks count script time; only the real interval between them is scaled.
+void ScaleSimulator::applyInterval()
+{
+    m_timer.setInterval(std::max(1, int(std::lround(m_tickSeconds * 1000.0 * m_timeScale))));
 }
 
 void ScaleSimulator::append(const QList<PlacementStep> &steps)

@@ -18,6 +18,8 @@ public:
     explicit ScaleSimulator(ScaleFormat format, QObject *parent = nullptr);
 
     void setRate(double textsPerSecond);
+    // Real seconds per script second: 0.25 sends the same texts four times as fast.
+    void setTimeScale(double realSecondsPerScriptSecond);
     void setSink(std::function<void(const QByteArray &)> sink) { m_sink = std::move(sink); }
     void setExitAtEnd(bool on) { m_exitAtEnd = on; }
     void setSeed(quint32 seed) { m_random.seed(seed); }
@@ -36,7 +38,10 @@ private:
 
     ScaleFormat m_format;
     QTimer m_timer;
+    void applyInterval();
+
     double m_tickSeconds = 0.1;
+    double m_timeScale = 1.0;
     std::function<void(const QByteArray &)> m_sink;
     bool m_exitAtEnd = false;
     QRandomGenerator m_random {20261215};

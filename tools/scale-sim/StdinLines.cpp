@@ -24,6 +24,14 @@ void StdinLines::readAvailable()
     while ((nl = m_pending.indexOf('\n')) >= 0) {
         const QByteArray line = m_pending.left(nl);
         m_pending.remove(0, nl + 1);
-        m_onLine(line);
+        if (m_discarding)
+            m_discarding = false;   // the end of an overlong line
+        else
+            m_onLine(line);
+    }
+    // Input without line ends is not kept without limit: an overlong line is dropped.
+    if (m_pending.size() > kMaxLine) {
+        m_pending.clear();
+        m_discarding = true;
     }
 }

@@ -4,6 +4,7 @@
 
 #include "PlacementScript.h"
 #include "ConsoleLines.h"
+#include "OptionChecks.h"
 #include "PseudoTerminal.h"
 #include "ScaleSimulator.h"
 #include "StdinLines.h"
@@ -11,7 +12,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 #include <QList>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -26,12 +26,12 @@
 namespace {
 
 
-int intOption(const QCommandLineParser &p, const QString &name)
+double realOption(const QCommandLineParser &p, const QString &name, double above, double max)
 {
     bool ok = false;
-    const int v = p.value(name).toInt(&ok);
-    if (!ok)
-        fail(QStringLiteral("--%1 needs a whole number").arg(name));
+    const double v = p.value(name).toDouble(&ok);
+    if (!ok || !(v > above) || v > max)
+        fail(QStringLiteral("--%1 must be a number above %2 and at most %3").arg(name).arg(above).arg(max));
     return v;
 }
 
@@ -60,6 +60,8 @@ int main(int argc, char **argv)
         {QStringLiteral("pty"), QStringLiteral("Serve a pseudo-terminal instead of TCP.")},
         {QStringLiteral("port"), QStringLiteral("TCP port on 127.0.0.1 (0: any free one)."), QStringLiteral("port"), QStringLiteral("4001")},
         {QStringLiteral("rate"), QStringLiteral("Texts per second."), QStringLiteral("n"), QStringLiteral("10")},
+        {QStringLiteral("time-scale"), QStringLiteral("Real seconds per script second (0.25: the same texts four times as fast)."),
+         QStringLiteral("f"), QStringLiteral("1")},
         {QStringLiteral("script"), QStringLiteral("Script file ('-' for stdin, read live)."), QStringLiteral("file")},
         {QStringLiteral("steps"), QStringLiteral("Script steps on the command line."), QStringLiteral("steps")},
         {QStringLiteral("weigh"), QStringLiteral("Place, rest and take off this load (kg)."), QStringLiteral("kg")},
@@ -78,23 +80,18 @@ int main(int argc, char **argv)
     p.process(app);
 
     ScaleFormat format;
-    format.startChar = intOption(p, QStringLiteral("start-char"));
-    format.endChar = intOption(p, QStringLiteral("end-char"));
+    format.startChar = int(wholeNumberOption(p, QStringLiteral("start-char"), 0, 255));
+    format.endChar = int(wholeNumberOption(p, QStringLiteral("end-char"), 0, 255));
     format.stableChar = charOption(p, QStringLiteral("stable-char"));
     format.unstableChar = charOption(p, QStringLiteral("unstable-char"));
-    format.weightLength = intOption(p, QStringLiteral("weight-length"));
-    format.decimals = intOption(p, QStringLiteral("decimals"));
+    format.weightLength = int(wholeNumberOption(p, QStringLiteral("weight-length"), 1, 18));
+    format.decimals = int(wholeNumberOption(p, QStringLiteral("decimals"), 0, 6));
     format.sequenceMode = p.isSet(QStringLiteral("sequence"));
-    if (format.weightLength < 1 || format.weightLength > 18 || format.decimals < 0 || format.decimals > 6)
-        fail(QStringLiteral("weight field must have 1 to 18 digits and 0 to 6 decimals"));
 
     ScaleSimulator sim(format);
-    bool ok = false;
-    const double rate = p.value(QStringLiteral("rate")).toDouble(&ok);
-    if (!ok || rate <= 0 || rate > 1000)
-        fail(QStringLiteral("--rate must be between 0 and 1000"));
-    sim.setRate(rate);
-    sim.setSeed(quint32(intOption(p, QStringLiteral("seed"))));
+    sim.setRate(realOption(p, QStringLiteral("rate"), 0, 1000));
+    sim.setTimeScale(realOption(p, QStringLiteral("time-scale"), 0, 100));
+    sim.setSeed(quint32(wholeNumberOption(p, QStringLiteral("seed"), 0, 0xFFFFFFFFLL)));
     sim.setExitAtEnd(p.isSet(QStringLiteral("exit-at-end")));
     QObject::connect(&sim, &ScaleSimulator::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
 
@@ -115,10 +112,11 @@ int main(int argc, char **argv)
         if (file == u"-") {
             liveStdin = true;
         } else {
-            QFile f(file);
-            if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-                fail(QStringLiteral("cannot read %1: %2").arg(file, f.errorString()));
-            addSteps(QString::fromUtf8(f.readAll()), true);
+            QByteArray script;
+            QString why;
+            if (!readSmallFile(file, 1 << 20, script, &why))
+                fail(QStringLiteral("cannot read the script %1").arg(why));
+            addSteps(QString::fromUtf8(script), true);
         }
     }
     if (p.isSet(QStringLiteral("steps")))
@@ -144,8 +142,8 @@ int main(int argc, char **argv)
         });
         say(QStringLiteral("PTY %1").arg(pty->devicePath()));
     } else {
-        const int port = intOption(p, QStringLiteral("port"));
-        if (port < 0 || port > 65535 || !server.listen(QHostAddress::LocalHost, quint16(port)))
+        const qint64 port = wholeNumberOption(p, QStringLiteral("port"), 0, 65535);
+        if (!server.listen(QHostAddress::LocalHost, quint16(port)))
             fail(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(server.errorString()));
         QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, &clients] {
             while (QTcpSocket *c = server.nextPendingConnection()) {

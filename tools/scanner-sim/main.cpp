@@ -4,6 +4,7 @@
 // and, with --stdin, one per line as they are typed.
 
 #include "ConsoleLines.h"
+#include "OptionChecks.h"
 #include "PseudoTerminal.h"
 #include "StdinLines.h"
 #include "TextEscapes.h"
@@ -15,7 +16,9 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
@@ -44,12 +47,9 @@ int main(int argc, char **argv)
 
     const QByteArray start = unescapeText(p.value(QStringLiteral("start")));
     const QByteArray stop = unescapeText(p.value(QStringLiteral("stop")));
-    bool ok1 = false, ok2 = false, ok3 = false;
-    const int delay = p.value(QStringLiteral("delay")).toInt(&ok1);
-    const int interval = p.value(QStringLiteral("interval")).toInt(&ok2);
-    const int chunk = p.value(QStringLiteral("chunk")).toInt(&ok3);
-    if (!ok1 || !ok2 || !ok3 || delay < 0 || interval < 0 || chunk < 0)
-        fail(QStringLiteral("--delay, --interval and --chunk need whole numbers >= 0"));
+    const int delay = int(wholeNumberOption(p, QStringLiteral("delay"), 0, 3600000));
+    const int interval = int(wholeNumberOption(p, QStringLiteral("interval"), 0, 3600000));
+    const int chunk = int(wholeNumberOption(p, QStringLiteral("chunk"), 0, 65536));
 
     std::unique_ptr<PseudoTerminal> pty;
     int deviceFd = -1;
@@ -57,7 +57,7 @@ int main(int argc, char **argv)
         const QByteArray path = QFile::encodeName(p.value(QStringLiteral("device")));
         deviceFd = ::open(path.constData(), O_WRONLY | O_NOCTTY);
         if (deviceFd < 0)
-            fail(QStringLiteral("cannot open %1").arg(QString::fromLocal8Bit(path)));
+            fail(QStringLiteral("cannot open %1: %2").arg(QString::fromLocal8Bit(path), QString::fromLocal8Bit(std::strerror(errno))));
         say(QStringLiteral("DEVICE %1").arg(QString::fromLocal8Bit(path)));
     } else {
         pty = std::make_unique<PseudoTerminal>();

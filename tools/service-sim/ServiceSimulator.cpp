@@ -1,4 +1,5 @@
 #include "ServiceSimulator.h"
+#include "RequestMasking.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -14,79 +15,6 @@
 #include <QUuid>
 
 namespace servicesim {
-
-QByteArray RecordedRequest::header(const QByteArray &name) const
-{
-    for (const auto &h : headers)
-        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
-            return h.second;
-    return {};
-}
-
-bool RecordedRequest::hasHeaderExactly(const QByteArray &name) const
-{
-    for (const auto &h : headers)
-        if (h.first == name)
-            return true;
-    return false;
-}
-
-QString RecordedRequest::query() const
-{
-    const qsizetype q = path.indexOf(u'?');
-    return q < 0 ? QString() : path.mid(q + 1);
-}
-
-QString RecordedRequest::pathOnly() const
-{
-    const qsizetype q = path.indexOf(u'?');
-    return q < 0 ? path : path.left(q);
-}
-
-bool takeHttpRequest(QByteArray &buffer, RecordedRequest &out)
-{
-    const qsizetype end = buffer.indexOf("\r\n\r\n");
-    if (end < 0)
-        return false;
-    const QList<QByteArray> lines = buffer.left(end).split('\n');
-    const QList<QByteArray> start = lines.value(0).trimmed().split(' ');
-    RecordedRequest r;
-    r.method = QString::fromLatin1(start.value(0));
-    r.path = QString::fromLatin1(start.value(1));
-    qsizetype length = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = line.left(colon);
-        const QByteArray value = line.mid(colon + 1).trimmed();
-        r.headers.append({name, value});
-        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
-            length = value.toLongLong();
-    }
-    if (buffer.size() < end + 4 + length)
-        return false;
-    r.body = buffer.mid(end + 4, length);
-    buffer.remove(0, end + 4 + length);
-    out = r;
-    return true;
-}
-
-QByteArray httpResponse(int status, const QByteArray &body, const QByteArray &contentType)
-{
-    static const std::map<int, const char *> reasons{{200, "OK"},           {400, "Bad Request"},
-                                                     {401, "Unauthorized"}, {403, "Forbidden"},
-                                                     {404, "Not Found"},    {500, "Internal Server Error"},
-                                                     {502, "Bad Gateway"},  {503, "Service Unavailable"}};
-    const auto it = reasons.find(status);
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + (it == reasons.end() ? "Status" : it->second) + "\r\n";
-    out += "Content-Type: " + contentType + "\r\n";
-    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    out += "Connection: keep-alive\r\n\r\n";
-    out += body;
-    return out;
-}
 
 class ServiceSimulator::Server : public QTcpServer {
 public:
@@ -145,6 +73,8 @@ void ServiceSimulator::doListen(bool *ok)
     *ok = m_server->isListening() || m_server->listen(m_address, m_port);
     if (*ok)
         m_port = m_server->serverPort();
+    else
+        m_listenError = m_server->errorString();
 }
 
 void ServiceSimulator::doClose()
@@ -156,6 +86,8 @@ void ServiceSimulator::doClose()
 }
 
 quint16 ServiceSimulator::port() const { return m_port; }
+
+QString ServiceSimulator::errorString() const { return m_listenError; }
 
 void ServiceSimulator::setDown(bool down)
 {
@@ -182,10 +114,20 @@ void ServiceSimulator::setGrading(int id, const QString &name)
     m_gradingName = name;
 }
 
-void ServiceSimulator::setRecordFile(const QString &path)
+bool ServiceSimulator::setRecordFile(const QString &path, QString *error)
 {
     QMutexLocker lock(&m_mutex);
-    m_recordFile = path;
+    m_record.close();
+    m_record.setFileName(path);
+    // Created for the owner only; an older file is narrowed to that too.
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!m_record.open(QIODevice::WriteOnly | QIODevice::Append, ownerOnly) || !m_record.setPermissions(ownerOnly)) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, m_record.errorString());
+        m_record.close();
+        return false;
+    }
+    return true;
 }
 
 void ServiceSimulator::reset()
@@ -237,31 +179,10 @@ void ServiceSimulator::record(const RecordedRequest &r)
 {
     QMutexLocker lock(&m_mutex);
     m_requests.append(r);
-    if (m_recordFile.isEmpty())
+    if (!m_record.isOpen())
         return;
-    QFile f(m_recordFile);
-    if (!f.open(QIODevice::Append))
-        return;
-    QJsonObject o;
-    o.insert(QStringLiteral("method"), r.method);
-    o.insert(QStringLiteral("path"), r.path);
-    QJsonArray headers;
-    for (const auto &h : r.headers) {
-        // Tokens and passwords stay out of the file.
-        const bool secret = h.first.compare("x-access-token", Qt::CaseInsensitive) == 0
-                         || h.first.compare("Authorization", Qt::CaseInsensitive) == 0;
-        headers.append(QJsonArray{QString::fromLatin1(h.first), secret ? QStringLiteral("***") : QString::fromLatin1(h.second)});
-    }
-    o.insert(QStringLiteral("headers"), headers);
-    QJsonDocument body = QJsonDocument::fromJson(r.body);
-    if (body.isObject() && body.object().contains(QLatin1String("password"))) {
-        QJsonObject b = body.object();
-        b.insert(QStringLiteral("password"), QStringLiteral("***"));
-        o.insert(QStringLiteral("body"), QString::fromUtf8(json(b)));
-    } else {
-        o.insert(QStringLiteral("body"), QString::fromUtf8(r.body));
-    }
-    f.write(json(o) + '\n');
+    m_record.write(json(maskedRequest(r)) + '\n');
+    m_record.flush();
 }
 
 void ServiceSimulator::onNewConnection(QSslSocket *socket)
@@ -280,13 +201,10 @@ void ServiceSimulator::onNewConnection(QSslSocket *socket)
 
 void ServiceSimulator::onReadyRead(QSslSocket *socket)
 {
-    QByteArray &buffer = m_buffers[socket];
-    buffer += socket->readAll();
-    RecordedRequest r;
-    while (takeHttpRequest(buffer, r)) {
+    serveRequests(socket, m_buffers[socket], [this, socket](const RecordedRequest &r) {
         record(r);
         handle(socket, r);
-    }
+    });
 }
 
 void ServiceSimulator::reply(QSslSocket *socket, int status, const QByteArray &body, const QByteArray &contentType)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "HttpFraming.h"
+
 #include <QByteArray>
+#include <QFile>
 #include <QHostAddress>
 #include <QList>
 #include <QMutex>
@@ -17,19 +20,6 @@
 class QSslSocket;
 
 namespace servicesim {
-
-// One request as it arrived: header names exactly as sent.
-struct RecordedRequest {
-    QString method;
-    QString path;    // with the query string, as sent
-    QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray body;
-
-    QByteArray header(const QByteArray &name) const;   // case ignored; empty when missing
-    bool hasHeaderExactly(const QByteArray &name) const;
-    QString query() const;
-    QString pathOnly() const;
-};
 
 // Which requests a behaviour applies to.
 enum class Target { EcoTraceLogin, EcoTraceOperation, ClassificationLogin, ClassificationQuery };
@@ -78,12 +68,15 @@ public:
     // Starts listening on the simulator's thread; port 0 picks a free one.
     bool listen(const QHostAddress &address, quint16 port);
     quint16 port() const;
+    QString errorString() const;   // why the last listen failed
 
     // down: the listener is closed (connections are refused) until up again.
     void setDown(bool down);
     void enqueue(Target target, const Behaviour &behaviour, int times = 1);
     void setGrading(int id, const QString &name);
-    void setRecordFile(const QString &path);
+    // Appends every request, secrets masked, as a JSON line to the file
+    // (created readable by its owner only); false with the reason when it cannot be opened.
+    bool setRecordFile(const QString &path, QString *error = nullptr);
     void reset();   // behaviours and records
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requestsTo(Target target) const;
@@ -109,6 +102,7 @@ private:
     Credentials m_credentials;
     QHostAddress m_address = QHostAddress::LocalHost;
     quint16 m_port = 0;
+    QString m_listenError;
 
     mutable QMutex m_mutex;
     std::map<Target, std::deque<Behaviour>> m_behaviours;
@@ -117,12 +111,8 @@ private:
     QSet<QString> m_iaTokens;
     int m_gradingId = 2;
     QString m_gradingName = QStringLiteral("Acabamento Mediano");
-    QString m_recordFile;
+    QFile m_record;
     std::map<QSslSocket *, QByteArray> m_buffers;
 };
-
-// Parses HTTP/1.1 requests out of a buffer; returns false while incomplete.
-bool takeHttpRequest(QByteArray &buffer, RecordedRequest &out);
-QByteArray httpResponse(int status, const QByteArray &body, const QByteArray &contentType);
 
 } // namespace servicesim

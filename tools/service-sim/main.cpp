@@ -1,9 +1,11 @@
 #include "ControlServer.h"
+#include "KeyPair.h"
 #include "ServiceSimulator.h"
+#include "ConsoleLines.h"
+#include "OptionChecks.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTextStream>
@@ -34,23 +36,23 @@ int main(int argc, char *argv[])
     parser.addOptions({cert, key, port, controlPort, noControl, record, cnpj, email, iaEmail});
     parser.process(app);
 
-    QTextStream err(stderr);
-    if (!parser.isSet(cert) || !parser.isSet(key)) {
-        err << "service-sim: --cert and --key are required\n";
-        return 2;
-    }
-    QFile certFile(parser.value(cert));
-    QFile keyFile(parser.value(key));
-    if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
-        err << "service-sim: cannot read the certificate or the key\n";
-        return 2;
-    }
-    const QSslCertificate certificate(&certFile, QSsl::Pem);
-    const QSslKey privateKey(&keyFile, QSsl::Rsa, QSsl::Pem);
-    if (certificate.isNull() || privateKey.isNull()) {
-        err << "service-sim: the certificate or the key is not valid PEM (RSA key expected)\n";
-        return 2;
-    }
+    // Whatever keeps the simulator from starting ends it with exit code 2 and the reason.
+    if (!parser.isSet(cert) || !parser.isSet(key))
+        fail(QStringLiteral("--cert and --key are required"));
+    const quint16 httpsPort = quint16(wholeNumberOption(parser, QStringLiteral("port"), 0, 65535));
+    const quint16 ctlPort = quint16(wholeNumberOption(parser, QStringLiteral("control-port"), 0, 65535));
+    // PEM files are small; a device or a huge file is refused, never read on and on.
+    constexpr qint64 kMaxPemBytes = 1 << 20;
+    QByteArray certPem, keyPem;
+    QString why;
+    if (!readSmallFile(parser.value(cert), kMaxPemBytes, certPem, &why) || !readSmallFile(parser.value(key), kMaxPemBytes, keyPem, &why))
+        fail(QStringLiteral("cannot read the certificate or the key: %1").arg(why));
+    const QSslCertificate certificate(certPem, QSsl::Pem);
+    const QSslKey privateKey(keyPem, QSsl::Rsa, QSsl::Pem);
+    if (certificate.isNull() || privateKey.isNull())
+        fail(QStringLiteral("the certificate or the key is not valid PEM (RSA key expected)"));
+    if (!servicesim::keyMatchesCertificate(certPem, keyPem, &why))
+        fail(why);
 
     // Passwords come from the environment, never from the command line (visible in ps).
     servicesim::Credentials credentials;
@@ -66,18 +68,14 @@ int main(int argc, char *argv[])
         credentials.iaPassword = qEnvironmentVariable("SERVICE_SIM_IA_PASSWORD");
 
     servicesim::ServiceSimulator simulator(certificate, privateKey, credentials);
-    if (parser.isSet(record))
-        simulator.setRecordFile(parser.value(record));
-    if (!simulator.listen(QHostAddress::LocalHost, quint16(parser.value(port).toUInt()))) {
-        err << "service-sim: cannot listen on port " << parser.value(port) << "\n";
-        return 1;
-    }
+    if (parser.isSet(record) && !simulator.setRecordFile(parser.value(record), &why))
+        fail(QStringLiteral("cannot write the request record %1").arg(why));
+    if (!simulator.listen(QHostAddress::LocalHost, httpsPort))
+        fail(QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(httpsPort).arg(simulator.errorString()));
     servicesim::ControlServer control(&simulator);
     const bool withControl = !parser.isSet(noControl);
-    if (withControl && !control.listen(quint16(parser.value(controlPort).toUInt()))) {
-        err << "service-sim: cannot listen on control port " << parser.value(controlPort) << "\n";
-        return 1;
-    }
+    if (withControl && !control.listen(ctlPort))
+        fail(QStringLiteral("cannot listen on the control port 127.0.0.1:%1: %2").arg(ctlPort).arg(control.errorString()));
     QTextStream out(stdout);
     out << "service-sim listening on https://127.0.0.1:" << simulator.port();
     if (withControl)

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace shell {
+
+// A value that has no decimal text (infinity, NaN). Its message names the value.
+class NonFiniteValueError : public std::domain_error {
+public:
+    using std::domain_error::domain_error;
+};
+
+// The module's one rounding rule wherever a number becomes text or is rounded
+// to an interval: the value is taken as the shortest decimal text that reads
+// back as the same double (2.675, not 2.67499999...), and that text is rounded
+// half away from zero. So 2.675 gives 2.68 and -2.675 gives -2.68, as an
+// operator reading the number expects.
+
+// `v` rounded to `decimals` places (0 or more) as text: digits, a point and
+// exactly `decimals` decimals (no point when 0), no thousands separator, a
+// leading "-" only when the rounded value is not zero. Throws
+// NonFiniteValueError for infinity and NaN.
+QString roundedDecimalText(double v, int decimals);
+
+// The same rounding as a number: the double nearest to roundedDecimalText().
+double roundedDecimal(double v, int decimals);
+
+} // namespace shell
