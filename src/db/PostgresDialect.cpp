@@ -51,7 +51,9 @@ FieldType PostgresDialect::declaredType(const QSqlQuery &q, int column) const
 {
     // Type oids of the server's catalogue.
     switch (q.record().field(column).typeID()) {
-    case 16: case 20: case 21: case 23: return FieldType::Integer;
+    case 16: return FieldType::Boolean;
+    case 20: return FieldType::LargeInt;
+    case 21: case 23: return FieldType::Integer;
     case 700: case 701: case 1700: return FieldType::Float;
     case 25: return FieldType::Memo;
     case 18: case 19: case 1042: case 1043: return FieldType::String;

@@ -25,8 +25,9 @@ FieldType fieldTypeOf(const QSqlField &f, const QVariant &firstValue)
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Short:
-    case QMetaType::Bool:
         return FieldType::Integer;
+    case QMetaType::Bool:
+        return FieldType::Boolean;
     case QMetaType::Double:
     case QMetaType::Float:
         return FieldType::Float;
@@ -678,7 +679,8 @@ void Query::writeRow(const QStringList &statement, const Row &row)
         bool old = false;
         const int i = columnOf(param, old);
         switch (m_fields[size_t(i)].type) {
-        case FieldType::Integer: return ParamType::Integer;
+        case FieldType::Integer:
+        case FieldType::LargeInt: return ParamType::Integer;
         case FieldType::Float: return ParamType::Float;
         case FieldType::Date: return ParamType::Date;
         case FieldType::DateTime: return ParamType::DateTime;

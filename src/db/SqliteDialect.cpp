@@ -193,8 +193,12 @@ FieldType SqliteDialect::declaredType(const QSqlQuery &q, int column) const
         return FieldType::Unknown;
     const QByteArray t = QByteArray(decl).toUpper();
     // The order follows SQLite's own affinity rules.
+    if (t.contains("BIGINT") || t.contains("INT8"))
+        return FieldType::LargeInt;
     if (t.contains("INT"))
         return FieldType::Integer;
+    if (t.contains("BOOL"))
+        return FieldType::Boolean;
     if (t.contains("TEXT") || t.contains("CLOB"))
         return FieldType::Memo;
     if (t.contains("CHAR"))

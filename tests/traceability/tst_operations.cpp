@@ -5,6 +5,7 @@
 #include "TestSuiteDb.h"
 #include "traceability/FMXEcoTrace.h"
 #include "traceability/FMXRecursosAPI.h"
+#include "traceability/MapeamentoJSON.h"
 #include "traceability/TraceabilityError.h"
 
 #include "db/Query.h"
@@ -314,6 +315,32 @@ private slots:
         QVERIFY2(QRegularExpression(firstMessage).match(rows[0].mensagem).hasMatch(), qPrintable(rows[0].mensagem.left(200)));
         if (accepted)
             QVERIFY(object(c->MSGRetorno().toUtf8()).value(QLatin1String("success")).toBool());   // never the fragment
+    }
+
+    void numbersByColumnWidth_data() { engineRows(); }
+
+    // Only a 32-bit integer column goes into a body as a JSON integer; a
+    // 64-bit key or a Boolean under a numeric rule is a two-decimal text.
+    void numbersByColumnWidth()
+    {
+        VELKO_FETCH_ENGINE();
+        auto db = freshDb(dbEngine);
+        for (const char *sql : {"CREATE TABLE velko_mat.t_larguras (grande BIGINT, pequeno INTEGER, curto SMALLINT, "
+                                "flag BOOLEAN, fracao DOUBLE PRECISION)",
+                                "INSERT INTO velko_mat.t_larguras VALUES (5000000000, 7, 3, TRUE, 2.5)"}) {
+            db::Query ddl;
+            ddl.setSql(QString::fromLatin1(sql));
+            ddl.execSql();
+        }
+        auto ds = dataset(QStringLiteral("SELECT grande, pequeno, curto, flag, fracao FROM velko_mat.t_larguras"));
+        const MapaJSON mapa{{"grande", "grande", TJSONTipoCampo::tpNumeric},   {"pequeno", "pequeno", TJSONTipoCampo::tpNumeric},
+                            {"curto", "curto", TJSONTipoCampo::tpNumeric},     {"flag", "flag", TJSONTipoCampo::tpNumeric},
+                            {"fracao", "fracao", TJSONTipoCampo::tpNumeric},   {"GRANDE", "grande_inteiro", TJSONTipoCampo::tpInteger},
+                            {"FLAG", "flag_booleano", TJSONTipoCampo::tpBoolean}};
+        QString json;
+        GeraJSONRegistro(ds.get(), mapa, json);
+        QCOMPARE(json, QStringLiteral("{\"grande\":\"5000000000.00\",\"pequeno\":7,\"curto\":3,\"flag\":\"1.00\",\"fracao\":\"2.50\","
+                                      "\"grande_inteiro\":5000000000,\"flag_booleano\":true}"));
     }
 
     void errorBodies_data()
