@@ -104,39 +104,6 @@ QString tokenDe(const QByteArray &resposta)
     return o.value(QLatin1String("token")).toString();
 }
 
-// A JSON string escaped only where JSON requires it (quote, backslash,
-// control characters): the failure records the client writes itself stay
-// valid JSON and readable in the log.
-QString textoJSON(const QString &s)
-{
-    QString out;
-    out.reserve(s.size() + 2);
-    out += u'"';
-    for (const QChar qc : s) {
-        const char16_t c = qc.unicode();
-        switch (c) {
-        case u'"': out += QLatin1String("\\\""); break;
-        case u'\\': out += QLatin1String("\\\\"); break;
-        case u'\b': out += QLatin1String("\\b"); break;
-        case u'\f': out += QLatin1String("\\f"); break;
-        case u'\n': out += QLatin1String("\\n"); break;
-        case u'\r': out += QLatin1String("\\r"); break;
-        case u'\t': out += QLatin1String("\\t"); break;
-        default:
-            if (c < 0x20) {
-                static const char hex[] = "0123456789ABCDEF";
-                out += QLatin1String("\\u00");
-                out += QLatin1Char(hex[c >> 4]);
-                out += QLatin1Char(hex[c & 0xF]);
-            } else {
-                out += qc;
-            }
-        }
-    }
-    out += u'"';
-    return out;
-}
-
 // Which resource and method each operation uses, in the order of TIntegracao.
 struct Operacao {
     TIntegracao integracao;
@@ -170,24 +137,10 @@ QString valorConsulta(const QString &v) { return QString::fromLatin1(QUrl::toPer
 
 } // namespace
 
-HttpLimits TFMXEcoTrace::limitesEcoTrace()
-{
-    HttpLimits l;
-    l.connectMs = 1000;
-    l.silenceMs = 1000;
-    l.totalMs = 10000;
-    return l;
-}
+HttpLimits TFMXEcoTrace::limitesEcoTrace() { return {1000, 1000, 10000, HttpLimits().maxReplyBytes}; }
 
-HttpLimits TFMXEcoTrace::limitesClassificacao()
-{
-    // Grading a carcass may take longer than the EcoTrace client's one second.
-    HttpLimits l;
-    l.connectMs = 30000;
-    l.silenceMs = 30000;
-    l.totalMs = 60000;
-    return l;
-}
+// Grading a carcass may take longer than the EcoTrace client's one second.
+HttpLimits TFMXEcoTrace::limitesClassificacao() { return {30000, 30000, 60000, HttpLimits().maxReplyBytes}; }
 
 TFMXEcoTrace::TFMXEcoTrace(const QString &, int) {}
 
@@ -290,7 +243,8 @@ ServiceSession TFMXEcoTrace::sessaoEcoTraceComTentativas()
         } catch (const std::exception &e) {
             mensagem = mensagemTransporte(messageOf(e));
         }
-        gravaLog(kEnvioLoginFalhou, QStringLiteral("{\"msg\": %1, \"success\": false}").arg(textoJSON(mensagem)), false);
+        gravaLog(kEnvioLoginFalhou,
+                 QStringLiteral("{\"msg\": %1, \"success\": false}").arg(jsonString(mensagem, JsonEscaping::Required)), false);
     }
     if (!retorno.isEmpty())
         sessao.token = tokenDe(retorno);
@@ -413,7 +367,7 @@ QString TFMXEcoTrace::EnviaRequisicaoREST(const ServiceRequest &ARequisicao, con
 
 QString TFMXEcoTrace::MontaJSONFalha(const QString &AMensagem)
 {
-    return QStringLiteral("{\"msg\":%1,\"success\":false}").arg(textoJSON(AMensagem));
+    return QStringLiteral("{\"msg\":%1,\"success\":false}").arg(jsonString(AMensagem, JsonEscaping::Required));
 }
 
 void TFMXEcoTrace::GravaLogEcotrace(const QString &AEnvio, const QString &ARetorno)
@@ -512,7 +466,8 @@ bool TFMXEcoTrace::EnviaCorrelacionamentoAbateEcotraceMETODO(db::Query *ADataSet
         requisicao(TIntegracao::tiCorrelacionamento, QString());
         GeraJSONRegistro(ADataSet, MapaCorrelacionamento(), json);
     } catch (const std::exception &e) {
-        GravaLogEcotrace(envioFalha, QStringLiteral("{\"msg\":%1,\"success\":\"false\"}").arg(textoJSON(messageOf(e))));
+        GravaLogEcotrace(envioFalha,
+                         QStringLiteral("{\"msg\":%1,\"success\":\"false\"}").arg(jsonString(messageOf(e), JsonEscaping::Required)));
         return false;
     }
     if (json.isEmpty()) {
