@@ -289,7 +289,8 @@ ServiceSession TFMXEcoTrace::sessaoClassificacao()
     if (r.status != 200) {
         if (r.body.isEmpty())
             throw TraceabilityError(QStringLiteral("Autenticação falhou. Código: %1 Mensagem:  Erro desconhecido").arg(r.status));
-        throw TraceabilityError(QStringLiteral("Autenticação falhou. Código: %1 Mensagem: %2").arg(r.status).arg(mensagemREST(r.body)));
+        throw TraceabilityError(
+            QStringLiteral("Autenticação falhou. Código: %1 Mensagem: %2").arg(QString::number(r.status), mensagemREST(r.body)));
     }
     return {tokenDe(r.body), pedido.url};
 }
@@ -356,9 +357,9 @@ QString TFMXEcoTrace::EnviaRequisicaoREST(const ServiceRequest &ARequisicao, con
     if (r.status != 200) {
         if (r.body.isEmpty())
             throw TraceabilityError(QStringLiteral("O Serviço (%1) falhou. Código: %2 Mensagem: Erro desconhecido")
-                                        .arg(ARequisicao.resource).arg(r.status));
+                                        .arg(ARequisicao.resource, QString::number(r.status)));
         throw TraceabilityError(QStringLiteral("O Serviço (%1) falhou. Código: %2 Mensagem: %3")
-                                    .arg(ARequisicao.resource).arg(r.status).arg(mensagemREST(r.body)));
+                                    .arg(ARequisicao.resource, QString::number(r.status), mensagemREST(r.body)));
     }
     return QString::fromUtf8(r.body);
 }

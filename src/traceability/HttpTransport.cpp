@@ -293,7 +293,7 @@ QString socketFailure(const QAbstractSocket &socket)
 
 QString HttpReply::statusText() const
 {
-    return QStringLiteral("HTTP/1.1 %1 %2").arg(status).arg(QString::fromLatin1(reason)).trimmed();
+    return QStringLiteral("HTTP/1.1 %1 %2").arg(QString::number(status), QString::fromLatin1(reason)).trimmed();
 }
 
 HttpReply httpExchange(const HttpRequest &request, const HttpLimits &limits)
