@@ -21,7 +21,9 @@ enum : Oid {
 FieldType declaredType(Oid type)
 {
     switch (type) {
-    case kBool: case kInt8: case kInt2: case kInt4: return FieldType::Integer;
+    case kBool: return FieldType::Boolean;
+    case kInt8: return FieldType::LargeInt;
+    case kInt2: case kInt4: return FieldType::Integer;
     case kFloat4: case kFloat8: case kNumeric: return FieldType::Float;
     case kText: return FieldType::Memo;
     case kChar: case kName: case kBpchar: case kVarchar: return FieldType::String;

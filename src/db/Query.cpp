@@ -21,8 +21,9 @@ FieldType fieldTypeOf(const QVariant &value)
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Short:
-    case QMetaType::Bool:
         return FieldType::Integer;
+    case QMetaType::Bool:
+        return FieldType::Boolean;
     case QMetaType::Double:
     case QMetaType::Float:
         return FieldType::Float;
@@ -678,7 +679,9 @@ int Query::writeRow(const QStringList &statement, const Row &row)
             continue;
         }
         switch (m_fields[size_t(column)].type) {
-        case FieldType::Integer: p.setNull(ParamType::Integer); break;
+        case FieldType::Integer:
+        case FieldType::LargeInt:
+        case FieldType::Boolean: p.setNull(ParamType::Integer); break;
         case FieldType::Float: p.setNull(ParamType::Float); break;
         case FieldType::Date: p.setNull(ParamType::Date); break;
         case FieldType::DateTime: p.setNull(ParamType::DateTime); break;

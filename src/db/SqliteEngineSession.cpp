@@ -16,8 +16,12 @@ FieldType declaredType(const char *decl)
     if (!decl)
         return FieldType::Unknown;
     const QByteArray t = QByteArray(decl).toUpper();
+    if (t.contains("BIGINT") || t.contains("INT8"))
+        return FieldType::LargeInt;
     if (t.contains("INT"))
         return FieldType::Integer;
+    if (t.contains("BOOL"))
+        return FieldType::Boolean;
     if (t.contains("TEXT") || t.contains("CLOB"))
         return FieldType::Memo;
     if (t.contains("CHAR"))
@@ -52,7 +56,9 @@ std::shared_ptr<const std::vector<ResultColumn>> columnsOf(sqlite3_stmt *st)
 QVariant nullOf(FieldType t)
 {
     switch (t) {
-    case FieldType::Integer: return QVariant(QMetaType::fromType<qlonglong>());
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::Boolean: return QVariant(QMetaType::fromType<qlonglong>());
     case FieldType::Float: return QVariant(QMetaType::fromType<double>());
     case FieldType::String:
     case FieldType::Memo: return QVariant(QMetaType::fromType<QString>());

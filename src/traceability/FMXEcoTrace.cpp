@@ -104,26 +104,56 @@ QString tokenDe(const QByteArray &resposta)
     return o.value(QLatin1String("token")).toString();
 }
 
+// Which resource and method each operation uses, in the order of TIntegracao.
+struct Operacao {
+    TIntegracao integracao;
+    QString (TFMXRecursosAPI::*recurso)();
+    const char *metodo;
+};
+
+constexpr Operacao kOperacoes[] = {
+    {TIntegracao::tiCorrelacionamento, &TFMXRecursosAPI::EnviaCorrelacionamentoAbate, "POST"},
+    {TIntegracao::tiClassificacaoAbate, &TFMXRecursosAPI::EnviaClassificacaoAbate, "POST"},
+    {TIntegracao::tiCodigoDeBarra, &TFMXRecursosAPI::SolicitaCodigoBarras, "GET"},
+    {TIntegracao::tiPesoResgate, &TFMXRecursosAPI::AtualizaPesoResgate, "POST"},
+    {TIntegracao::tiEscalaAbate, &TFMXRecursosAPI::EscalaAbate, "POST"},
+    {TIntegracao::tiCancelaPeso, &TFMXRecursosAPI::CancelaPeso, "POST"},
+    {TIntegracao::tiCancelaPesoMorto, &TFMXRecursosAPI::CancelaPesoMorto, "POST"},
+    {TIntegracao::tiAtualizaPeso, &TFMXRecursosAPI::AtualizaPeso, "POST"},
+    {TIntegracao::tiConsultaSequencialIA, &TFMXRecursosAPI::ConsultaSequencialIA, "GET"},
+};
+static_assert(std::size(kOperacoes) == size_t(TIntegracao::tiConsultaSequencialIA) + 1);
+
+const Operacao &operacao(TIntegracao op)
+{
+    const Operacao &o = kOperacoes[size_t(op)];
+    Q_ASSERT(o.integracao == op);
+    return o;
+}
+
 // Values of a request go into the query string percent-encoded (a "&" or a
 // blank inside a value cannot change the request).
 QString valorConsulta(const QString &v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); }
 
 } // namespace
 
-TFMXEcoTrace::TFMXEcoTrace(const QString &, int)
-{
-    FRestClient.transport().setConnectTimeout(1000);
-    FRestClient.transport().setReadTimeout(1000);
-    // The classification API's REST client keeps the REST client's usual 30 s:
-    // grading a carcass may take longer than the EcoTrace client's one second.
-    FRestTransport.setConnectTimeout(30000);
-    FRestTransport.setReadTimeout(30000);
-}
+HttpLimits TFMXEcoTrace::limitesEcoTrace() { return {1000, 1000, 10000, HttpLimits().maxReplyBytes}; }
+
+// Grading a carcass may take longer than the EcoTrace client's one second.
+HttpLimits TFMXEcoTrace::limitesClassificacao() { return {30000, 30000, 60000, HttpLimits().maxReplyBytes}; }
+
+TFMXEcoTrace::TFMXEcoTrace(const QString &, int) {}
 
 TFMXEcoTrace::~TFMXEcoTrace()
 {
     FRecursoAPI.reset();
     FSQLConnection = nullptr;
+}
+
+void TFMXEcoTrace::setLimites(const HttpLimits &ecoTrace, const HttpLimits &classificacao)
+{
+    FLimitesEcoTrace = ecoTrace;
+    FLimitesClassificacao = classificacao;
 }
 
 void TFMXEcoTrace::setDataBaseNameLog(const QString &v)
@@ -162,187 +192,191 @@ TFMXRecursosAPI &TFMXEcoTrace::registro()
     return *FRecursoAPI;
 }
 
+// Read again for every login and request, so changes to the API rows take effect at once.
+std::unique_ptr<TFMXAutenticacao> TFMXEcoTrace::credenciais(int AIdApi) const
+{
+    const QString nome = QStringLiteral("ECOTRACE");
+    if (FIsDBX)
+        return std::make_unique<TFMXAutenticacao>(FSQLConnection, FCodigoEmpresaAutenticacao, nome, AIdApi);
+    return std::make_unique<TFMXAutenticacao>(FDataBaseNameLog, FCodigoEmpresaAutenticacao, nome, AIdApi);
+}
+
+ServiceRequest TFMXEcoTrace::requisicao(TIntegracao AOperacao, const QString &ACorpo)
+{
+    const Operacao &o = operacao(AOperacao);
+    return {AOperacao, (registro().*o.recurso)(), QByteArray(o.metodo), ACorpo};
+}
+
 // ---------------------------------------------------------------- tokens
 
-void TFMXEcoTrace::sendLogin(QString &ARetorno)
+// The EcoTrace login always uses the API named "ECOTRACE", whatever IdApiIntegracao holds.
+HttpReply TFMXEcoTrace::enviaLogin(QUrl &AOrigem)
 {
-    FRestClient.clearCustomHeaders();
-    FRestClient.addCustomHeader("Cache-Control", "no-cache");
-    FRestClient.addCustomHeader("Content-Type", "application/json");
-    std::unique_ptr<TFMXAutenticacao> aut =
-        FIsDBX ? std::make_unique<TFMXAutenticacao>(FSQLConnection, FCodigoEmpresaAutenticacao, QStringLiteral("ECOTRACE"), 0)
-               : std::make_unique<TFMXAutenticacao>(FDataBaseNameLog, FCodigoEmpresaAutenticacao, QStringLiteral("ECOTRACE"), 0);
+    const std::unique_ptr<TFMXAutenticacao> aut = credenciais(0);
     JsonValue corpo = JsonValue::object();
     corpo.insert(QStringLiteral("cnpj"), aut->CNPJ());
     corpo.insert(QStringLiteral("email"), aut->EMAIL());
     corpo.insert(QStringLiteral("password"), aut->SENHA());
-    ARetorno = QString::fromUtf8(FRestClient.post(aut->BASEURL() + QStringLiteral("/Ecotrace/Autenticacao"), corpo.toText().toUtf8()));
+    HttpRequest r;
+    r.method = "POST";
+    r.url = QUrl(aut->BASEURL() + QStringLiteral("/Ecotrace/Autenticacao"));
+    r.headers = {{"Cache-Control", "no-cache"}, {"Content-Type", "application/json"}};
+    r.body = corpo.toText().toUtf8();
+    AOrigem = r.url;
+    return httpExchange(r, FLimitesEcoTrace);
 }
 
-QString TFMXEcoTrace::AutenticacaoEcoTraceMETODO()
+ServiceSession TFMXEcoTrace::sessaoEcoTraceComTentativas()
 {
-    QString retorno;
+    ServiceSession sessao;
+    QByteArray retorno;
     for (int tentativa = 0; tentativa < 3; ++tentativa) {
         QString mensagem;
         try {
-            sendLogin(retorno);
-            break;
-        } catch (const HttpStatusError &e) {
-            mensagem = mensagemDoCorpo(e.body(), false);
-            if (mensagem.isEmpty())
-                mensagem = QStringLiteral("HTTP %1").arg(e.status());
-        } catch (const TransportError &e) {
-            mensagem = mensagemTransporte(e.message());
+            const HttpReply r = enviaLogin(sessao.origin);
+            if (r.success()) {
+                retorno = r.body;
+                break;
+            }
+            // The client's own text: the transport's failure or the status line.
+            mensagem = r.complete() ? r.statusText() : mensagemTransporte(r.transportError);
         } catch (const std::exception &e) {
             mensagem = mensagemTransporte(messageOf(e));
         }
-        retorno.clear();
-        GravaLogEcotrace(kEnvioLoginFalhou,
-                         QStringLiteral("{\"msg\": %1, \"success\": false}").arg(jsonString(mensagem)));
+        gravaLog(kEnvioLoginFalhou,
+                 QStringLiteral("{\"msg\": %1, \"success\": false}").arg(jsonString(mensagem, JsonEscaping::Required)), false);
     }
-    if (retorno.isEmpty())
-        return {};
-    return tokenDe(retorno.toUtf8());
+    if (!retorno.isEmpty())
+        sessao.token = tokenDe(retorno);
+    return sessao;
 }
 
-QString TFMXEcoTrace::AutenticacaoExceptionEcoTraceMETODO()
+QString TFMXEcoTrace::AutenticacaoEcoTraceMETODO() { return sessaoEcoTraceComTentativas().token; }
+
+ServiceSession TFMXEcoTrace::sessaoEcoTrace()
 {
-    QString retorno;
-    try {
-        sendLogin(retorno);
-    } catch (const HttpStatusError &e) {
-        QString mensagem = mensagemDoCorpo(e.body(), false);
+    ServiceSession sessao;
+    const HttpReply r = enviaLogin(sessao.origin);
+    if (!r.complete())
+        throw TraceabilityError(QStringLiteral("Autenticação falhou: ") + mensagemTransporte(r.transportError));
+    if (!r.success()) {
+        QString mensagem = mensagemDoCorpo(r.body, false);
         if (mensagem.isEmpty())
-            mensagem = QStringLiteral("Autenticação falhou: ") + QString::fromUtf8(e.body());
+            mensagem = QStringLiteral("Autenticação falhou: ") + QString::fromUtf8(r.body);
         throw TraceabilityError(mensagem);
-    } catch (const TransportError &e) {
-        throw TraceabilityError(QStringLiteral("Autenticação falhou: ") + mensagemTransporte(e.message()));
     }
-    if (retorno.isEmpty())
-        return {};
-    return tokenDe(retorno.toUtf8());
+    if (!r.body.isEmpty())
+        sessao.token = tokenDe(r.body);
+    return sessao;
 }
 
-QString TFMXEcoTrace::AutenticacaoExceptionEcoTraceMETODO_IA()
+QString TFMXEcoTrace::AutenticacaoExceptionEcoTraceMETODO() { return sessaoEcoTrace().token; }
+
+ServiceSession TFMXEcoTrace::sessaoClassificacao()
 {
-    FRestTransport.reset();
-    std::unique_ptr<TFMXAutenticacao> aut =
-        FIsDBX ? std::make_unique<TFMXAutenticacao>(FSQLConnection, FCodigoEmpresaAutenticacao, QStringLiteral("ECOTRACE"), FIdApiIntegracao)
-               : std::make_unique<TFMXAutenticacao>(FDataBaseNameLog, FCodigoEmpresaAutenticacao, QStringLiteral("ECOTRACE"), FIdApiIntegracao);
+    const std::unique_ptr<TFMXAutenticacao> aut = credenciais(FIdApiIntegracao);
     JsonValue corpo = JsonValue::object();
     corpo.insert(QStringLiteral("email"), aut->EMAIL());
     corpo.insert(QStringLiteral("password"), aut->SENHA());
-    HttpTransport::Reply r;
-    try {
-        r = FRestTransport.send("POST", juntaURL(aut->BASEURL(), QStringLiteral("/auth/get-token")),
-                                {{"Content-Type", "application/json"}}, corpo.toText().toUtf8());
-    } catch (const TransportError &e) {
-        throw TraceabilityError(QStringLiteral("Autenticação falhou: ") + mensagemTransporte(e.message()));
-    }
+    HttpRequest pedido;
+    pedido.method = "POST";
+    pedido.url = juntaURL(aut->BASEURL(), QStringLiteral("/auth/get-token"));
+    pedido.headers = {{"Content-Type", "application/json"}};
+    pedido.body = corpo.toText().toUtf8();
+    const HttpReply r = httpExchange(pedido, FLimitesClassificacao);
+    if (!r.complete())
+        throw TraceabilityError(QStringLiteral("Autenticação falhou: ") + mensagemTransporte(r.transportError));
     if (r.status != 200) {
         if (r.body.isEmpty())
             throw TraceabilityError(QStringLiteral("Autenticação falhou. Código: %1 Mensagem:  Erro desconhecido").arg(r.status));
-        throw TraceabilityError(QStringLiteral("Autenticação falhou. Código: %1 Mensagem: %2").arg(r.status).arg(mensagemREST(r.body)));
+        throw TraceabilityError(
+            QStringLiteral("Autenticação falhou. Código: %1 Mensagem: %2").arg(QString::number(r.status), mensagemREST(r.body)));
     }
-    return tokenDe(r.body);
+    return {tokenDe(r.body), pedido.url};
 }
+
+QString TFMXEcoTrace::AutenticacaoExceptionEcoTraceMETODO_IA() { return sessaoClassificacao().token; }
 
 // ---------------------------------------------------------------- senders
 
-bool TFMXEcoTrace::EnviaRequisicaoHTTP(int AFormaToken, const QString &AToken, QString &ARetorno, const QString &ACorpo)
+QString TFMXEcoTrace::envia(const ServiceRequest &ARequisicao, const ServiceSession &ASessao)
 {
-    FRestClient.clearCustomHeaders();
-    FRestClient.addCustomHeader("Cache-Control", "no-cache");
-    FRestClient.addCustomHeader("Content-type", "application/json");
-    if (AFormaToken == 0)
-        FRestClient.addCustomHeader("x-access-token", AToken.toUtf8());
-    else if (AFormaToken == 1)
-        FRestClient.addCustomHeader("Authorization", "Bearer " + AToken.toUtf8());
-    const QByteArray corpo = ACorpo.toUtf8();
-    QString mensagem;
-    try {
-        const QByteArray metodo = FRestClient.method();
-        QByteArray resposta;
-        if (metodo == "GET")
-            resposta = FRestClient.get(FServico + u'?' + ACorpo);
-        else if (metodo == "PUT")
-            resposta = FRestClient.put(FServico, corpo);
-        else
-            resposta = FRestClient.post(FServico, corpo);
-        ARetorno = QString::fromUtf8(resposta);
-        return true;
-    } catch (const HttpStatusError &e) {
-        mensagem = mensagemDoCorpo(e.body(), true);
-        if (mensagem.isEmpty())
-            mensagem = QString::fromUtf8(e.body());
-    } catch (const TransportError &e) {
-        mensagem = mensagemTransporte(e.message());
+    FIntegracao = ARequisicao.operation;
+    QString resposta = ARequisicao.operation == TIntegracao::tiConsultaSequencialIA
+                           ? EnviaRequisicaoREST(ARequisicao, ASessao.token)
+                           : EnviaRequisicaoHTTP(ARequisicao, ASessao);
+    FMSGRetorno = resposta;
+    return resposta;
+}
+
+// An address without scheme and host goes to the service the login just reached.
+QString TFMXEcoTrace::EnviaRequisicaoHTTP(const ServiceRequest &ARequisicao, const ServiceSession &ASessao)
+{
+    HttpRequest pedido;
+    pedido.method = ARequisicao.method;
+    pedido.headers = {{"Cache-Control", "no-cache"}, {"Content-type", "application/json"},
+                      {"x-access-token", ASessao.token.toUtf8()}};
+    if (pedido.method == "GET") {
+        pedido.url = resolveAddress(ASessao.origin, ARequisicao.resource + u'?' + ARequisicao.body);
+    } else {
+        pedido.url = resolveAddress(ASessao.origin, ARequisicao.resource);
+        pedido.body = ARequisicao.body.toUtf8();
     }
-    if (FIntegracao == TIntegracao::tiEscalaAbate)
+    const HttpReply r = httpExchange(pedido, FLimitesEcoTrace);
+    if (r.success())
+        return QString::fromUtf8(r.body);
+    QString mensagem;
+    if (!r.complete()) {
+        mensagem = mensagemTransporte(r.transportError);
+    } else {
+        mensagem = mensagemDoCorpo(r.body, true);
+        if (mensagem.isEmpty())
+            mensagem = QString::fromUtf8(r.body);
+    }
+    if (ARequisicao.operation == TIntegracao::tiEscalaAbate)
         mensagem = kPrefixoEscala + QChar(13) + mensagem;
     throw TraceabilityError(mensagem);
 }
 
-bool TFMXEcoTrace::EnviaRequisicaoREST(int AFormaToken, const QByteArray &AMetodo, QString &ARetorno, const QString &ACorpo,
-                                       const QString &AToken)
+QString TFMXEcoTrace::EnviaRequisicaoREST(const ServiceRequest &ARequisicao, const QString &AToken)
 {
-    FRestTransport.reset();
-    std::unique_ptr<TFMXAutenticacao> aut =
-        FIsDBX ? std::make_unique<TFMXAutenticacao>(FSQLConnection, FCodigoEmpresaAutenticacao, QStringLiteral("ECOTRACE"), FIdApiIntegracao)
-               : std::make_unique<TFMXAutenticacao>(FDataBaseNameLog, FCodigoEmpresaAutenticacao, QStringLiteral("ECOTRACE"), FIdApiIntegracao);
-    HeaderList headers;
-    if (AFormaToken == 0)
-        headers.append(qMakePair(QByteArray("x-access-token"), AToken.toUtf8()));
-    else
-        headers.append(qMakePair(QByteArray("Authorization"), "Bearer " + AToken.toUtf8()));
-    QByteArray corpo;
-    QUrl url;
-    if (AMetodo == "GET") {
-        url = juntaURL(aut->BASEURL(), FServico + u'?' + ACorpo);
+    const std::unique_ptr<TFMXAutenticacao> aut = credenciais(FIdApiIntegracao);
+    HttpRequest pedido;
+    pedido.method = ARequisicao.method;
+    pedido.headers = {{"Authorization", "Bearer " + AToken.toUtf8()}};
+    if (pedido.method == "GET") {
+        pedido.url = juntaURL(aut->BASEURL(), ARequisicao.resource + u'?' + ARequisicao.body);
     } else {
-        url = juntaURL(aut->BASEURL(), FServico);
-        headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-        corpo = ACorpo.toUtf8();
+        pedido.url = juntaURL(aut->BASEURL(), ARequisicao.resource);
+        pedido.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
+        pedido.body = ARequisicao.body.toUtf8();
     }
-    HttpTransport::Reply r;
-    try {
-        r = FRestTransport.send(AMetodo, url, headers, corpo);
-    } catch (const TransportError &e) {
-        throw TraceabilityError(mensagemTransporte(e.message()));
-    }
+    const HttpReply r = httpExchange(pedido, FLimitesClassificacao);
+    if (!r.complete())
+        throw TraceabilityError(mensagemTransporte(r.transportError));
     if (r.status != 200) {
         if (r.body.isEmpty())
-            throw TraceabilityError(QStringLiteral("O Serviço (%1) falhou. Código: %2 Mensagem: Erro desconhecido").arg(FServico).arg(r.status));
-        throw TraceabilityError(
-            QStringLiteral("O Serviço (%1) falhou. Código: %2 Mensagem: %3").arg(FServico).arg(r.status).arg(mensagemREST(r.body)));
+            throw TraceabilityError(QStringLiteral("O Serviço (%1) falhou. Código: %2 Mensagem: Erro desconhecido")
+                                        .arg(ARequisicao.resource, QString::number(r.status)));
+        throw TraceabilityError(QStringLiteral("O Serviço (%1) falhou. Código: %2 Mensagem: %3")
+                                    .arg(ARequisicao.resource, QString::number(r.status), mensagemREST(r.body)));
     }
-    ARetorno = QString::fromUtf8(r.body);
-    return true;
-}
-
-void TFMXEcoTrace::ExecutaServicoHTTP(const QString &AToken, const QString &AServico, const QString &ACorpo)
-{
-    SetServico(AServico);
-    EnviaRequisicaoHTTP(0, AToken, FMSGRetorno, ACorpo);
-}
-
-void TFMXEcoTrace::ExecutaServicoREST(const QString &AToken, const QString &AServico, const QString &AConsulta)
-{
-    SetServico(AServico);
-    EnviaRequisicaoREST(1, "GET", FMSGRetorno, AConsulta, AToken);
+    return QString::fromUtf8(r.body);
 }
 
 // ---------------------------------------------------------------- log
 
 QString TFMXEcoTrace::MontaJSONFalha(const QString &AMensagem)
 {
-    JsonValue o = JsonValue::object();
-    o.insert(QStringLiteral("msg"), AMensagem);
-    o.insert(QStringLiteral("success"), false);
-    return o.toText();
+    return QStringLiteral("{\"msg\":%1,\"success\":false}").arg(jsonString(AMensagem, JsonEscaping::Required));
 }
 
 void TFMXEcoTrace::GravaLogEcotrace(const QString &AEnvio, const QString &ARetorno)
+{
+    gravaLog(AEnvio, ARetorno, FIntegracao == TIntegracao::tiCodigoDeBarra);
+}
+
+void TFMXEcoTrace::gravaLog(const QString &AEnvio, const QString &ARetorno, bool ACodigoBarras)
 {
     if (ARetorno.trimmed().isEmpty())
         return;
@@ -374,7 +408,7 @@ void TFMXEcoTrace::GravaLogEcotrace(const QString &AEnvio, const QString &ARetor
         }
         const bool executada = resultado != QLatin1String("false");
         QString identificador = FIdentificador;
-        if (FIntegracao == TIntegracao::tiCodigoDeBarra) {
+        if (ACodigoBarras) {
             identificador = FSeqCodBarras + FBandaCodBarras + FLoteCodBarras;
             if (executada)
                 mensagem = QStringLiteral("Código Solicitado com Sucesso");
@@ -393,8 +427,9 @@ void TFMXEcoTrace::GravaLogEcotrace(const QString &AEnvio, const QString &ARetor
         q.paramByName(QStringLiteral("situacao")).setString(executada ? QStringLiteral("Executada")
                                                                       : QStringLiteral("Falha na Execução"));
         q.paramByName(QStringLiteral("json_envio")).setString(AEnvio);
-        q.paramByName(QStringLiteral("json_retorno")).setString(jsonRetorno);
-        q.paramByName(QStringLiteral("mensagem_retorno")).setString(mensagem);
+        // A large reply keeps its beginning only.
+        q.paramByName(QStringLiteral("json_retorno")).setString(jsonRetorno.left(kPrefixoLog));
+        q.paramByName(QStringLiteral("mensagem_retorno")).setString(mensagem.left(kPrefixoLog));
         q.execSql();
     } catch (...) {
         // The log never stops an operation.
@@ -403,78 +438,23 @@ void TFMXEcoTrace::GravaLogEcotrace(const QString &AEnvio, const QString &ARetor
 
 // ---------------------------------------------------------------- attempts
 
-bool TFMXEcoTrace::tentativas(const QString &ARequisicao, const std::function<QString()> &login,
-                              const std::function<void(const QString &)> &envia, std::exception_ptr *ultimaFalha)
+std::optional<QString> TFMXEcoTrace::tentativas(TIntegracao AOperacao, const QString &ACorpo, std::exception_ptr *ultimaFalha)
 {
+    const bool classificacao = AOperacao == TIntegracao::tiConsultaSequencialIA;
     for (int tentativa = 0; tentativa < 3; ++tentativa) {
         try {
-            const QString token = login();
-            envia(token);
-            GravaLogEcotrace(ARequisicao, FMSGRetorno);
-            return true;
+            const ServiceSession sessao = classificacao ? sessaoClassificacao() : sessaoEcoTrace();
+            // The resource is looked up again for every attempt: the log names the one sent.
+            const QString resposta = envia(requisicao(AOperacao, ACorpo), sessao);
+            gravaLog(ACorpo, resposta, false);
+            return resposta;
         } catch (const std::exception &e) {
-            GravaLogEcotrace(ARequisicao, MontaJSONFalha(messageOf(e)));
+            gravaLog(ACorpo, MontaJSONFalha(messageOf(e)), false);
             if (ultimaFalha)
                 *ultimaFalha = std::current_exception();
         }
     }
-    return false;
-}
-
-// ---------------------------------------------------------------- sending steps
-
-void TFMXEcoTrace::ExecutaCorrelacionamento(const QString &AToken, const QString &AJSON)
-{
-    FIntegracao = TIntegracao::tiCorrelacionamento;
-    ExecutaServicoHTTP(AToken, registro().EnviaCorrelacionamentoAbate(), AJSON);
-}
-
-void TFMXEcoTrace::ExecutaClassificacaoAbate(const QString &AToken, const QString &AJSON)
-{
-    FIntegracao = TIntegracao::tiClassificacaoAbate;
-    ExecutaServicoHTTP(AToken, registro().EnviaClassificacaoAbate(), AJSON);
-}
-
-void TFMXEcoTrace::ExecutaCodigoBarras(const QString &AToken, const QString &AParametros)
-{
-    FIntegracao = TIntegracao::tiCodigoDeBarra;
-    ExecutaServicoHTTP(AToken, registro().SolicitaCodigoBarras(), AParametros);
-}
-
-void TFMXEcoTrace::ExecutaPesoResgate(const QString &AToken, const QString &AJSON)
-{
-    FIntegracao = TIntegracao::tiPesoResgate;
-    ExecutaServicoHTTP(AToken, registro().AtualizaPesoResgate(), AJSON);
-}
-
-void TFMXEcoTrace::ExecutaAtualizaPeso(const QString &AToken, const QString &AJSON)
-{
-    FIntegracao = TIntegracao::tiAtualizaPeso;
-    ExecutaServicoHTTP(AToken, registro().AtualizaPeso(), AJSON);
-}
-
-void TFMXEcoTrace::ExecutaEscalaAbate(const QString &AToken, const QString &AJSON)
-{
-    FIntegracao = TIntegracao::tiEscalaAbate;
-    ExecutaServicoHTTP(AToken, registro().EscalaAbate(), AJSON);
-}
-
-void TFMXEcoTrace::ExecutaCancelaPeso(const QString &AToken, const QString &AJSON)
-{
-    FIntegracao = TIntegracao::tiCancelaPeso;
-    ExecutaServicoHTTP(AToken, registro().CancelaPeso(), AJSON);
-}
-
-void TFMXEcoTrace::ExecutaCancelaPesoMorto(const QString &AToken)
-{
-    FIntegracao = TIntegracao::tiCancelaPesoMorto;
-    ExecutaServicoHTTP(AToken, registro().CancelaPesoMorto(), QString());
-}
-
-void TFMXEcoTrace::ExecutaConsultaSequencialIA(const QString &AToken, const QString &AConsulta)
-{
-    FIntegracao = TIntegracao::tiConsultaSequencialIA;
-    ExecutaServicoREST(AToken, registro().ConsultaSequencialIA(), AConsulta);
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------- operations
@@ -484,14 +464,11 @@ bool TFMXEcoTrace::EnviaCorrelacionamentoAbateEcotraceMETODO(db::Query *ADataSet
     const QString envioFalha = QStringLiteral("Problema com a geração do JSON em EnviaCorrelacionamentoAbateMETODO");
     QString json;
     try {
-        registro().EnviaCorrelacionamentoAbate();
-        FRestClient.setMethod("POST");
+        requisicao(TIntegracao::tiCorrelacionamento, QString());
         GeraJSONRegistro(ADataSet, MapaCorrelacionamento(), json);
     } catch (const std::exception &e) {
-        JsonValue falha = JsonValue::object();
-        falha.insert(QStringLiteral("msg"), messageOf(e));
-        falha.insert(QStringLiteral("success"), QStringLiteral("false"));
-        GravaLogEcotrace(envioFalha, falha.toText());
+        GravaLogEcotrace(envioFalha,
+                         QStringLiteral("{\"msg\":%1,\"success\":\"false\"}").arg(jsonString(messageOf(e), JsonEscaping::Required)));
         return false;
     }
     if (json.isEmpty()) {
@@ -500,16 +477,14 @@ bool TFMXEcoTrace::EnviaCorrelacionamentoAbateEcotraceMETODO(db::Query *ADataSet
         return false;
     }
     std::exception_ptr falha;
-    if (tentativas(json, [this] { return AutenticacaoExceptionEcoTraceMETODO(); },
-                   [this, &json](const QString &token) { ExecutaCorrelacionamento(token, json); }, &falha))
+    if (tentativas(TIntegracao::tiCorrelacionamento, json, &falha))
         return true;
     std::rethrow_exception(falha);
 }
 
 bool TFMXEcoTrace::EnviaClassificaoAbateEcotraceMETODO(db::Query *ADataSet)
 {
-    registro().EnviaClassificacaoAbate();
-    FRestClient.setMethod("POST");
+    requisicao(TIntegracao::tiClassificacaoAbate, QString());
     if (!ADataSet)
         return false;
     bool aceito = false;
@@ -517,17 +492,16 @@ bool TFMXEcoTrace::EnviaClassificaoAbateEcotraceMETODO(db::Query *ADataSet)
     while (ADataSet->isActive() && !ADataSet->eof()) {
         QString json;
         GeraJSONRegistro(ADataSet, MapaClassificacaoAbate(), json);
-        if (tentativas(json, [this] { return AutenticacaoExceptionEcoTraceMETODO(); },
-                       [this, &json](const QString &token) { ExecutaClassificacaoAbate(token, json); }))
+        if (tentativas(TIntegracao::tiClassificacaoAbate, json))
             aceito = true;
         ADataSet->next();
     }
     return aceito;
 }
 
-bool TFMXEcoTrace::enviaRegistro(db::Query *ADataSet, const MapaJSON &AMapa, const QString &ARotina,
-                                 const std::function<void(const QString &, const QString &)> &executa)
+bool TFMXEcoTrace::enviaRegistro(TIntegracao AOperacao, db::Query *ADataSet, const MapaJSON &AMapa, const QString &ARotina)
 {
+    requisicao(AOperacao, QString());
     QString json;
     GeraJSONRegistro(ADataSet, AMapa, json);
     if (json.isEmpty()) {
@@ -535,42 +509,35 @@ bool TFMXEcoTrace::enviaRegistro(db::Query *ADataSet, const MapaJSON &AMapa, con
                          QStringLiteral("{\"msg\":\"Não foi possível gerar o JSON em %1.\",\"success\":false}").arg(ARotina));
         return false;
     }
-    return tentativas(json, [this] { return AutenticacaoExceptionEcoTraceMETODO(); },
-                      [&executa, &json](const QString &token) { executa(token, json); });
+    return tentativas(AOperacao, json).has_value();
 }
 
 bool TFMXEcoTrace::AtualizaPesoResgateEcotraceMETODO(db::Query *ADataSet)
 {
-    registro().AtualizaPesoResgate();
-    return enviaRegistro(ADataSet, MapaPesoResgate(), QStringLiteral("AtualizaPesoResgateMETODO"),
-                         [this](const QString &token, const QString &json) { ExecutaPesoResgate(token, json); });
+    return enviaRegistro(TIntegracao::tiPesoResgate, ADataSet, MapaPesoResgate(), QStringLiteral("AtualizaPesoResgateMETODO"));
 }
 
 bool TFMXEcoTrace::AtualizaPesoEcotraceMETODO(db::Query *ADataSet)
 {
-    registro().AtualizaPeso();
-    return enviaRegistro(ADataSet, MapaAtualizaPeso(), QStringLiteral("AtualizaPesoEcotraceMETODO"),
-                         [this](const QString &token, const QString &json) { ExecutaAtualizaPeso(token, json); });
+    return enviaRegistro(TIntegracao::tiAtualizaPeso, ADataSet, MapaAtualizaPeso(), QStringLiteral("AtualizaPesoEcotraceMETODO"));
 }
 
 bool TFMXEcoTrace::CancelaPesoEcotraceMETODO(db::Query *ADataSet)
 {
     if (!ADataSet)
         throw TraceabilityError(QStringLiteral("CancelaPesoEcotraceMETODO: conjunto de dados não informado"));
-    registro().CancelaPeso();
-    FRestClient.setMethod("POST");
+    requisicao(TIntegracao::tiCancelaPeso, QString());
     ADataSet->last();
     QString json;
     GeraJSONRegistro(ADataSet, MapaCancelaPeso(), json);
-    return tentativas(json, [this] { return AutenticacaoExceptionEcoTraceMETODO(); },
-                      [this, &json](const QString &token) { ExecutaCancelaPeso(token, json); });
+    return tentativas(TIntegracao::tiCancelaPeso, json).has_value();
 }
 
 bool TFMXEcoTrace::EscalaAbateEcotraceMETODO(db::Query *ADataSet, db::Query *ANotaFiscalDS)
 {
     if (!ADataSet || !ANotaFiscalDS)
         throw TraceabilityError(QStringLiteral("EscalaAbateEcotraceMETODO: conjunto de dados não informado"));
-    registro().EscalaAbate();
+    requisicao(TIntegracao::tiEscalaAbate, QString());
     QString texto;
     ADataSet->first();
     while (!ADataSet->eof()) {
@@ -593,13 +560,12 @@ bool TFMXEcoTrace::EscalaAbateEcotraceMETODO(db::Query *ADataSet, db::Query *ANo
         texto.chop(1);
     // The service wants the characters themselves, not \u escapes.
     const QString json = u'[' + TFMXUtils::ReplaceHexToString(texto) + u']';
-    return tentativas(json, [this] { return AutenticacaoExceptionEcoTraceMETODO(); },
-                      [this, &json](const QString &token) { ExecutaEscalaAbate(token, json); });
+    return tentativas(TIntegracao::tiEscalaAbate, json).has_value();
 }
 
 void TFMXEcoTrace::MontaParametrosCodigoBarras(const QString &AObjeto, QString &AParametros)
 {
-    registro().SolicitaCodigoBarras();
+    requisicao(TIntegracao::tiCodigoDeBarra, QString());
     QJsonObject o;
     if (!parseObjeto(AObjeto.toUtf8(), o))
         throw TraceabilityError(QStringLiteral("Objeto de código de barras inválido"));
@@ -673,6 +639,8 @@ bool TFMXEcoTrace::SolicitaCodigoBarrasEcotraceMETODO(db::Query *ADataSet)
     if (!ADataSet)
         throw TraceabilityError(QStringLiteral("SolicitaCodigoBarrasEcotraceMETODO: conjunto de dados não informado"));
     bool aceito = false;
+    // The log names the barcode request once its query has been built.
+    bool consultaMontada = false;
     ADataSet->first();
     while (!ADataSet->eof()) {
         try {
@@ -681,26 +649,25 @@ bool TFMXEcoTrace::SolicitaCodigoBarrasEcotraceMETODO(db::Query *ADataSet)
             const qint64 idCarcacaPesagem = ADataSet->fieldByName(QStringLiteral("ID_CARCACA_PESAGEM")).asInteger();
             for (int tentativa = 0; tentativa < 3; ++tentativa) {
                 QString parametros;
-                bool respondeu = false;
+                std::optional<QString> resposta;
                 try {
-                    const QString token = AutenticacaoExceptionEcoTraceMETODO();
-                    FRestClient.setMethod("GET");
+                    const ServiceSession sessao = sessaoEcoTrace();
                     MontaParametrosCodigoBarras(objeto, parametros);
-                    ExecutaCodigoBarras(token, parametros);
-                    respondeu = true;
-                    GravaCodigoBarrasCarcaca(FMSGRetorno, idCarcacaPesagem);
-                    GravaLogEcotrace(parametros, FMSGRetorno);
+                    consultaMontada = true;
+                    resposta = envia(requisicao(TIntegracao::tiCodigoDeBarra, parametros), sessao);
+                    GravaCodigoBarrasCarcaca(*resposta, idCarcacaPesagem);
+                    gravaLog(parametros, *resposta, true);
                     aceito = true;
                     break;
                 } catch (const std::exception &e) {
                     // The failure record names the resource; an unknown one ends the operation.
-                    registro().SolicitaCodigoBarras();
-                    GravaLogEcotrace(respondeu ? FMSGRetorno : parametros, MontaJSONFalha(messageOf(e)));
+                    requisicao(TIntegracao::tiCodigoDeBarra, QString());
+                    gravaLog(resposta ? *resposta : parametros, MontaJSONFalha(messageOf(e)), consultaMontada);
                 }
             }
         } catch (const std::exception &e) {
-            GravaLogEcotrace(QStringLiteral("Ocorreu uma exceção na rotina de \"SolicitaCodigoBarrasEcotraceMETODO\". "),
-                             MontaJSONFalha(messageOf(e)));
+            gravaLog(QStringLiteral("Ocorreu uma exceção na rotina de \"SolicitaCodigoBarrasEcotraceMETODO\". "),
+                     MontaJSONFalha(messageOf(e)), consultaMontada);
             break;
         }
         ADataSet->next();
@@ -710,29 +677,27 @@ bool TFMXEcoTrace::SolicitaCodigoBarrasEcotraceMETODO(db::Query *ADataSet)
 
 bool TFMXEcoTrace::CancelaPesoMortoEcotraceMETODO()
 {
-    registro().CancelaPesoMorto();
-    FRestClient.setMethod("POST");
-    const QString token = AutenticacaoEcoTraceMETODO();
-    if (!token.isEmpty())
-        ExecutaCancelaPesoMorto(token);
+    requisicao(TIntegracao::tiCancelaPesoMorto, QString());
+    const ServiceSession sessao = sessaoEcoTraceComTentativas();
+    if (!sessao.token.isEmpty())
+        envia(requisicao(TIntegracao::tiCancelaPesoMorto, QString()), sessao);
     else
-        GravaLogEcotrace(QStringLiteral("Problema com a geração do Token"), FMSGRetorno);
+        gravaLog(QStringLiteral("Problema com a geração do Token"), FMSGRetorno, false);
     return true;
 }
 
 bool TFMXEcoTrace::ConsultaSequencialMETODO_IA(const QDateTime &ADataAbate, const QString &ASequencia, int ABanda,
                                                QString &ARetorno)
 {
-    registro().ConsultaSequencialIA();
+    requisicao(TIntegracao::tiConsultaSequencialIA, QString());
     ARetorno.clear();
     const QString consulta = QStringLiteral("sequenceNr=") + valorConsulta(ASequencia) + QStringLiteral("&sideNr=")
                            + QString::number(ABanda) + QStringLiteral("&slaughterDt=")
                            + ADataAbate.date().toString(QStringLiteral("yyyy-MM-dd"));
-    const bool aceito = tentativas(consulta, [this] { return AutenticacaoExceptionEcoTraceMETODO_IA(); },
-                                   [this, &consulta](const QString &token) { ExecutaConsultaSequencialIA(token, consulta); });
-    if (aceito)
-        ARetorno = FMSGRetorno;
-    return aceito;
+    const std::optional<QString> resposta = tentativas(TIntegracao::tiConsultaSequencialIA, consulta);
+    if (resposta)
+        ARetorno = *resposta;
+    return resposta.has_value();
 }
 
 } // namespace traceability

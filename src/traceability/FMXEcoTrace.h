@@ -1,12 +1,13 @@
 #pragma once
 
-#include "HttpClient.h"
+#include "HttpTransport.h"
 
 #include <QDateTime>
 #include <QString>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace db {
 class Database;
@@ -15,6 +16,7 @@ class Query;
 
 namespace traceability {
 
+class TFMXAutenticacao;
 class TFMXRecursosAPI;
 class MapaJSON;
 
@@ -31,14 +33,32 @@ enum class TIntegracao {
     tiConsultaSequencialIA,
 };
 
+// One service call going down: the operation, the address the registry
+// holds for it, the method and the body (or the query string of a GET).
+struct ServiceRequest {
+    TIntegracao operation = TIntegracao::tiCorrelacionamento;
+    QString resource;
+    QByteArray method;
+    QString body;
+};
+
+// A login's outcome: the token and the address the login went to, against
+// which resource rows that hold only a path are resolved.
+struct ServiceSession {
+    QString token;
+    QUrl origin;
+};
+
 // Client of the EcoTrace traceability service (token in "x-access-token") and
 // of the carcass-classification API (bearer token). Short-lived: create, set
 // IdApiIntegracao, CodigoEmpresaAutenticacao, then the database binding
 // (DataBaseNameLog or SQLConexao), then Identificador, call one operation.
 // Every exchange is logged in the suite's integration log. All calls block
-// the calling thread; each EcoTrace request is bounded by 1000 ms connect and
-// read time-outs, each classification request by the REST client's 30 s.
-// Passwords and tokens never reach the log or an error text.
+// the calling thread. Each EcoTrace request may take 1000 ms to connect,
+// 1000 ms of silence from the service and 10 s in all; each classification
+// request 30 s, 30 s and 60 s. A reply over 4 MB is a failed attempt; the log
+// keeps the first 64 KiB of a reply. Passwords and tokens never reach the log
+// or an error text.
 class TFMXEcoTrace {
 public:
     // The address is read from the database at each request; both arguments are unused.
@@ -47,7 +67,13 @@ public:
     TFMXEcoTrace(const TFMXEcoTrace &) = delete;
     TFMXEcoTrace &operator=(const TFMXEcoTrace &) = delete;
 
+    static HttpLimits limitesEcoTrace();
+    static HttpLimits limitesClassificacao();
+    // How much of a reply the integration log keeps, in characters.
+    static constexpr int kPrefixoLog = 64 * 1024;
+
     // ---- properties ----
+    // The last reply accepted.
     const QString &MSGRetorno() const { return FMSGRetorno; }
     const QString &DataBaseNameLog() const { return FDataBaseNameLog; }
     // Binds to the connection of that alias and builds the resource registry
@@ -73,8 +99,11 @@ public:
     void setJSONEnvio(const QString &v) { FJSONEnvio = v; }
     bool verificaAPIECOTRace() const { return FVerificaAPIECOTRace; }
     void setverificaAPIECOTRace(bool v) { FVerificaAPIECOTRace = v; }
+    // The operation last sent.
     TIntegracao Integracao() const { return FIntegracao; }
     TFMXRecursosAPI *RecursoAPI() const { return FRecursoAPI.get(); }
+    // Bounds of the requests of this client (tests shorten them).
+    void setLimites(const HttpLimits &ecoTrace, const HttpLimits &classificacao);
 
     // ---- tokens ----
     // EcoTrace login, up to three attempts, failures logged; empty when no reply came.
@@ -96,9 +125,9 @@ public:
     bool ConsultaSequencialMETODO_IA(const QDateTime &ADataAbate, const QString &ASequencia, int ABanda, QString &ARetorno);
 
     // ---- mechanics used by the operations (public for tests) ----
-    // Writes one integration log record; never throws.
+    // Writes one integration log record for the operation last sent; never throws.
     void GravaLogEcotrace(const QString &AEnvio, const QString &ARetorno);
-    // {"msg":"M","success":false} as valid JSON.
+    // {"msg":"M","success":false}, M escaped only where JSON requires it.
     static QString MontaJSONFalha(const QString &AMensagem);
     // "yyyy/mm/dd" to "dd/mm/yyyy".
     static QString FormataDataBrasileira(const QString &AData);
@@ -106,34 +135,25 @@ public:
     // LoteCodBarras and BandaCodBarras, which identify the request in the log.
     void MontaParametrosCodigoBarras(const QString &AObjeto, QString &AParametros);
 
-    HttpClient &httpClient() { return FRestClient; }
-    HttpTransport &restTransport() { return FRestTransport; }
-
 private:
-    bool EnviaRequisicaoHTTP(int AFormaToken, const QString &AToken, QString &ARetorno, const QString &ACorpo);
-    bool EnviaRequisicaoREST(int AFormaToken, const QByteArray &AMetodo, QString &ARetorno, const QString &ACorpo,
-                             const QString &AToken);
-    void ExecutaServicoHTTP(const QString &AToken, const QString &AServico, const QString &ACorpo);
-    void ExecutaServicoREST(const QString &AToken, const QString &AServico, const QString &AConsulta);
-    void SetServico(const QString &v) { FServico = v; }
-
-    void ExecutaCorrelacionamento(const QString &AToken, const QString &AJSON);
-    void ExecutaClassificacaoAbate(const QString &AToken, const QString &AJSON);
-    void ExecutaCodigoBarras(const QString &AToken, const QString &AParametros);
-    void ExecutaPesoResgate(const QString &AToken, const QString &AJSON);
-    void ExecutaAtualizaPeso(const QString &AToken, const QString &AJSON);
-    void ExecutaEscalaAbate(const QString &AToken, const QString &AJSON);
-    void ExecutaCancelaPeso(const QString &AToken, const QString &AJSON);
-    void ExecutaCancelaPesoMorto(const QString &AToken);
-    void ExecutaConsultaSequencialIA(const QString &AToken, const QString &AConsulta);
+    std::unique_ptr<TFMXAutenticacao> credenciais(int AIdApi) const;
+    ServiceRequest requisicao(TIntegracao AOperacao, const QString &ACorpo);
+    // Sends one request; the reply text when it is accepted, else throws the operator's text.
+    QString envia(const ServiceRequest &ARequisicao, const ServiceSession &ASessao);
+    QString EnviaRequisicaoHTTP(const ServiceRequest &ARequisicao, const ServiceSession &ASessao);
+    QString EnviaRequisicaoREST(const ServiceRequest &ARequisicao, const QString &AToken);
+    HttpReply enviaLogin(QUrl &AOrigem);
+    ServiceSession sessaoEcoTrace();
+    ServiceSession sessaoEcoTraceComTentativas();
+    ServiceSession sessaoClassificacao();
     void GravaCodigoBarrasCarcaca(const QString &ARetorno, qint64 AIdCarcacaPesagem);
+    void gravaLog(const QString &AEnvio, const QString &ARetorno, bool ACodigoBarras);
 
-    // Up to three attempts, each with a fresh token; every attempt is logged.
-    bool tentativas(const QString &ARequisicao, const std::function<QString()> &login,
-                    const std::function<void(const QString &)> &envia, std::exception_ptr *ultimaFalha = nullptr);
-    bool enviaRegistro(db::Query *ADataSet, const MapaJSON &AMapa, const QString &ARotina,
-                       const std::function<void(const QString &, const QString &)> &executa);
-    void sendLogin(QString &ARetorno);
+    // Up to three attempts of one operation, each with a fresh login; every
+    // attempt is logged. The accepted reply, or nothing.
+    std::optional<QString> tentativas(TIntegracao AOperacao, const QString &ACorpo,
+                                      std::exception_ptr *ultimaFalha = nullptr);
+    bool enviaRegistro(TIntegracao AOperacao, db::Query *ADataSet, const MapaJSON &AMapa, const QString &ARotina);
     QString aliasBanco() const;
     TFMXRecursosAPI &registro();
 
@@ -141,9 +161,7 @@ private:
     QString FLoteCodBarras;
     QString FBandaCodBarras;
     QString FIdentificador;
-    HttpClient FRestClient;
     QString FMSGRetorno;
-    QString FServico;
     QString FDataBaseNameLog;
     std::unique_ptr<TFMXRecursosAPI> FRecursoAPI;
     int FCodigoEmpresaAutenticacao = 0;
@@ -151,7 +169,8 @@ private:
     db::Database *FSQLConnection = nullptr;
     bool FIsDBX = false;
     TIntegracao FIntegracao = TIntegracao::tiCorrelacionamento;
-    HttpTransport FRestTransport;   // the classification API's REST client
+    HttpLimits FLimitesEcoTrace = limitesEcoTrace();
+    HttpLimits FLimitesClassificacao = limitesClassificacao();
     QString FJSONEnvio;
     bool FVerificaAPIECOTRace = false;
 };

@@ -137,7 +137,7 @@ bool writtenAsIs(char16_t c)
 
 } // namespace
 
-QString jsonString(const QString &s)
+QString jsonString(const QString &s, JsonEscaping escaping)
 {
     static const char hex[] = "0123456789ABCDEF";
     QString out;
@@ -155,9 +155,9 @@ QString jsonString(const QString &s)
         case u'\f': out += QLatin1String("\\f"); break;
         case u'\r': out += QLatin1String("\\r"); break;
         default:
-            if (c == u'/' && previous == u'<') {
+            if (c == u'/' && previous == u'<' && escaping == JsonEscaping::AsciiOnly) {
                 out += QLatin1String("\\/");
-            } else if (writtenAsIs(c)) {
+            } else if (escaping == JsonEscaping::Required ? c >= 0x20 : writtenAsIs(c)) {
                 out += QChar(c);
             } else {
                 out += QLatin1String("\\u");

@@ -55,10 +55,17 @@ private:
     std::vector<std::pair<QString, JsonValue>> m_members;
 };
 
-// A string literal with its quotes: '"' and '\' escaped, \b \t \n \f \r, "/"
-// after "<" as "\/", letters, digits and @ ! $ ' ( ) * - . _ as they are, every
-// other UTF-16 code unit as \u plus four upper-case hexadecimal digits.
-QString jsonString(const QString &s);
+enum class JsonEscaping {
+    // What the service receives: '"' and '\' escaped, \b \t \n \f \r, "/"
+    // after "<" as "\/", letters, digits and @ ! $ ' ( ) * - . _ as they are,
+    // every other UTF-16 code unit as \u plus four upper-case hexadecimal digits.
+    AsciiOnly,
+    // Only what JSON requires: '"', '\' and control characters; the rest as it is.
+    Required,
+};
+
+// A string literal with its quotes.
+QString jsonString(const QString &s, JsonEscaping escaping = JsonEscaping::AsciiOnly);
 
 // "######0.00" with a point: at least one integer digit, two decimals, rounded
 // as a decimal (shell::roundedDecimalText). Infinity and NaN throw

@@ -226,6 +226,7 @@ void adicionaValor(JsonValue &obj, db::Query &ds, const TDeDadosParaJSON &entrad
         obj.insert(chave, JsonValue(f.asString()));
         break;
     case T::tpNumeric:
+        // Only a 32-bit integer column is written as a JSON integer.
         if (f.def().type == db::FieldType::Integer)
             obj.insert(chave, JsonValue(f.asInteger()));
         else

@@ -1,9 +1,11 @@
+#include "LoopbackPeer.h"
 #include "SimulatorFixture.h"
 #include "TraceabilityDb.h"
 
 #include "TestSuiteDb.h"
 #include "traceability/FMXEcoTrace.h"
 #include "traceability/FMXRecursosAPI.h"
+#include "traceability/MapeamentoJSON.h"
 #include "traceability/TraceabilityError.h"
 
 #include "db/Query.h"
@@ -18,6 +20,7 @@ using namespace traceability;
 using servicesim::Behaviour;
 using servicesim::Target;
 using testing_support::LogRow;
+using testing_support::LoopbackPeer;
 
 namespace {
 
@@ -63,6 +66,33 @@ std::unique_ptr<db::Query> dataset(const QString &sql)
 
 QJsonObject object(const QByteArray &body) { return QJsonDocument::fromJson(body).object(); }
 
+// A service that answers its logins and misbehaves on its operations as the situation says.
+LoopbackPeer::Answer serviceAnswer(const QString &situation, const LoopbackPeer::Request &r, int countForPath)
+{
+    using Then = LoopbackPeer::Then;
+    LoopbackPeer::Answer a;
+    a.then = Then::KeepAlive;   // the connection stays open for a further request
+    if (r.path == "/Ecotrace/Autenticacao") {
+        a.pieces = {{LoopbackPeer::reply(200, "{\"token\":\"tk-" + QByteArray::number(countForPath) + "\"}"), 0}};
+        return a;
+    }
+    const QByteArray ok = LoopbackPeer::reply(200, "{\"success\":true,\"msg\":\"Peso atualizado\"}");
+    if (situation == QLatin1String("cut-off reply")) {
+        a.pieces = {{countForPath == 1 ? QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"success\":tr") : ok, 0}};
+        a.then = countForPath == 1 ? Then::Close : Then::KeepAlive;
+    } else if (situation == QLatin1String("kept-alive connection dropped")) {
+        // A request that comes on a connection already used is dropped unanswered.
+        if (r.onConnection == 1)
+            a.pieces = {{ok, 0}};
+    } else if (situation == QLatin1String("long reply")) {
+        a.pieces = {{LoopbackPeer::reply(200, "{\"success\":true,\"msg\":\"" + QByteArray(100000, 'x') + "\"}"), 0}};
+    } else if (situation == QLatin1String("oversized reply")) {
+        a.pieces = {{LoopbackPeer::reply(200, "{\"success\":true,\"msg\":\"" + QByteArray(5 * 1024 * 1024, 'x') + "\"}"), 0}};
+    }
+    // "every request dropped": no reply at all
+    return a;
+}
+
 } // namespace
 
 // The nine operations against the HTTPS simulator, with the integration log
@@ -81,10 +111,10 @@ private:
         testing_support::engineTable();
     }
 
-    std::unique_ptr<testing_support::TestSuiteDb> freshDb(db::Engine engine)
+    std::unique_ptr<testing_support::TestSuiteDb> freshDb(db::Engine engine, const QString &baseUrl = QString())
     {
         auto db = std::make_unique<testing_support::TestSuiteDb>(engine, false);
-        testing_support::seedTraceability(m_server->baseUrl(), kPassword, kIaPassword);
+        testing_support::seedTraceability(baseUrl.isEmpty() ? m_server->baseUrl() : baseUrl, kPassword, kIaPassword);
         return db;
     }
 
@@ -147,7 +177,7 @@ private slots:
             QCOMPARE(r.envio, QStringLiteral("Não foi possível autenticar o serviço. Verifique as credenciais cadastradas. "));
             QCOMPARE(r.mensagem, kSocket);
             QCOMPARE(r.situacao, kFalha);
-            QCOMPARE(object(r.retorno.toUtf8()).value(QLatin1String("success")).toBool(true), false);
+            QCOMPARE(r.retorno, QStringLiteral("{\"msg\": \"Socket Error - Servidor não Localizado\", \"success\": false}"));
             QCOMPARE(r.identificador, QStringLiteral("Lote 7-1 - Sequêncial 15 - Banda 1"));
         }
         QCOMPARE(rows[3].recurso, 18);   // the dead-weight cancellation resolved its resource first
@@ -162,6 +192,155 @@ private slots:
         QCOMPARE(ops[0].path, QStringLiteral("/Ecotrace/CancelaPesoMorto"));
         QVERIFY(ops[0].body.isEmpty());
         QCOMPARE(testing_support::logRows().size(), 6);
+    }
+
+    void threeAttemptLoginLogsTheClientsMessage_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+        for (db::Engine e : testing_support::engines()) {
+            const QByteArray n = testing_support::engineName(e).toUtf8();
+            QTest::newRow(n + " 500 with error") << int(e) << 500 << "error" << QStringLiteral("HTTP/1.1 500 Internal Server Error");
+            QTest::newRow(n + " 401 with message") << int(e) << 401 << "message" << QStringLiteral("HTTP/1.1 401 Unauthorized");
+        }
+    }
+
+    // The record of a refused login names the status the client got, not the service's body.
+    void threeAttemptLoginLogsTheClientsMessage()
+    {
+        VELKO_FETCH_ENGINE();
+        QFETCH(int, code);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        auto db = freshDb(dbEngine);
+        sim().enqueue(Target::EcoTraceLogin, status(code, key, QStringLiteral("Credenciais \"inválidas\"")), 3);
+        auto c = client();
+        QCOMPARE(c->AutenticacaoEcoTraceMETODO(), QString());
+        const auto rows = testing_support::logRows();
+        QCOMPARE(rows.size(), 3);
+        for (const LogRow &r : rows) {
+            QCOMPARE(r.mensagem, expected);
+            QCOMPARE(r.retorno, QStringLiteral("{\"msg\": \"%1\", \"success\": false}").arg(expected));
+        }
+    }
+
+    void failureTexts_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "Read timed out." << "{\"msg\":\"Read timed out.\",\"success\":false}";
+        QTest::newRow("blanks and accents stay") << QStringLiteral("Não foi possível autenticar")
+                                                 << QStringLiteral("{\"msg\":\"Não foi possível autenticar\",\"success\":false}");
+        QTest::newRow("quotes") << QStringLiteral("Lote \"7-1\" inválido")
+                                << QStringLiteral("{\"msg\":\"Lote \\\"7-1\\\" inválido\",\"success\":false}");
+        QTest::newRow("backslash") << "C:\\temp\\log" << "{\"msg\":\"C:\\\\temp\\\\log\",\"success\":false}";
+        QTest::newRow("line breaks and tab") << "a\r\nb\tc" << "{\"msg\":\"a\\r\\nb\\tc\",\"success\":false}";
+        QTest::newRow("other control characters") << QStringLiteral("x") + QChar(1) + QStringLiteral("y") + QChar(0x1F)
+                                                   << "{\"msg\":\"x\\u0001y\\u001F\",\"success\":false}";
+        QTest::newRow("slash and braces") << "</b> {x}" << "{\"msg\":\"</b> {x}\",\"success\":false}";
+        QTest::newRow("empty") << "" << "{\"msg\":\"\",\"success\":false}";
+    }
+
+    // The failure records the client builds itself: valid JSON, escaped only where JSON requires it.
+    void failureTexts()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, expected);
+        const QString text = TFMXEcoTrace::MontaJSONFalha(message);
+        QCOMPARE(text, expected);
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(doc.object().value(QLatin1String("msg")).toString(), message);
+        QVERIFY(doc.object().value(QLatin1String("success")).isBool());
+    }
+
+    void misbehavingService_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<QStringList>("situacoes");
+        QTest::addColumn<QString>("firstMessage");   // regular expression
+        const QString ok = QStringLiteral("Executada");
+        for (db::Engine e : testing_support::engines()) {
+            const QByteArray n = testing_support::engineName(e).toUtf8();
+            QTest::newRow(n + " cut-off reply") << int(e) << "cut-off reply" << true << 2 << QStringList{kFalha, ok}
+                                                << QStringLiteral("^Resposta incompleta: conexão encerrada pelo servidor antes do fim "
+                                                                  "da resposta \\(13 de 100 bytes\\)\\.$");
+            QTest::newRow(n + " kept-alive connection dropped") << int(e) << "kept-alive connection dropped" << true << 1
+                                                                << QStringList{ok} << QStringLiteral("^Peso atualizado$");
+            QTest::newRow(n + " every request dropped") << int(e) << "every request dropped" << false << 3
+                                                        << QStringList{kFalha, kFalha, kFalha}
+                                                        << QStringLiteral("^Conexão encerrada pelo servidor sem resposta\\.$");
+            QTest::newRow(n + " long reply") << int(e) << "long reply" << true << 1 << QStringList{ok} << QStringLiteral("^(x{32768}){2}$");
+            QTest::newRow(n + " oversized reply") << int(e) << "oversized reply" << false << 3
+                                                  << QStringList{kFalha, kFalha, kFalha}
+                                                  << QStringLiteral("^Resposta maior que o limite de 4 MB\\.$");
+        }
+    }
+
+    // A reply that did not arrive whole is a failed attempt and the next one
+    // follows; each attempt reaches the service exactly once (one login, one
+    // request); the log keeps the beginning of a long reply.
+    void misbehavingService()
+    {
+        VELKO_FETCH_ENGINE();
+        QFETCH(QString, situation);
+        QFETCH(bool, accepted);
+        QFETCH(int, attempts);
+        QFETCH(QStringList, situacoes);
+        QFETCH(QString, firstMessage);
+        LoopbackPeer peer([situation](const LoopbackPeer::Request &r, int count) { return serviceAnswer(situation, r, count); });
+        auto db = freshDb(dbEngine, peer.baseUrl());
+        auto ds = dataset(pesoSql());
+        auto c = client();
+        QCOMPARE(c->AtualizaPesoEcotraceMETODO(ds.get()), accepted);
+
+        QCOMPARE(peer.requestsTo("/Ecotrace/AtualizaPeso").size(), attempts);
+        QCOMPARE(peer.requestsTo("/Ecotrace/Autenticacao").size(), attempts);
+        for (const LoopbackPeer::Request &r : peer.requestsTo("/Ecotrace/AtualizaPeso"))
+            QCOMPARE(r.body, QByteArray("{\"in_dt_abate\":\"2024-03-07\",\"in_nr_sequencial\":15,\"in_nr_banda\":1,\"in_peso\":\"245.50\"}"));
+        const auto rows = testing_support::logRows();
+        QStringList got;
+        for (const LogRow &r : rows) {
+            got << r.situacao;
+            QVERIFY(r.retorno.size() <= TFMXEcoTrace::kPrefixoLog);
+            QVERIFY(r.mensagem.size() <= TFMXEcoTrace::kPrefixoLog);
+        }
+        QCOMPARE(got, situacoes);
+        QVERIFY2(QRegularExpression(firstMessage).match(rows[0].mensagem).hasMatch(), qPrintable(rows[0].mensagem.left(200)));
+        if (accepted)
+            QVERIFY(object(c->MSGRetorno().toUtf8()).value(QLatin1String("success")).toBool());   // never the fragment
+    }
+
+    void numbersByColumnWidth_data() { engineRows(); }
+
+    // Only a 32-bit integer column goes into a body as a JSON integer; a
+    // 64-bit key or a Boolean under a numeric rule is a two-decimal text.
+    void numbersByColumnWidth()
+    {
+        VELKO_FETCH_ENGINE();
+        auto db = freshDb(dbEngine);
+        for (const char *sql : {"CREATE TABLE velko_mat.t_larguras (grande BIGINT, pequeno INTEGER, curto SMALLINT, "
+                                "flag BOOLEAN, fracao DOUBLE PRECISION)",
+                                "INSERT INTO velko_mat.t_larguras VALUES (5000000000, 7, 3, TRUE, 2.5)"}) {
+            db::Query ddl;
+            ddl.setSql(QString::fromLatin1(sql));
+            ddl.execSql();
+        }
+        auto ds = dataset(QStringLiteral("SELECT grande, pequeno, curto, flag, fracao FROM velko_mat.t_larguras"));
+        const MapaJSON mapa{{"grande", "grande", TJSONTipoCampo::tpNumeric},   {"pequeno", "pequeno", TJSONTipoCampo::tpNumeric},
+                            {"curto", "curto", TJSONTipoCampo::tpNumeric},     {"flag", "flag", TJSONTipoCampo::tpNumeric},
+                            {"fracao", "fracao", TJSONTipoCampo::tpNumeric},   {"GRANDE", "grande_inteiro", TJSONTipoCampo::tpInteger},
+                            {"FLAG", "flag_booleano", TJSONTipoCampo::tpBoolean}};
+        QString json;
+        GeraJSONRegistro(ds.get(), mapa, json);
+        QCOMPARE(json, QStringLiteral("{\"grande\":\"5000000000.00\",\"pequeno\":7,\"curto\":3,\"flag\":\"1.00\",\"fracao\":\"2.50\","
+                                      "\"grande_inteiro\":5000000000,\"flag_booleano\":true}"));
     }
 
     void errorBodies_data()
@@ -513,7 +692,8 @@ private slots:
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0].envio, QStringLiteral("Problema com a geração do JSON em EnviaCorrelacionamentoAbateMETODO"));
         QCOMPARE(rows[0].mensagem, QStringLiteral("EnviaCorrelacionamentoAbate , Recurso não encontrado/não cadastrado"));
-        QCOMPARE(object(rows[0].retorno.toUtf8()).value(QLatin1String("success")).toString(), QStringLiteral("false"));
+        QCOMPARE(rows[0].retorno, QStringLiteral("{\"msg\":\"EnviaCorrelacionamentoAbate , Recurso não encontrado/não cadastrado\","
+                                                 "\"success\":\"false\"}"));
         QCOMPARE(rows[1].envio, QStringLiteral("Ocorreu uma exceção na rotina de \"SolicitaCodigoBarrasEcotraceMETODO\". "));
         QCOMPARE(rows[1].mensagem, QStringLiteral("SolicitaCodigoBarras , Recurso não encontrado/não cadastrado"));
         QCOMPARE(rows[1].recurso, 0);

@@ -135,7 +135,7 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     if (f < 0)
         return {};
     const db::FieldDef &def = m_query->fieldDefs()[size_t(f)];
-    const bool numeric = def.type == db::FieldType::Integer || def.type == db::FieldType::Float;
+    const bool numeric = db::isWholeNumber(def.type) || def.type == db::FieldType::Float;
     switch (role) {
     case Qt::DisplayRole:
         return formatValue(m_query->value(index.row(), f), def.type, m_masks.value(def.name.toUpper()), m_locale);

@@ -81,7 +81,7 @@ QString formatValue(const QVariant &value, db::FieldType type, const QString &ma
     default:
         break;
     }
-    const bool numeric = type == db::FieldType::Integer || type == db::FieldType::Float;
+    const bool numeric = db::isWholeNumber(type) || type == db::FieldType::Float;
     if (numeric) {
         bool ok = false;
         const double d = value.toDouble(&ok);
@@ -90,7 +90,7 @@ QString formatValue(const QVariant &value, db::FieldType type, const QString &ma
                 return formatNumber(d, mask, locale);
             QLocale loc = locale;
             loc.setNumberOptions(loc.numberOptions() | QLocale::OmitGroupSeparator);
-            if (type == db::FieldType::Integer)
+            if (db::isWholeNumber(type))
                 return loc.toString(qlonglong(std::llround(d)));
             return loc.toString(d, 'f', QLocale::FloatingPointShortest);
         }
