@@ -1,6 +1,7 @@
 #include "DispositivoFifo.h"
 
 #include <QFile>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,12 +18,17 @@ DispositivoFifo::DispositivoFifo(const QString &caminho) : m_caminho(caminho)
     ::mkfifo(nome.constData(), 0600);
     m_leitor = std::thread([this, nome] {
         for (;;) {
-            const int fd = ::open(nome.constData(), O_RDONLY);
+            int fd;
+            do  // signals of the process (a child ending) interrupt the wait
+                fd = ::open(nome.constData(), O_RDONLY);
+            while (fd < 0 && errno == EINTR);
             if (fd < 0)
                 return;
             char buffer[4096];
             ssize_t n;
-            while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+            while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+                if (n < 0)
+                    continue;
                 std::lock_guard trava(m_mutex);
                 m_fluxo.append(buffer, n);
             }
@@ -44,7 +50,10 @@ DispositivoFifo::~DispositivoFifo()
 
 void DispositivoFifo::escreveMarca(const QByteArray &marca)
 {
-    const int fd = ::open(QFile::encodeName(m_caminho).constData(), O_WRONLY);
+    int fd;
+    do
+        fd = ::open(QFile::encodeName(m_caminho).constData(), O_WRONLY);
+    while (fd < 0 && errno == EINTR);
     if (fd >= 0) {
         [[maybe_unused]] const ssize_t n = ::write(fd, marca.constData(), size_t(marca.size()));
         ::close(fd);
