@@ -39,6 +39,29 @@ QString destino()
     return g_pasta->filePath(QStringLiteral("lp0"));
 }
 
+// The station's carcass label job, n labels to porta.
+labels::TEtiqueta tarefaCarcaca(int n, const QString &porta)
+{
+    labels::TEtiqueta e;
+    e.imprimeTesteira = true;
+    e.qtdEtiquetas = n;
+    e.numeroCaixa = QStringLiteral("ISENTO");
+    e.cracha = QStringLiteral("0417");
+    e.banda = 1;
+    e.idCarcacaPesagem = 501.0;
+    e.idLayoutImpressao = 12;
+    e.portaImpressora = porta;
+    return e;
+}
+
+// Starts the job and runs the event loop until it has ended.
+void executaTarefa(const labels::TEtiqueta &e)
+{
+    labels::TGeraEtiquetaTesteira::CriarEtq(e, false);
+    while (labels::TGeraEtiquetaTesteira::jobsEmAndamento() > 0)
+        QTest::qWait(1);
+}
+
 void BM_EtiquetaZPL_Carcaca(benchmark::State &state)
 {
     preparaSuite();
@@ -79,15 +102,7 @@ void BM_Gerador_ImpressoraSocket(benchmark::State &state)
         return;
     }
     const int n = int(state.range(0));
-    labels::TEtiqueta e;
-    e.imprimeTesteira = true;
-    e.qtdEtiquetas = n;
-    e.numeroCaixa = QStringLiteral("ISENTO");
-    e.cracha = QStringLiteral("0417");
-    e.banda = 1;
-    e.idCarcacaPesagem = 501.0;
-    e.idLayoutImpressao = 12;
-    e.portaImpressora = QStringLiteral("GENERIC");
+    const labels::TEtiqueta e = tarefaCarcaca(n, QStringLiteral("GENERIC"));
     // The queue's first job pays the printer connection's start; not measured.
     labels::TGeraEtiquetaTesteira::CriarEtq(e, false);
     impressora.esperaTrabalhos(n, 120000);
@@ -97,9 +112,7 @@ void BM_Gerador_ImpressoraSocket(benchmark::State &state)
         const int antes = int(impressora.trabalhos().size());
         QElapsedTimer relogio;
         relogio.start();
-        labels::TGeraEtiquetaTesteira::CriarEtq(e, false);
-        while (labels::TGeraEtiquetaTesteira::jobsEmAndamento() > 0)
-            QTest::qWait(1);
+        executaTarefa(e);
         state.SetIterationTime(relogio.nsecsElapsed() / 1e9);
         if (!impressora.esperaTrabalhos(antes + n, 120000)) {
             state.SkipWithError("labels did not reach the printer");
@@ -116,21 +129,11 @@ void BM_Gerador_ImpressoraSocket(benchmark::State &state)
 void BM_Gerador_Dispositivo(benchmark::State &state)
 {
     preparaSuite();
-    labels::TEtiqueta e;
-    e.imprimeTesteira = true;
-    e.qtdEtiquetas = int(state.range(0));
-    e.numeroCaixa = QStringLiteral("ISENTO");
-    e.cracha = QStringLiteral("0417");
-    e.banda = 1;
-    e.idCarcacaPesagem = 501.0;
-    e.idLayoutImpressao = 12;
-    e.portaImpressora = destino();
+    const labels::TEtiqueta e = tarefaCarcaca(int(state.range(0)), destino());
     for (auto _ : state) {
         QElapsedTimer relogio;
         relogio.start();
-        labels::TGeraEtiquetaTesteira::CriarEtq(e, false);
-        while (labels::TGeraEtiquetaTesteira::jobsEmAndamento() > 0)
-            QTest::qWait(1);
+        executaTarefa(e);
         state.SetIterationTime(relogio.nsecsElapsed() / 1e9);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
