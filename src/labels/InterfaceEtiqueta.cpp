@@ -6,6 +6,9 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace labels {
 
@@ -54,10 +57,30 @@ void executaNaTela(const std::function<void()> &f)
         }
     };
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
+    if (!app || QThread::currentThread() == app->thread()) {
         protegida();
-    else
-        QMetaObject::invokeMethod(app, protegida, Qt::BlockingQueuedConnection);
+        return;
+    }
+    // A queued call that this thread waits for. The lock is held from before
+    // the call is posted until the wait starts and again from the end of the
+    // call, so what either thread wrote is seen by the other.
+    struct Entrega {
+        std::mutex mutex;
+        std::condition_variable feitoCond;
+        bool feito = false;
+    };
+    auto entrega = std::make_shared<Entrega>();
+    std::unique_lock trava(entrega->mutex);
+    QMetaObject::invokeMethod(
+        app,
+        [entrega, &protegida] {
+            std::lock_guard naTela(entrega->mutex);
+            protegida();
+            entrega->feito = true;
+            entrega->feitoCond.notify_all();
+        },
+        Qt::QueuedConnection);
+    entrega->feitoCond.wait(trava, [&entrega] { return entrega->feito; });
 }
 
 } // namespace labels
