@@ -11,7 +11,7 @@ PKGS=(
   libsqlite3-dev libpq-dev postgresql postgresql-contrib
   libssl-dev openssl
   libbenchmark-dev libgtest-dev
-  cups cups-client cups-bsd
+  cups cups-client cups-bsd libcups2-dev
   poppler-utils
   clang libclang-rt-14-dev
   ccache

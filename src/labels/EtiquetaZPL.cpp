@@ -1,0 +1,162 @@
+#include "EnviaTextoImpressora.h"
+#include "ErroEtiqueta.h"
+#include "TParametrosEtiqueta.h"
+
+#include "db/Query.h"
+#include "shell/U_Global_Library.h"
+
+namespace labels {
+
+namespace {
+
+const QString kDataBase = QStringLiteral("Data_Base");
+
+QString codigoResolucao()
+{
+    db::Query q(kDataBase);
+    q.setSql(QStringList{QStringLiteral(" select B.RESOLUCAO_IMPRESSORA_ZEBRA "),
+                         QStringLiteral("   from velko_pcp.parametro_balanca b "),
+                         QStringLiteral("  where b.codigo_empresa = :codigo_empresa "),
+                         QStringLiteral("    and b.estacao = :estacao ")});
+    const QVariant empresa = RetornaEmpresa();
+    if (empresa.isNull())
+        q.paramByName(QStringLiteral("codigo_empresa")).setNull(db::ParamType::Integer);
+    else
+        q.paramByName(QStringLiteral("codigo_empresa")).setInteger(empresa.toLongLong());
+    q.paramByName(QStringLiteral("estacao")).setString(RetornaNomeTerminal());
+    q.open();
+    if (q.isEmpty())
+        return QStringLiteral("1");
+    return q.fieldByName(QStringLiteral("RESOLUCAO_IMPRESSORA_ZEBRA")).asString();
+}
+
+struct Resolucao {
+    const char *codigo;
+    const char *coluna;
+    const char *nome;
+};
+constexpr Resolucao kResolucoes[] = {
+    {"1", "LAYOUT_ETIQUETA", "203 dpi"},
+    {"2", "LAYOUT_ETIQUETA_300dpi", "300 dpi"},
+    {"3", "LAYOUT_ETIQUETA_600dpi", "600 dpi"},
+};
+
+// Types and binds one parameter; false when the value does not fit the type.
+bool vincula(db::Param &p, const TParametrosEtiqueta &e)
+{
+    const QVariant &v = e.valor;
+    const bool nulo = !v.isValid() || v.isNull() ||
+                      (v.typeId() == QMetaType::QDateTime && !v.toDateTime().isValid()) ||
+                      (v.typeId() == QMetaType::QDate && !v.toDate().isValid());
+    bool ok = true;
+    switch (e.tipoDados) {
+    case ftString:
+        nulo ? p.setNull(db::ParamType::String) : p.setString(v.toString());
+        return true;
+    case ftInteger:
+        if (nulo) {
+            p.setNull(db::ParamType::Integer);
+            return true;
+        }
+        p.setInteger(v.toLongLong(&ok));
+        if (!ok) {  // an integral float such as 2.0 is still an integer
+            const double d = v.toDouble(&ok);
+            ok = ok && d == double(qlonglong(d));
+            if (ok)
+                p.setInteger(qlonglong(d));
+        }
+        return ok;
+    case ftFloat:
+        if (nulo) {
+            p.setNull(db::ParamType::Float);
+            return true;
+        }
+        p.setFloat(v.toDouble(&ok));
+        return ok;
+    case ftDateTime: {
+        if (nulo) {
+            p.setNull(db::ParamType::DateTime);
+            return true;
+        }
+        const QDateTime dt = v.toDateTime();
+        if (!dt.isValid())
+            return false;
+        p.setDateTime(dt);
+        return true;
+    }
+    case ftUnknown:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
+bool TParametrosEtiquetaList::ImprimeEtiquetaZPL(const QString &porta, const QString &sqlFixa, const QString &resolucao,
+                                                 double idLayout)
+{
+    const QString codigo = resolucao.isEmpty() ? codigoResolucao() : resolucao;
+    const QString id = idLayoutTexto(idLayout);
+
+    db::Query layout(kDataBase);
+    layout.setSql(QStringList{
+        QStringLiteral("SELECT L.SQL, L.LAYOUT_ETIQUETA, L.LAYOUT_ETIQUETA_300dpi, L.LAYOUT_ETIQUETA_600dpi "),
+        QStringLiteral("  FROM VELKO_VEN.LAYOUT_EXP L "),
+        QStringLiteral(" WHERE L.ID_LAYOUT_EXP = :ID_LAYOUT_EXP "),
+        QStringLiteral("   AND L.NOVO_LAYOUT = 1 ")});
+    layout.paramByName(QStringLiteral("ID_LAYOUT_EXP")).setFloat(idLayout);
+    layout.open();
+    if (layout.isEmpty())
+        throw ErroEtiqueta(QStringLiteral("Layout Etiqueta (%1) não localizado. Por favor verifique.").arg(id));
+    QString comando = layout.fieldByName(QStringLiteral("SQL")).asString();
+    if (comando.trimmed().isEmpty())
+        throw ErroEtiqueta(
+            QStringLiteral("O campo Comando SQL do Layout Etiqueta (%1) está vazio. Por favor verifique.").arg(id));
+    QString modelo;
+    for (const Resolucao &r : kResolucoes) {
+        if (codigo != QLatin1String(r.codigo))
+            continue;
+        modelo = layout.field(layout.fieldIndex(QLatin1String(r.coluna))).asString();
+        if (modelo.trimmed().isEmpty())
+            throw ErroEtiqueta(QStringLiteral("O campo Código ZPL %1 do Layout Etiqueta (%2) está vazio. Por favor verifique.")
+                                   .arg(QLatin1String(r.nome), id));
+    }
+    if (!sqlFixa.isEmpty())
+        comando = sqlFixa;
+
+    db::Query dados(kDataBase);
+    dados.setSql(comando);
+    const QStringList nomes = dados.prepare();
+    for (const QString &nome : nomes)
+        if (!GetParam(nome))
+            throw ErroEtiqueta(
+                QStringLiteral("Parâmetro (%1) informado no SQL do Layout de Etiqueta (%2) não previsto na Rotina de Impressão")
+                    .arg(nome, id));
+    for (const QString &nome : nomes) {
+        const TParametrosEtiqueta &entrada = *GetParam(nome);
+        if (!vincula(dados.paramByName(nome), entrada))
+            throw ErroEtiqueta(QStringLiteral("Atenção Problemas no parâmetro %1 com valor %2 e tipo de dados %3")
+                                   .arg(nome, entrada.valor.toString())
+                                   .arg(int(entrada.tipoDados)));
+    }
+
+    dados.open();
+    for (dados.first(); !dados.eof(); dados.next()) {
+        QString texto = modelo;
+        for (int c = 0; c < dados.fieldCount(); ++c) {
+            const db::Field campo = dados.field(c);
+            const QString &nome = campo.def().displayName;
+            const QString marca = QStringLiteral("<<") + nome + QStringLiteral(">>");
+            if (texto.contains(marca))
+                texto.replace(marca, campo.asString(), Qt::CaseInsensitive);
+            const QString marcaUnicode = QStringLiteral("<<UNICODE ") + nome + QStringLiteral(">>");
+            if (texto.contains(marcaUnicode))
+                texto.replace(marcaUnicode, HexParaTexto(campo.asString().toLocal8Bit()), Qt::CaseInsensitive);
+        }
+        EnviaTextoImpressora(texto, porta);
+        SetarDataUtilizacaoLayout(kDataBase, idLayout);
+    }
+    return true;
+}
+
+} // namespace labels

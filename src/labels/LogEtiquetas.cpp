@@ -1,0 +1,3 @@
+#include "LogEtiquetas.h"
+
+Q_LOGGING_CATEGORY(logEtiquetas, "velko.labels")

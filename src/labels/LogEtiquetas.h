@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// Diagnostic lines of label printing ("velko.labels").
+Q_DECLARE_LOGGING_CATEGORY(logEtiquetas)

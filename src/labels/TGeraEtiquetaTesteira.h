@@ -1,0 +1,87 @@
+#pragma once
+
+#include "TEtiqueta.h"
+
+#include <QThread>
+#include <atomic>
+#include <optional>
+
+namespace db {
+class Query;
+}
+
+namespace labels {
+
+class InterfaceEtiqueta;
+class TParametrosEtiquetaList;
+
+// The label generator: one worker thread per label job. It makes the labels
+// the job asks for, prints them and updates the calling screen through an
+// InterfaceEtiqueta, then frees itself. Jobs that do not use the print spooler
+// run one at a time. Its statements run on the thread's own database session.
+class TGeraEtiquetaTesteira : public QThread {
+    Q_OBJECT
+public:
+    // Starts a job on a copy of etq. The object frees itself when the job
+    // ends: the caller keeps no reference. ui: the screen side (null: the one
+    // installed with definirInterfaceEtiqueta). Call it from the user-interface thread.
+    static void CriarEtq(const TEtiqueta &etq, bool etqInterna, InterfaceEtiqueta *ui = nullptr);
+
+    // Jobs started and not yet freed (for a host that must wait before unloading).
+    static int jobsEmAndamento();
+
+    ~TGeraEtiquetaTesteira() override;
+
+protected:
+    void run() override;
+
+private:
+    TGeraEtiquetaTesteira(const TEtiqueta &etq, bool etqInterna, InterfaceEtiqueta *ui);
+
+    void Execute();
+    void Inicializa();
+    void fazEtiqueta();
+    void marcaSegundaVia(int valor);
+    void registraSegundaVia();
+    bool ImprimeLayout(bool secundario);
+    bool imprimeLayoutNovo(const QString &comando, double idLayout);
+    void montaParametros(TParametrosEtiquetaList &lista, const QStringList &declarados);
+    void mostraErro(const QString &texto);
+
+    // Screen side, on the user-interface thread.
+    void MostraMensagem();
+    void IniciaStatus();
+    void IniciaBarraProgresso();
+    void AvancaBarraProgresso();
+    void AtualizaStatusImpressas();
+    void AtualizaRastreabilidade();
+    void AtualizaResumo();
+    void AtualizaBuscaPallet();
+    void AtualizaSaldoProducao();
+    void MostraConfirmacaoPesagem();
+    void OcultaConfirmacaoPesagem();
+
+    // Box numbering, box-label validation, stock records and classic layouts.
+    QString GeraNumeroCaixa();
+    void ValidaEtiquetaTesteira();
+    void GravaLoteEntrada();
+    void GravaLotesAbate();
+    void OcupaPrateleira();
+    // The outcome of a classic layout; nothing when it left early.
+    std::optional<bool> ImprimeLayoutClassico(db::Query &layout, double idLayout);
+    void naoDisponivel(const QString &oQue);
+
+    bool validouEtq = false;
+    bool etiquetaImpressa = false;
+    bool Impressaodll = false;
+    QString mensagemSincronizada;
+    int tamanhoFonteMsg = 0;
+    bool disparaSomErro = false;
+    int quantidadeEtiquetasInternas = 0;
+    TEtiqueta etiqueta;
+    QString dataBaseNameThread;
+    std::atomic<bool> FprocessoTerminado{false};
+    InterfaceEtiqueta *m_ui;
+};
+
+} // namespace labels

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace testing_support {
+
+// A loopback socket printer: every connection is one job; its bytes are kept
+// in arrival order once the sender closes.
+class ImpressoraSocket : public QObject {
+    Q_OBJECT
+public:
+    ImpressoraSocket();
+    quint16 porta() const { return m_servidor.serverPort(); }
+    QString uri() const;
+    const QList<QByteArray> &trabalhos() const { return m_trabalhos; }
+    // Waits (running the event loop) until n jobs arrived; false after the timeout.
+    bool esperaTrabalhos(int n, int timeoutMs = 30000);
+
+private:
+    QTcpServer m_servidor;
+    QList<QByteArray> m_trabalhos;
+};
+
+// The project's private CUPS scheduler (scripts/cups-server.sh) on a folder of
+// its own; the process's CUPS_SERVER points at it while the object lives.
+class EscalonadorCups {
+public:
+    EscalonadorCups();
+    ~EscalonadorCups();
+    bool ativo() const { return !m_servidor.isEmpty(); }
+    const QString &erro() const { return m_erro; }
+    const QString &servidor() const { return m_servidor; }
+    bool adicionaFila(const QString &nome, const QString &uri);
+    bool filaPadrao(const QString &nome);
+
+private:
+    bool script(const QStringList &args, QString *saida = nullptr);
+    QTemporaryDir m_pai;
+    QString m_pasta;
+    QString m_servidor;
+    QString m_erro;
+};
+
+} // namespace testing_support
