@@ -18,6 +18,13 @@ QString Dialect::callStatement(const QString &qualifiedName, const QString &args
     return QStringLiteral("SELECT ") + routine(qualifiedName, args);
 }
 
+QString Dialect::quoteIdentifier(const QString &name) const
+{
+    QString inner = name;
+    inner.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + inner + u'"';
+}
+
 QVariant Dialect::toDriver(const Param &p) const
 {
     if (p.isNull())

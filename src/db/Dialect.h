@@ -45,6 +45,10 @@ public:
     // Statement that runs a server routine (procedure or function) for its effect.
     QString callStatement(const QString &qualifiedName, const QString &args = {}) const;
 
+    // A column name as a quoted identifier: whatever the name holds, it stays
+    // one name in the statement (inner double quotes doubled).
+    QString quoteIdentifier(const QString &name) const;
+
     // Statement that opens an explicit transaction; empty when the driver's own
     // begin serves.
     virtual QString beginStatement() const { return {}; }
