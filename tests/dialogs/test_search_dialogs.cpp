@@ -10,6 +10,7 @@
 #include "shell/Excecoes.h"
 #include "shell/Mensagens.h"
 #include "shell/forms/DatasetGrid.h"
+#include "shell/forms/Idioma.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -123,6 +124,7 @@ private slots:
 
     void predicado_data();
     void predicado();
+    void idioma();
     void ordenacaoDoTexto_data();
     void ordenacaoDoTexto();
 
@@ -176,6 +178,25 @@ void TestSearchDialogs::predicado()
     QCOMPARE(c.texto, texto);
     QCOMPARE(c.valor, ligado);
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, pesquisa::Predicado(QStringLiteral("OR 1=1 --"), valor));
+}
+
+void TestSearchDialogs::idioma()
+{
+    TF_PesquisaGlobal5Report d;
+    shell::setLanguage(3);
+    const QString cancela = d.B_Cancela->text();
+    const QString primeiro = d.ComboBox2->itemText(0);
+    const QString chave = d.ComboBox2->itemData(0).toString();
+    const QString todos = d.btnSelecionarTodos->text();
+    const QString mensagem = TF_PesquisaGlobal5Report::mensagemSituacao();
+    shell::setLanguage(1);
+    QCOMPARE(cancela, QStringLiteral("&Cancel"));
+    QCOMPARE(primeiro, QStringLiteral("Starting"));
+    QCOMPARE(chave, QStringLiteral("Iniciado"));  // the comparison itself does not change
+    QCOMPARE(todos, QStringLiteral("Select All"));
+    QCOMPARE(mensagem, QStringLiteral("Choose one of the states, \"Active\" or \"Inactive\" !"));
+    QCOMPARE(d.B_Cancela->text(), QStringLiteral("&Cancela"));
+    QCOMPARE(d.ComboBox2->itemText(0), QStringLiteral("Iniciado"));
 }
 
 void TestSearchDialogs::ordenacaoDoTexto_data()
