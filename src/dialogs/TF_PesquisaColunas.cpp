@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
 
@@ -73,6 +74,13 @@ void TF_PesquisaColunas::defineOperadores(const QStringList &operadores)
     // The shown text follows the language; the comparison is the item's data.
     for (const QString &op : operadores)
         ComboBox2->addItem(tr(op.toUtf8().constData()), op);
+}
+
+void TF_PesquisaColunas::pesquisaSoComTexto()
+{
+    B_Pesquisa->setEnabled(!Word_Search->text().isEmpty());
+    connect(Word_Search, &QLineEdit::textChanged, this,
+            [this](const QString &texto) { B_Pesquisa->setEnabled(!texto.isEmpty()); });
 }
 
 QStringList TF_PesquisaColunas::operadores() const

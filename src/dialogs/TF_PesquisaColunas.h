@@ -33,6 +33,8 @@ protected:
     // "Iniciado" first (third and fourth).
     static QStringList operadoresContendoPrimeiro();
     static QStringList operadoresIniciadoPrimeiro();
+    // The search button is enabled only while there is search text.
+    void pesquisaSoComTexto();
     // The comparisons of this dialog, in order.
     void defineOperadores(const QStringList &operadores);
     // Fills ComboBox1 with the query's columns (shown as the caller wrote

@@ -6,7 +6,6 @@
 #include "shell/forms/DatasetGrid.h"
 #include "shell/forms/DatasetModel.h"
 
-#include <QAbstractProxyModel>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -92,12 +91,7 @@ void TF_PesquisaGlobal::CliqueTitulo(int coluna)
 
 void OrdenaGridPorColuna(QAbstractItemView *grid, int coluna)
 {
-    if (!grid)
-        return;
-    const QAbstractItemModel *m = grid->model();
-    while (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(m))
-        m = proxy->sourceModel();
-    const auto *modelo = qobject_cast<const shell::DatasetModel *>(m);
+    const shell::DatasetModel *modelo = shell::DatasetModel::behind(grid);
     if (!modelo || !modelo->query())
         return;
     db::Query &q = *modelo->query();

@@ -15,9 +15,7 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget *parent) : TF_PesquisaGlobal2(par
 {
     setObjectName(QStringLiteral("F_PesquisaGlobal5"));
     defineOperadores(operadoresIniciadoPrimeiro());
-    B_Pesquisa->setEnabled(false);
-    connect(Word_Search, &QLineEdit::textChanged, this,
-            [this](const QString &texto) { B_Pesquisa->setEnabled(!texto.isEmpty()); });
+    pesquisaSoComTexto();
     // After every opening (the model has taken the new rows by then).
     auto anterior = Query.afterOpen;
     Query.afterOpen = [this, anterior](db::Query &q) {

@@ -25,9 +25,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *parent) : TF_Pesquis
 {
     setObjectName(QStringLiteral("F_PesquisaGlobal5Report"));
     defineOperadores(operadoresIniciadoPrimeiro());
-    B_Pesquisa->setEnabled(false);
-    connect(Word_Search, &QLineEdit::textChanged, this,
-            [this](const QString &texto) { B_Pesquisa->setEnabled(!texto.isEmpty()); });
+    pesquisaSoComTexto();
 
     // Ticks stay in memory: cached updates that are never applied.
     Query.setCachedUpdates(true);

@@ -22,24 +22,18 @@
 #include <QToolButton>
 
 using testing_support::TestSuiteDb;
+using testing_support::execSql;
 
 namespace {
-
-void exec(const QString &sql)
-{
-    db::Query q;
-    q.setSql(sql);
-    q.execSql();
-}
 
 // The rows every search looks at: a quote, an accent, an inactive row.
 void criaTabela()
 {
-    exec(QStringLiteral("CREATE TABLE velko.t_pesquisa (id INTEGER PRIMARY KEY, nome VARCHAR(60), ativo INTEGER)"));
+    execSql(QStringLiteral("CREATE TABLE velko.t_pesquisa (id INTEGER PRIMARY KEY, nome VARCHAR(60), ativo INTEGER)"));
     const char *linhas[] = {"(1, 'Alfa', 1)", "(2, 'Beta', 1)", "(3, 'Gama d''Água', 1)", "(4, 'Delta', 0)",
                             "(5, 'Alfabeto', 1)", "(6, 'três', 1)"};
     for (const char *l : linhas)
-        exec(QStringLiteral("INSERT INTO velko.t_pesquisa (id, nome, ativo) VALUES ") + QString::fromUtf8(l));
+        execSql(QStringLiteral("INSERT INTO velko.t_pesquisa (id, nome, ativo) VALUES ") + QString::fromUtf8(l));
 }
 
 int linhasNaTabela()
