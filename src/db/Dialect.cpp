@@ -25,6 +25,13 @@ ParsedSql Dialect::engineStatement(const QString &written) const
     return parsed;
 }
 
+QString Dialect::quoteIdentifier(const QString &name) const
+{
+    QString inner = name;
+    inner.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + inner + u'"';
+}
+
 QVariant Dialect::toDriver(const Param &p) const
 {
     if (p.isNull())

@@ -57,6 +57,10 @@ public:
     // Statement that opens an explicit transaction.
     virtual QString beginStatement() const { return QStringLiteral("BEGIN"); }
 
+    // A column name as a quoted identifier: whatever the name holds, it stays
+    // one name in the statement (inner double quotes doubled).
+    QString quoteIdentifier(const QString &name) const;
+
     // Statement that enables a database role for the session; empty when the
     // engine has no roles. The password is the installation's setting.
     virtual QString enableRole(const QString &role, const QString &password) const = 0;

@@ -138,6 +138,20 @@ void userFn(sqlite3_context *ctx, int, sqlite3_value **)
     sqlite3_result_text(ctx, user->constData(), int(user->size()), SQLITE_TRANSIENT);
 }
 
+// upper() and lower() over the whole of Unicode, as the suite's server folds
+// case; SQLite's own fold only the ASCII letters ("três" stays "TRêS").
+void caseFn(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])));
+    const bool toUpper = sqlite3_user_data(ctx) != nullptr;
+    const QByteArray folded = (toUpper ? text.toUpper() : text.toLower()).toUtf8();
+    sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
 // The suite file runs in WAL mode: a session's open transaction does not keep
 // another session (the label thread, another station) from reading, and
 // readers do not hold up a commit. A file in another mode is moved to WAL when
@@ -397,6 +411,8 @@ void SqliteDialect::initSession(QSqlDatabase &session) const
     exec(session, QStringLiteral("PRAGMA foreign_keys = ON"));
     ensureWal(session);
     exec(session, QStringLiteral("PRAGMA busy_timeout = 15000"));
+    // LIKE tells letter case apart, as on the suite's server.
+    exec(session, QStringLiteral("PRAGMA case_sensitive_like = ON"));
 
     sqlite3 *h = handleOf(session);
     QString user = session.userName();
@@ -406,6 +422,11 @@ void SqliteDialect::initSession(QSqlDatabase &session) const
     auto *userData = new QByteArray(user.toUpper().toUtf8());
     sqlite3_create_function_v2(h, "suite_user", 0, SQLITE_UTF8, userData, userFn, nullptr, nullptr,
                                [](void *p) { delete static_cast<QByteArray *>(p); });
+    static int upperTag = 1;
+    sqlite3_create_function_v2(h, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &upperTag, caseFn, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(h, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, caseFn, nullptr, nullptr,
+                               nullptr);
     sqlite3_create_function_v2(h, "suite_nextval", 1, SQLITE_UTF8, new SequenceConnection, nextvalFn, nullptr, nullptr,
                                [](void *p) { delete static_cast<SequenceConnection *>(p); });
 

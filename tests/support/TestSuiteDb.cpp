@@ -1,6 +1,7 @@
 #include "TestSuiteDb.h"
 
 #include "db/DatabaseError.h"
+#include "db/Query.h"
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
@@ -54,6 +55,13 @@ QList<db::Engine> engines()
 QString engineName(db::Engine e)
 {
     return e == db::Engine::SQLite ? QStringLiteral("sqlite") : QStringLiteral("postgres");
+}
+
+void execSql(const QString &sql)
+{
+    db::Query q;
+    q.setSql(sql);
+    q.execSql();
 }
 
 bool engineAvailable(db::Engine e)

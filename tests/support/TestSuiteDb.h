@@ -46,6 +46,9 @@ private:
 // Skips (or, with VELKO_REQUIRE_PG set, fails) a PostgreSQL row when no server is configured.
 bool engineAvailable(db::Engine e);
 
+// Runs a statement that returns no rows on "Data_Base".
+void execSql(const QString &sql);
+
 } // namespace testing_support
 
 // Declares `dbEngine` from the "engine" column; skips the row when the engine is

@@ -4,6 +4,7 @@
 #include "shell/Excecoes.h"
 
 #include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QItemSelectionModel>
 
 namespace shell {
@@ -83,6 +84,14 @@ int DatasetModel::columnOfField(const QString &field) const
         if (fieldName(c).compare(field, Qt::CaseInsensitive) == 0)
             return c;
     return -1;
+}
+
+const DatasetModel *DatasetModel::behind(const QAbstractItemView *view)
+{
+    const QAbstractItemModel *m = view ? view->model() : nullptr;
+    while (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(m))
+        m = proxy->sourceModel();
+    return qobject_cast<const DatasetModel *>(m);
 }
 
 void DatasetModel::reload()

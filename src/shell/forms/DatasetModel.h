@@ -40,6 +40,10 @@ public:
     int fieldIndex(int column) const;
     int columnOfField(const QString &field) const;
 
+    // The dataset model a grid shows, also through sorting or filtering
+    // proxies; null for a grid over anything else.
+    static const DatasetModel *behind(const QAbstractItemView *view);
+
     // Takes the query's rows again.
     void reload();
     // Makes the view's current row the query's current row.

@@ -14,7 +14,6 @@
 #include "shell/U_Global_Library.h"
 
 #include <QAbstractItemView>
-#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -493,12 +492,7 @@ void TF_DetailGrid5::connectTitleClicks(QTableView *grid)
 
 void TF_DetailGrid5::CliqueTitulo(QAbstractItemView *grid, int column)
 {
-    if (!grid)
-        return;
-    const QAbstractItemModel *m = grid->model();
-    while (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(m))
-        m = proxy->sourceModel();
-    const auto *model = qobject_cast<const shell::DatasetModel *>(m);
+    const shell::DatasetModel *model = shell::DatasetModel::behind(grid);
     if (!model || !model->query())
         return;
     WaitCursor wait;

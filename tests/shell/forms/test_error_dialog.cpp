@@ -21,15 +21,9 @@
 #include <QToolButton>
 
 using testing_support::TestSuiteDb;
+using testing_support::execSql;
 
 namespace {
-
-void exec(const QString &sql)
-{
-    db::Query q;
-    q.setSql(sql);
-    q.execSql();
-}
 
 int inconsistencias()
 {
@@ -194,7 +188,7 @@ void TestErrorDialog::translationFailureShowsTechnicalText()
         if (!testing_support::engineAvailable(db::Engine::PostgreSQL))
             QSKIP("PostgreSQL not configured (VELKO_TEST_PG)");
         suiteDb = std::make_unique<TestSuiteDb>(db::Engine::PostgreSQL);
-        exec(QStringLiteral("DROP FUNCTION velko.pkg_erro_mensagem_erro(text)"));
+        execSql(QStringLiteral("DROP FUNCTION velko.pkg_erro_mensagem_erro(text)"));
     }
     const QString tecnica = QStringLiteral("ORA-03113: end-of-file on communication channel");
     TF_Erro erro;
@@ -282,7 +276,7 @@ void TestErrorDialog::ctbOnline()
     QCOMPARE(inconsistencias(), 0);
     QVERIFY(!suiteDb.database().inTransaction());
     // Nothing of this session is left waiting for the next report.
-    exec(suiteDb.database().dialect().callStatement(
+    execSql(suiteDb.database().dialect().callStatement(
         QStringLiteral("VELKO_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia")));
     QCOMPARE(inconsistencias(), 0);
 }
@@ -309,8 +303,8 @@ void TestErrorDialog::reportRendersItsTexts()
         QSKIP("pdftotext (poppler-utils) is not installed");
 
     TestSuiteDb suiteDb(dbEngine);
-    exec(QStringLiteral("INSERT INTO velko_fis.empresa (codigo_empresa, razao_social) VALUES (7, 'Frigorifico Teste')"));
-    exec(suiteDb.database().dialect().callStatement(QStringLiteral("VELKO.PKG_VELKO.SET_EMPRESA"), QStringLiteral("7")));
+    execSql(QStringLiteral("INSERT INTO velko_fis.empresa (codigo_empresa, razao_social) VALUES (7, 'Frigorifico Teste')"));
+    execSql(suiteDb.database().dialect().callStatement(QStringLiteral("VELKO.PKG_VELKO.SET_EMPRESA"), QStringLiteral("7")));
     // Longer than the grid's 250 characters: the printed line shows all of it.
     const QString longa = QStringLiteral("Lançamento sem contrapartida ").repeated(12) + QStringLiteral("FIMDESCRICAO");
     for (int i = 0; i < linhas; ++i)

@@ -23,15 +23,9 @@
 #include <QVBoxLayout>
 
 using testing_support::TestSuiteDb;
+using testing_support::execSql;
 
 namespace {
-
-void exec(const QString &sql)
-{
-    db::Query q;
-    q.setSql(sql);
-    q.execSql();
-}
 
 QString nomeNoBanco(int id)
 {
@@ -59,10 +53,10 @@ struct Tabela {
 
     Tabela()
     {
-        exec(QStringLiteral("CREATE TABLE velko.t_forms (id INTEGER PRIMARY KEY, nome VARCHAR(30))"));
-        exec(QStringLiteral("INSERT INTO velko.t_forms (id, nome) VALUES (1, 'um')"));
-        exec(QStringLiteral("INSERT INTO velko.t_forms (id, nome) VALUES (2, 'dois')"));
-        exec(QStringLiteral("INSERT INTO velko.t_forms (id, nome) VALUES (3, 'três')"));
+        execSql(QStringLiteral("CREATE TABLE velko.t_forms (id INTEGER PRIMARY KEY, nome VARCHAR(30))"));
+        execSql(QStringLiteral("INSERT INTO velko.t_forms (id, nome) VALUES (1, 'um')"));
+        execSql(QStringLiteral("INSERT INTO velko.t_forms (id, nome) VALUES (2, 'dois')"));
+        execSql(QStringLiteral("INSERT INTO velko.t_forms (id, nome) VALUES (3, 'três')"));
         q.setSql(QStringLiteral("SELECT id, nome FROM velko.t_forms"));
         q.setCachedUpdates(true);
         q.setUpdateObject(&upd);
@@ -670,7 +664,7 @@ void TestFormFrames::permissions()
     QVERIFY(!form.NO_Update);
     QVERIFY(!form.NO_Delete);
 
-    exec(QStringLiteral("INSERT INTO velko_rh.permissao_tela (usuario, tela, no_insert, no_update, no_delete) "
+    execSql(QStringLiteral("INSERT INTO velko_rh.permissao_tela (usuario, tela, no_insert, no_update, no_delete) "
                         "VALUES ('*', '*', 0, 1, 1)"));
     form.LePermissoes();
     QVERIFY(!form.NO_Insert);
@@ -678,9 +672,9 @@ void TestFormFrames::permissions()
     QVERIFY(form.NO_Delete);
 
     // The form is the session's current screen: its own row wins over the general one.
-    exec(QStringLiteral("INSERT INTO velko_rh.permissao_tela (usuario, tela, no_insert, no_update, no_delete) "
+    execSql(QStringLiteral("INSERT INTO velko_rh.permissao_tela (usuario, tela, no_insert, no_update, no_delete) "
                         "VALUES ('*', 'TF_DetailGrid5', 1, 0, 0)"));
-    exec(QStringLiteral("INSERT INTO velko_rh.permissao_tela (usuario, tela, no_insert, no_update, no_delete) "
+    execSql(QStringLiteral("INSERT INTO velko_rh.permissao_tela (usuario, tela, no_insert, no_update, no_delete) "
                         "VALUES ('*', 'TF_OutraTela', 1, 1, 1)"));
     form.LePermissoes();
     QVERIFY(form.NO_Insert);
@@ -693,7 +687,7 @@ void TestFormFrames::readOnlyMode()
     VELKO_FETCH_ENGINE();
     TestSuiteDb suiteDb(dbEngine);
     Tabela t;
-    exec(QStringLiteral("INSERT INTO velko_rh.permissao_tela (usuario, tela, no_insert, no_update, no_delete) "
+    execSql(QStringLiteral("INSERT INTO velko_rh.permissao_tela (usuario, tela, no_insert, no_update, no_delete) "
                         "VALUES ('*', '*', 0, 1, 0)"));
     TF_DetailGrid5 form;
     auto *grid = new QTableView(form.clientArea());
@@ -761,9 +755,9 @@ void TestFormFrames::datasetModel()
 {
     VELKO_FETCH_ENGINE();
     TestSuiteDb suiteDb(dbEngine);
-    exec(QStringLiteral("CREATE TABLE velko.t_model (id INTEGER, peso DOUBLE PRECISION, dia DATE, obs VARCHAR(20))"));
-    exec(QStringLiteral("INSERT INTO velko.t_model VALUES (1, 1234567.89, '2026-03-07', 'a')"));
-    exec(QStringLiteral("INSERT INTO velko.t_model VALUES (2, 0.25, '2026-03-08', NULL)"));
+    execSql(QStringLiteral("CREATE TABLE velko.t_model (id INTEGER, peso DOUBLE PRECISION, dia DATE, obs VARCHAR(20))"));
+    execSql(QStringLiteral("INSERT INTO velko.t_model VALUES (1, 1234567.89, '2026-03-07', 'a')"));
+    execSql(QStringLiteral("INSERT INTO velko.t_model VALUES (2, 0.25, '2026-03-08', NULL)"));
     db::Query q;
     q.setSql(QStringLiteral("SELECT id AS \"Código\", peso, dia, obs FROM velko.t_model ORDER BY id"));
     shell::DatasetModel model(&q);
