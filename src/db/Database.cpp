@@ -258,12 +258,26 @@ const Dialect &Database::dialect() const
     return *d->dialect;
 }
 
+// The session's transaction state is only ever changed by its own thread; the
+// lock guards the session table, and is never held while the engine works: a
+// BEGIN or COMMIT may wait for another session's lock, and that session needs
+// the table to go on.
+bool Database::sessionInTransaction()
+{
+    QMutexLocker lock(&d->mutex);
+    return d->sessions[QThread::currentThreadId()].inTransaction;
+}
+
+void Database::setSessionInTransaction(bool on)
+{
+    QMutexLocker lock(&d->mutex);
+    d->sessions[QThread::currentThreadId()].inTransaction = on;
+}
+
 void Database::startTransaction()
 {
     QSqlDatabase db = session();
-    QMutexLocker lock(&d->mutex);
-    Session &s = d->sessions[QThread::currentThreadId()];
-    if (s.inTransaction)
+    if (sessionInTransaction())
         return;
     const QString begin = d->dialect->beginStatement();
     if (begin.isEmpty()) {
@@ -274,29 +288,25 @@ void Database::startTransaction()
         if (!q.exec(begin))
             throw DatabaseError(q.lastError().text(), q.lastError().nativeErrorCode());
     }
-    s.inTransaction = true;
+    setSessionInTransaction(true);
 }
 
 void Database::commit()
 {
     QSqlDatabase db = session();
-    QMutexLocker lock(&d->mutex);
-    Session &s = d->sessions[QThread::currentThreadId()];
-    if (!s.inTransaction)
+    if (!sessionInTransaction())
         return;
     if (!db.commit())
         throw DatabaseError(db.lastError().text(), db.lastError().nativeErrorCode());
-    s.inTransaction = false;
+    setSessionInTransaction(false);
 }
 
 void Database::rollback()
 {
     QSqlDatabase db = session();
-    QMutexLocker lock(&d->mutex);
-    Session &s = d->sessions[QThread::currentThreadId()];
-    if (!s.inTransaction)
+    if (!sessionInTransaction())
         return;
-    s.inTransaction = false;
+    setSessionInTransaction(false);
     if (!db.rollback())
         throw DatabaseError(db.lastError().text(), db.lastError().nativeErrorCode());
 }
@@ -304,8 +314,7 @@ void Database::rollback()
 bool Database::inTransaction()
 {
     session();
-    QMutexLocker lock(&d->mutex);
-    return d->sessions[QThread::currentThreadId()].inTransaction;
+    return sessionInTransaction();
 }
 
 QStringList &Database::params() { return d->params; }

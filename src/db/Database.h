@@ -78,6 +78,9 @@ public:
     struct State;
 
 private:
+    bool sessionInTransaction();
+    void setSessionInTransaction(bool on);
+
     std::shared_ptr<State> d;
 };
 
