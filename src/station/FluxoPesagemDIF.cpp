@@ -200,19 +200,13 @@ bool FluxoPesagemDIF::identifica()
 
         const int modo = modoClassificacaoAutomatica();
         auto campo = [&ra](const char *nome) { return numero(ra.fieldByName(QString::fromLatin1(nome)).value()); };
-        QString motivo;
-        if (campo("CLASSIFICADO") == 1 && metadeA(vBanda))
-            motivo = tr("OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada.");
-        else if (campo("CLASSIFICADO_DIF") == 1 && metadeA(vBanda))
-            motivo = tr("OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada no DIF.");
-        else if (campo("CLASSIFICADO_DIF_BANDA_B") == 1 && vBanda == kB)
-            motivo = tr("OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada no DIF para Banda B.");
-        else if (campo("CLASSIFICADO_BANDA_B") == 1 && vBanda == kB)
-            motivo = tr("OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada para Banda B.");
-        else if (modo == 1 && campo("ID_CLASSIFICACAO_AUTO") == 0 && metadeA(vBanda))
-            motivo = tr("OPERAÇÃO NÃO PERMITIDA! Classificação automática da banda A não informada . Por favor verifique.");
-        else if (modo == 1 && campo("ID_CLASSIFICACAO_AUTO_B") == 0 && vBanda == kB)
-            motivo = tr("OPERAÇÃO NÃO PERMITIDA! Classificação automática da banda B não informada . Por favor verifique.");
+        QString motivo = jaClassificada(ra);
+        if (motivo.isEmpty() && modo == 1) {
+            if (campo("ID_CLASSIFICACAO_AUTO") == 0 && metadeA(vBanda))
+                motivo = tr("OPERAÇÃO NÃO PERMITIDA! Classificação automática da banda A não informada . Por favor verifique.");
+            else if (campo("ID_CLASSIFICACAO_AUTO_B") == 0 && vBanda == kB)
+                motivo = tr("OPERAÇÃO NÃO PERMITIDA! Classificação automática da banda B não informada . Por favor verifique.");
+        }
         if (!motivo.isEmpty()) {
             m_dialogos.erro(motivo);
             recusa();
@@ -236,6 +230,20 @@ bool FluxoPesagemDIF::identifica()
         recusa();
         return false;
     }
+}
+
+QString FluxoPesagemDIF::jaClassificada(db::Query &carcaca)
+{
+    auto flag = [&carcaca](const char *nome) { return numero(carcaca.fieldByName(QString::fromLatin1(nome)).value()); };
+    if (flag("CLASSIFICADO") == 1 && metadeA(vBanda))
+        return tr("OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada.");
+    if (flag("CLASSIFICADO_DIF") == 1 && metadeA(vBanda))
+        return tr("OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada no DIF.");
+    if (flag("CLASSIFICADO_DIF_BANDA_B") == 1 && vBanda == kB)
+        return tr("OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada no DIF para Banda B.");
+    if (flag("CLASSIFICADO_BANDA_B") == 1 && vBanda == kB)
+        return tr("OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada para Banda B.");
+    return {};
 }
 
 void FluxoPesagemDIF::AplicaClassificacaoAutomatica(bool &seguir)
@@ -352,15 +360,9 @@ void FluxoPesagemDIF::registra(double P)
         throw FalhaRegistro(tr("ATENÇÃO! Não foi localizado o Registro Abate para o Crachá (\"") + CodBarra
                             + tr("\") e na Data Abate (\"%1\") . Por Favor verifique.")
                                   .arg(FDataAbate.date().toString(QStringLiteral("dd/MM/yyyy"))));
-    auto flag = [&sit](const char *nome) { return numero(sit.fieldByName(QString::fromLatin1(nome)).value()); };
-    if (metadeA(vBanda) && flag("CLASSIFICADO") == 1)
-        throw FalhaRegistro(tr("OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada."));
-    if (metadeA(vBanda) && flag("CLASSIFICADO_DIF") == 1)
-        throw FalhaRegistro(tr("OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada no DIF."));
-    if (vBanda == kB && flag("CLASSIFICADO_DIF_BANDA_B") == 1)
-        throw FalhaRegistro(tr("OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada no DIF para Banda B."));
-    if (vBanda == kB && flag("CLASSIFICADO_BANDA_B") == 1)
-        throw FalhaRegistro(tr("OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada para Banda B."));
+    const QString jaFeita = jaClassificada(sit);
+    if (!jaFeita.isEmpty())
+        throw FalhaRegistro(jaFeita);
     const QVariant idPesagemAtual = sit.fieldByName(QStringLiteral("ID_CARCACA_PESAGEM")).value();
 
     // DIF row: the one of this carcass, or a new one.

@@ -101,6 +101,8 @@ signals:
 
 private:
     void recusa();
+    // The refusal text when the half is already classified, by the carcass's flags.
+    QString jaClassificada(db::Query &carcaca);
     void AplicaClassificacaoAutomatica(bool &seguir);
     void CarregaParametrosPesagem();
     void registra(double peso);

@@ -7,14 +7,20 @@
 
 namespace testing_support {
 
-// Runs one statement with its parameters given in order of appearance.
-inline int executa(const QString &sql, const QVariantList &valores = {})
+// Sets the statement and binds its parameters in order of appearance.
+inline void prepara(db::Query &q, const QString &sql, const QVariantList &valores)
 {
-    db::Query q;
     q.setSql(sql);
     const QStringList nomes = q.prepare();
     for (int i = 0; i < nomes.size(); ++i)
         q.paramByName(nomes[i]).setValue(valores.value(i));
+}
+
+// Runs one statement; returns the rows affected.
+inline int executa(const QString &sql, const QVariantList &valores = {})
+{
+    db::Query q;
+    prepara(q, sql, valores);
     return q.execSql();
 }
 
@@ -22,10 +28,7 @@ inline int executa(const QString &sql, const QVariantList &valores = {})
 inline QVariant valor(const QString &sql, const QVariantList &valores = {})
 {
     db::Query q;
-    q.setSql(sql);
-    const QStringList nomes = q.prepare();
-    for (int i = 0; i < nomes.size(); ++i)
-        q.paramByName(nomes[i]).setValue(valores.value(i));
+    prepara(q, sql, valores);
     q.open();
     return q.isEmpty() ? QVariant() : q.field(0).value();
 }
