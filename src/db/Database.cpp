@@ -299,34 +299,44 @@ Session &Database::State::current()
 
 void Database::startTransaction()
 {
+    // The lock guards the session table only and is never held while the
+    // engine works: a BEGIN or COMMIT may wait for another session's lock, and
+    // that session needs the table to go on. A session's transaction state is
+    // only ever changed by its own thread.
     EngineSession &engine = engineSession();
-    QMutexLocker lock(&d->mutex);
-    Session &s = d->current();
-    if (s.inTransaction)
-        return;
+    {
+        QMutexLocker lock(&d->mutex);
+        if (d->current().inTransaction)
+            return;
+    }
     engine.exec(d->dialect->beginStatement());
-    s.inTransaction = true;
+    QMutexLocker lock(&d->mutex);
+    d->current().inTransaction = true;
 }
 
 void Database::commit()
 {
     EngineSession &engine = engineSession();
-    QMutexLocker lock(&d->mutex);
-    Session &s = d->current();
-    if (!s.inTransaction)
-        return;
+    {
+        QMutexLocker lock(&d->mutex);
+        if (!d->current().inTransaction)
+            return;
+    }
     engine.exec(QStringLiteral("COMMIT"));
-    s.inTransaction = false;
+    QMutexLocker lock(&d->mutex);
+    d->current().inTransaction = false;
 }
 
 void Database::rollback()
 {
     EngineSession &engine = engineSession();
-    QMutexLocker lock(&d->mutex);
-    Session &s = d->current();
-    if (!s.inTransaction)
-        return;
-    s.inTransaction = false;
+    {
+        QMutexLocker lock(&d->mutex);
+        Session &s = d->current();
+        if (!s.inTransaction)
+            return;
+        s.inTransaction = false;
+    }
     engine.exec(QStringLiteral("ROLLBACK"));
 }
 

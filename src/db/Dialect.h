@@ -61,6 +61,11 @@ public:
     // one name in the statement (inner double quotes doubled).
     QString quoteIdentifier(const QString &name) const;
 
+    // Clause that ends a single-table SELECT so that the rows it reads stay
+    // locked for this session's transaction; empty when the engine's explicit
+    // transaction already excludes every other writer.
+    virtual QString lockRowsClause() const { return {}; }
+
     // Statement that enables a database role for the session; empty when the
     // engine has no roles. The password is the installation's setting.
     virtual QString enableRole(const QString &role, const QString &password) const = 0;

@@ -17,6 +17,7 @@ public:
     QString nextValue(const QString &sequence) const override;
     QString routineName(const QString &qualifiedName) const override;
     QString enableRole(const QString &role, const QString &password) const override;
+    QString lockRowsClause() const override { return QStringLiteral(" FOR UPDATE"); }
     QVariant fromDriver(const QVariant &v, FieldType declared) const override;
     void initSession(QSqlDatabase &session) const override;
 

@@ -1,0 +1,560 @@
+#include "FluxoPesagemDIF.h"
+
+#include "DialogosEstacao.h"
+#include "ServicosEstacao.h"
+#include "db/Database.h"
+#include "db/DatabaseError.h"
+#include "shell/U_Global_Library.h"
+
+#include <QThread>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+const QString kA = QStringLiteral("A");
+const QString kB = QStringLiteral("B");
+const QString kAB = QStringLiteral("AB");
+
+QString textoDe(const std::exception &e)
+{
+    if (const auto *d = dynamic_cast<const db::DatabaseError *>(&e))
+        return d->message();
+    return QString::fromUtf8(e.what());
+}
+
+bool metadeA(const QString &banda) { return banda == kA || banda == kAB; }
+
+// Flags and keys are numbers; a null reads as 0.
+double numero(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
+
+// A failure of the registration with the operator's text.
+class FalhaRegistro : public std::runtime_error {
+public:
+    explicit FalhaRegistro(const QString &texto) : std::runtime_error(texto.toStdString()), m_texto(texto) {}
+    const QString &texto() const { return m_texto; }
+
+private:
+    QString m_texto;
+};
+
+} // namespace
+
+FluxoPesagemDIF::FluxoPesagemDIF(DialogosEstacao &dialogos, ServicosEstacao &servicos, const QString &alias,
+                                 QObject *parent)
+    : QObject(parent), m_modelo(alias), m_dialogos(dialogos), m_servicos(servicos)
+{
+    db::Query &oc = m_modelo.Q_OcorrenciaGrid;
+    oc.afterInsert = [this](db::Query &q) {
+        // A row typed for an identified carcass carries it; any other waits for the registration.
+        q.fieldByName(QStringLiteral("ID_REGISTRO_ABATE"))
+            .setValue(m_carcacaPronta && !m_etiqueta.trimmed().isEmpty()
+                          ? m_modelo.Q_RegistroAbate.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).value()
+                          : QVariant());
+        q.fieldByName(QStringLiteral("ID_REGISTRO_ABATE_OCORRENCIA"))
+            .setValue(ProximoSequencial(QStringLiteral("VELKO_PEC.SQ_REGISTRO_ABATE_OCORRENCIA")));
+    };
+    oc.beforePost = [this](db::Query &q) {
+        q.fieldByName(QStringLiteral("CODIGO")).setValue(atual(m_modelo.Q_Ocorrencia, QStringLiteral("CODIGO")));
+        const QVariant tipo = RetornaValorCampo(
+            QStringLiteral("VELKO_PEC.TIPO_OCORRENCIA_QUALIDADE TOQ , VELKO_PEC.OCORRENCIA_QUALIDADE OQ"),
+            QStringLiteral("TOQ.DESCRICAO"), QStringLiteral("OQ.ID_OCORRENCIA_QUALIDADE"),
+            QStringLiteral("TOQ.ID_TIPO_OCORRENCIA_QUALIDADE = OQ.ID_TIPO_OCORRENCIA_QUALIDADE"),
+            q.fieldByName(QStringLiteral("ID_OCORRENCIA_QUALIDADE")).value());
+        q.fieldByName(QStringLiteral("DESCRICAO_TIPO")).setValue(tipo.isNull() ? QString() : tipo.toString());
+    };
+    m_modelo.Q_GravaPesagem.afterInsert = [this](db::Query &q) {
+        db::Query &c = m_modelo.Q_RegistroAbate;
+        const double id = ProximoSequencial(QStringLiteral("VELKO_PEC.SQ_CARCACA_PESAGEM"));
+        q.fieldByName(QStringLiteral("ID_CARCACA_PESAGEM")).setValue(id);
+        idCarcacaPesagem = id;
+        q.fieldByName(QStringLiteral("ID_LOTE_ABATE")).setValue(c.fieldByName(QStringLiteral("ID_LOTE_ABATE")).value());
+        q.fieldByName(QStringLiteral("IMPRESSO")).setValue(0);
+        q.fieldByName(QStringLiteral("ID_ESPECIE_GADO"))
+            .setValue(c.fieldByName(QStringLiteral("ID_ESPECIE_GADO")).value());
+        q.fieldByName(QStringLiteral("NOME_TERMINAL")).setValue(m_nomeTerminal);
+        q.fieldByName(QStringLiteral("TARA")).setValue(vTara);
+        q.fieldByName(QStringLiteral("ID_IDADE")).setValue(c.fieldByName(QStringLiteral("ID_IDADE")).value());
+        q.fieldByName(QStringLiteral("ID_TIPIFICACAO_CARCACA"))
+            .setValue(atual(m_modelo.Q_TipificacaoCarcaca, QStringLiteral("ID_TIPIFICACAO_CARCACA")));
+        for (const char *campo : {"Número Carcaça1", "Número Carcaça2", "Peso", "PESO2", "SEQUENCIA1", "SEQUENCIA2"})
+            q.fieldByName(QString::fromUtf8(campo)).setValue(0);
+        q.fieldByName(QStringLiteral("LOCAL_PESAGEM_DIF")).setValue(QStringLiteral("D"));
+    };
+}
+
+FluxoPesagemDIF::~FluxoPesagemDIF() = default;
+
+QVariant FluxoPesagemDIF::atual(db::Query &lista, const QString &campo)
+{
+    if (!lista.isActive() || lista.isEmpty())
+        return {};
+    return lista.fieldByName(campo).value();
+}
+
+bool FluxoPesagemDIF::cria(int codigoEmpresa, const QDateTime &dataAbate)
+{
+    vCodigoEmpresa = codigoEmpresa;
+    FDataAbate = dataAbate;
+    m_modelo.abreSiglaTipificacao();
+    m_modelo.abreParametroCompraGado(vCodigoEmpresa);
+    m_modelo.abreQualidadeCarcaca();
+    m_modelo.abreMotivoDIF();
+    m_modelo.abreTipificacaoCarcaca();
+    m_modelo.abreOcorrencia();
+    m_modelo.abreEndereco(vCodigoEmpresa);
+    return !m_modelo.Q_Endereco.isEmpty();
+}
+
+void FluxoPesagemDIF::mostra(const QString &nomeTerminal, bool terminalDIF)
+{
+    m_nomeTerminal = nomeTerminal;
+    FVerificaTerminalDIF = terminalDIF;
+    m_modelo.abreTransacao();
+    m_modelo.abreParametro(vCodigoEmpresa);
+    m_modelo.abreRegistroAbateDIF(FDataAbate.date());
+    m_modelo.abreGridPrincipal(FDataAbate.date(), m_nomeTerminal);
+    m_modelo.abreOcorrenciaGrid(0, m_bandaCombo);
+    emit listaAtualizada();
+}
+
+bool FluxoPesagemDIF::destinoSemPesagem()
+{
+    return numero(atual(m_modelo.Q_SiglaTipificacao, QStringLiteral("PESAGEM_CARCACA_DIF"))) != 0;
+}
+
+int FluxoPesagemDIF::modoClassificacaoAutomatica()
+{
+    return int(numero(atual(m_modelo.Q_ParametroCompraGado, QStringLiteral("UTILIZA_CLASS_AUTO_CARCACA"))));
+}
+
+void FluxoPesagemDIF::setEtiqueta(const QString &texto)
+{
+    m_etiqueta = texto;
+    if (texto.trimmed().isEmpty())
+        emit bandaDefinida(m_bandaCombo, true);
+}
+
+void FluxoPesagemDIF::setBandaCombo(const QString &banda) { m_bandaCombo = banda.toUpper(); }
+
+void FluxoPesagemDIF::recusa()
+{
+    CodBarra.clear();
+    m_carcacaPronta = false;
+    m_etiqueta.clear();
+    emit paraPesagem();
+    emit etiquetaLimpa(true);
+}
+
+bool FluxoPesagemDIF::identifica()
+{
+    const QString etiqueta = m_etiqueta.trimmed();
+    if (etiqueta.isEmpty())
+        return false;
+    try {
+        db::Query &ra = m_modelo.Q_RegistroAbate;
+        CodBarra = etiqueta;
+        // A new tag disarms the carcass read before it: the scale never
+        // registers a weight for a carcass other than the one now read.
+        m_carcacaPronta = false;
+        pausa_leitura = true;
+        ra.close();
+        const QDate data = FDataAbate.date();
+        const QChar letra = CodBarra.size() >= 13 ? CodBarra.at(12) : QChar();
+        if (letra == u'A' || letra == u'B') {
+            vBanda = QString(letra);
+        } else {
+            // The half not yet weighed: A first, then B.
+            vBanda = kAB;
+            m_modelo.abreRegistroAbatePorCracha(vCodigoEmpresa, data, vBanda, CodBarra.left(4).trimmed());
+            vBanda = ra.isEmpty() || ra.fieldByName(QStringLiteral("DATA_PESAGEM_BANDA_A")).isNull() ? kA : kB;
+        }
+        emit bandaDefinida(vBanda, false);
+        ra.close();
+
+        const bool etiquetaRastreabilidade = CodBarra.startsWith(u'R') && CodBarra.mid(1, 1) != kA;
+        if (etiquetaRastreabilidade) {
+            bool ok = false;
+            const qlonglong id = CodBarra.mid(1, 13).toLongLong(&ok);
+            if (!ok) {
+                m_dialogos.erro(tr("'%1' não é um número inteiro válido").arg(CodBarra.mid(1, 13)));
+                recusa();
+                return false;
+            }
+            m_modelo.abreRegistroAbatePorId(vCodigoEmpresa, data, vBanda, id);
+        } else {
+            m_modelo.abreRegistroAbatePorCracha(vCodigoEmpresa, data, vBanda, CodBarra.left(4).trimmed());
+        }
+        emit carcacaAlterada();
+
+        if (ra.isEmpty()) {
+            const QString resto = tr("\") e na Data Abate (\"%1\") . Por Favor verifique.")
+                                      .arg(data.toString(QStringLiteral("dd/MM/yyyy")));
+            m_dialogos.aviso(etiquetaRastreabilidade
+                                 ? tr("ATENÇÃO! Não foi localizado o Registro Abate para a Etiqueta Rastreabilidade (\"")
+                                       + CodBarra + resto
+                                 : tr("ATENÇÃO! Não foi localizado o Registro Abate para o Crachá (\"") + CodBarra + resto);
+            recusa();
+            return false;
+        }
+
+        const int modo = modoClassificacaoAutomatica();
+        auto campo = [&ra](const char *nome) { return numero(ra.fieldByName(QString::fromLatin1(nome)).value()); };
+        QString motivo = jaClassificada(ra);
+        if (motivo.isEmpty() && modo == 1) {
+            if (campo("ID_CLASSIFICACAO_AUTO") == 0 && metadeA(vBanda))
+                motivo = tr("OPERAÇÃO NÃO PERMITIDA! Classificação automática da banda A não informada . Por favor verifique.");
+            else if (campo("ID_CLASSIFICACAO_AUTO_B") == 0 && vBanda == kB)
+                motivo = tr("OPERAÇÃO NÃO PERMITIDA! Classificação automática da banda B não informada . Por favor verifique.");
+        }
+        if (!motivo.isEmpty()) {
+            m_dialogos.erro(motivo);
+            recusa();
+            return false;
+        }
+
+        bool seguir = true;
+        AplicaClassificacaoAutomatica(seguir);
+        if (!seguir)
+            return false;
+        CarregaParametrosPesagem();
+        emit mensagem(false, tr("Aguardando Pesagem .. "));
+        m_modelo.abreRegistroAbateDIF(data);
+        pausa_leitura = false;
+        m_carcacaPronta = true;
+        emit taraDefinida(vTara);
+        return true;
+    } catch (const std::exception &e) {
+        // Reading failed: nothing was written and no transaction is open.
+        m_dialogos.erro(textoDe(e));
+        recusa();
+        return false;
+    }
+}
+
+QString FluxoPesagemDIF::jaClassificada(db::Query &carcaca)
+{
+    auto flag = [&carcaca](const char *nome) { return numero(carcaca.fieldByName(QString::fromLatin1(nome)).value()); };
+    if (flag("CLASSIFICADO") == 1 && metadeA(vBanda))
+        return tr("OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada.");
+    if (flag("CLASSIFICADO_DIF") == 1 && metadeA(vBanda))
+        return tr("OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada no DIF.");
+    if (flag("CLASSIFICADO_DIF_BANDA_B") == 1 && vBanda == kB)
+        return tr("OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada no DIF para Banda B.");
+    if (flag("CLASSIFICADO_BANDA_B") == 1 && vBanda == kB)
+        return tr("OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada para Banda B.");
+    return {};
+}
+
+void FluxoPesagemDIF::AplicaClassificacaoAutomatica(bool &seguir)
+{
+    seguir = true;
+    db::Query &ra = m_modelo.Q_RegistroAbate;
+    db::Query &qualidade = m_modelo.Q_QualidadeCarcaca;
+    const int modo = modoClassificacaoAutomatica();
+    // A failed service lookup closes the quality list; the next carcass gets it back.
+    if ((modo == 1 || modo == 2) && !qualidade.isActive())
+        m_modelo.abreQualidadeCarcaca();
+    if (modo == 1) {
+        const QStringList chave{QStringLiteral("ID_QUALIDADE_CARCACA")};
+        if (numero(ra.fieldByName(QStringLiteral("ID_CLASSIFICACAO_AUTO")).value()) != 0 && metadeA(vBanda))
+            qualidade.locate(chave, {ra.fieldByName(QStringLiteral("ID_QUALIDADE")).value()});
+        if (numero(ra.fieldByName(QStringLiteral("ID_CLASSIFICACAO_AUTO_B")).value()) != 0 && vBanda == kB)
+            qualidade.locate(chave, {ra.fieldByName(QStringLiteral("ID_QUALIDADE_B")).value()});
+        emit qualidadeAlterada();
+    } else if (modo == 2) {
+        vSequencia = m_etiqueta.trimmed().left(4);
+        seguir = m_servicos.consultaClassificacaoAutomatica(m_modelo, vSequencia, vBanda == kA ? 1 : 2,
+                                                            FDataAbate.date());
+        emit qualidadeAlterada();
+    }
+}
+
+void FluxoPesagemDIF::CarregaParametrosPesagem()
+{
+    try {
+        db::Query fatores(m_modelo.alias());
+        fatores.setSql(ModeloPesagemDIF::textoFatores());
+        fatores.open();
+        tipo_fator = fatores.fieldByName(QStringLiteral("Tipo_Fator")).asString();
+        fator = int(fatores.fieldByName(QStringLiteral("Fator")).asInteger());
+        k = fatores.fieldByName(QStringLiteral("K")).asFloat();
+        fator_macho = fatores.fieldByName(QStringLiteral("fator_macho")).asFloat();
+        fator_femea = fatores.fieldByName(QStringLiteral("fator_femea")).asFloat();
+        db::Query &ra = m_modelo.Q_RegistroAbate;
+        PesoMinimo = double(std::llround(numero(ra.fieldByName(QStringLiteral("PESO_MINIMO")).value())));
+        m_modelo.abreTaraGrupoEspecie(ra.fieldByName(QStringLiteral("ID_GRUPO_ESPECIE")).value(), vCodigoEmpresa);
+        if (!m_modelo.qryTaraGrupoEspecie.isEmpty())
+            vTara = m_modelo.qryTaraGrupoEspecie.fieldByName(QStringLiteral("tara")).asFloat();
+        else
+            vTara = m_modelo.Q_Parametro.fieldByName(QStringLiteral("tara_pesagem_carcaca")).asFloat();
+    } catch (const std::exception &) {
+        tipo_fator = QStringLiteral("K");
+        fator = 0;
+        k = fator_macho = fator_femea = 0;
+    }
+}
+
+void FluxoPesagemDIF::RegistraPesagemDIF(double peso)
+{
+    db::Database &banco = db::Database::byAlias(m_modelo.alias());
+    try {
+        if (m_etiqueta.trimmed().isEmpty())
+            throw FalhaRegistro(tr("Informe a Etiqueta."));
+        if (!FVerificaTerminalDIF)
+            throw FalhaRegistro(tr("É Necessário informar o terminal do DIF nos parâmetros de produção."));
+        // Only a carcass the operator read: a tag typed and not yet identified is identified first.
+        if (!m_carcacaPronta || CodBarra != m_etiqueta.trimmed()) {
+            if (!identifica())
+                return;
+        }
+        registra(peso);
+    } catch (const std::exception &e) {
+        try {
+            if (banco.inTransaction())
+                banco.rollback();
+        } catch (const std::exception &) {
+        }
+        m_modelo.Q_RegistroAbate.cancelUpdates();
+        m_modelo.Q_RegistroAbateDIF.cancelUpdates();
+        m_modelo.Q_GravaPesagem.cancelUpdates();
+        m_modelo.escolheBandaGravada(vBanda);
+        m_dialogos.erro(textoDe(e));
+        emit mensagem(true, tr("Erro ao Registrar Pesagem"));
+        emit somErro();
+        reabreLista();
+        emit bandaDefinida(m_bandaCombo, true);
+    }
+}
+
+void FluxoPesagemDIF::reabreLista()
+{
+    try {
+        m_modelo.abreGridPrincipal(FDataAbate.date(), m_nomeTerminal);
+        emit listaAtualizada();
+    } catch (const std::exception &e) {
+        m_dialogos.erro(textoDe(e));
+    }
+}
+
+void FluxoPesagemDIF::registra(double P)
+{
+    db::Database &banco = db::Database::byAlias(m_modelo.alias());
+    db::Query &c = m_modelo.Q_RegistroAbate;
+    const QVariant idRegistro = c.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).value();
+    const QVariant idLote = c.fieldByName(QStringLiteral("ID_LOTE_ABATE")).value();
+    const QVariant destino = atual(m_modelo.Q_SiglaTipificacao, QStringLiteral("ID_TIPIFICACAO_GADO"));
+    const double pesagemDestino = numero(atual(m_modelo.Q_SiglaTipificacao, QStringLiteral("PESAGEM_CARCACA_DIF")));
+    const QVariant motivo = atual(m_modelo.Q_MotivoDIF, QStringLiteral("ID_MOTIVO_ENTRADA_DIF"));
+    const QVariant tipificacao = atual(m_modelo.Q_TipificacaoCarcaca, QStringLiteral("ID_TIPIFICACAO_CARCACA"));
+    if (!m_modelo.Q_QualidadeCarcaca.isActive())
+        m_modelo.abreQualidadeCarcaca();
+    const QVariant qualidade = atual(m_modelo.Q_QualidadeCarcaca, QStringLiteral("ID_QUALIDADE_CARCACA"));
+    const QVariant endereco = atual(m_modelo.Q_Endereco, QStringLiteral("ID_ENDERECO_ALMOXARIFADO"));
+
+    banco.startTransaction();
+    // The carcass as it stands now: another station may have registered this half meanwhile.
+    m_modelo.abreSituacaoRegistroAbate(idRegistro);
+    db::Query &sit = m_modelo.Q_SituacaoRegistroAbate;
+    if (sit.isEmpty())
+        throw FalhaRegistro(tr("ATENÇÃO! Não foi localizado o Registro Abate para o Crachá (\"") + CodBarra
+                            + tr("\") e na Data Abate (\"%1\") . Por Favor verifique.")
+                                  .arg(FDataAbate.date().toString(QStringLiteral("dd/MM/yyyy"))));
+    const QString jaFeita = jaClassificada(sit);
+    if (!jaFeita.isEmpty())
+        throw FalhaRegistro(jaFeita);
+    const QVariant idPesagemAtual = sit.fieldByName(QStringLiteral("ID_CARCACA_PESAGEM")).value();
+
+    // DIF row: the one of this carcass, or a new one.
+    m_modelo.abreRegistroAbateDIFDaCarcaca(idRegistro);
+    db::Query &dif = m_modelo.Q_RegistroAbateDIF;
+    if (!dif.isEmpty()) {
+        dif.edit();
+    } else {
+        dif.append();
+        dif.fieldByName(QStringLiteral("ID_REGISTRO_ABATE_DIF"))
+            .setValue(ProximoSequencial(QStringLiteral("VELKO_PEC.SQ_REGISTRO_ABATE_DIF")));
+        dif.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistro);
+    }
+    dif.fieldByName(QStringLiteral("ID_TIPIFICACAO")).setValue(destino);
+    dif.fieldByName(QStringLiteral("ID_MOTIVO_ENTRADA_DIF")).setValue(motivo);
+    dif.fieldByName(QStringLiteral("MUTILACAO")).setValue(0);
+    dif.fieldByName(QStringLiteral("CONTUSAO")).setValue(0);
+    for (const char *campo : {"ID_GRAU_MUTILACAO", "ID_QUARTO_MUTILACAO", "ID_GRAU_CONTUSAO", "ID_QUARTO_CONTUSAO",
+                              "PESO_BANDA1_SAIDA", "PESO_BANDA2_SAIDA"})
+        dif.fieldByName(QString::fromLatin1(campo)).clear();
+    dif.fieldByName(vBanda == kA ? QStringLiteral("PESO_BANDA1_SAIDA") : QStringLiteral("PESO_BANDA2_SAIDA")).setValue(P);
+    dif.post();
+    dif.applyUpdates();
+
+    CodBarra.clear();
+    m_etiqueta.clear();
+    emit etiquetaLimpa(false);
+
+    // Carcass weighing row: the one the carcass points at now, or a new one.
+    m_modelo.abreGravaPesagem(idPesagemAtual);
+    db::Query &pes = m_modelo.Q_GravaPesagem;
+    if (pes.isEmpty())
+        pes.append();
+    else
+        pes.edit();
+    m_modelo.abreTotalCarcaca(idLote);
+    const double Q = numero(m_modelo.Q_TotalCarcaca.fieldByName(QStringLiteral("qtde")).value());
+    const bool bandaB = c.fieldByName(QStringLiteral("BANDA")).asString() != kA;
+    auto poe = [&pes](const QString &campo, const QVariant &v) { pes.fieldByName(campo).setValue(v); };
+    if (bandaB) {
+        poe(QStringLiteral("PESO2"), P);
+        poe(QStringLiteral("SEQUENCIA2"), fator);
+        poe(QStringLiteral("ID_QUALIDADE_CARCACA_B"), qualidade);
+        poe(QStringLiteral("ID_TIPIFICACAO_GADO_B"), destino);
+        poe(QStringLiteral("ID_ENDERECO_ALMOXARIFADO_B"), endereco);
+        poe(QStringLiteral("Número Carcaça2"), Q + 1);
+    } else {
+        poe(QStringLiteral("Peso"), P);
+        poe(QStringLiteral("SEQUENCIA1"), fator);
+        poe(QStringLiteral("ID_QUALIDADE_CARCACA"), qualidade);
+        poe(QStringLiteral("ID_TIPIFICACAO_GADO"), destino);
+        poe(QStringLiteral("ID_ENDERECO_ALMOXARIFADO"), endereco);
+        poe(QStringLiteral("Número Carcaça1"), Q + 1);
+    }
+    pausa_leitura = true;
+    idCarcacaPesagem = numero(pes.fieldByName(QStringLiteral("ID_CARCACA_PESAGEM")).value());
+    const double T = numero(pes.fieldByName(QStringLiteral("Total")).value()) + P;
+    poe(QStringLiteral("Total"), T);
+
+    // Weight class of the whole carcass, always looked up for this carcass's
+    // total (0 is looked up as 0.1): never the class of an earlier carcass.
+    db::Query &par = m_modelo.Q_Parametro;
+    const double perc = numero(par.fieldByName(QStringLiteral("perc_desconto_acerto_preco")).value());
+    double D = 0;
+    if (numero(par.fieldByName(QStringLiteral("utiliza_desconto_default_preco")).value()) == 1 && perc > 0
+        && pesagemDestino == 0)
+        D = perc * T / 100;
+    m_modelo.abreClassifPeso(T - D, c.fieldByName(QStringLiteral("ID_ESPECIE_GADO")).value(), vCodigoEmpresa);
+    if (m_modelo.Q_ClassifPeso.isEmpty())
+        throw FalhaRegistro(tr("Classificação Pesagem não cadastrada para a empresa selecionada."));
+    poe(QStringLiteral("ID_CLASSIFICACAO_PESAGEM"),
+        m_modelo.Q_ClassifPeso.fieldByName(QStringLiteral("ID_CLASSIFICACAO_PESAGEM")).value());
+    poe(QStringLiteral("PERCENTUAL_DESCONTO_PESO"), par.fieldByName(QStringLiteral("perc_desconto_acerto_preco")).value());
+    if (P > 0 && P <= PesoMinimo) {
+        emit somErro();
+        throw FalhaRegistro(tr("Peso miníno inválido para está espécie!"));
+    }
+    pes.post();
+    pes.applyUpdates();
+
+    // Carcass row: only the columns of this half (and those every half shares).
+    m_modelo.escolheBandaGravada(vBanda);
+    c.edit();
+    auto poeC = [&c](const QString &campo, const QVariant &v) { c.fieldByName(campo).setValue(v); };
+    poeC(QStringLiteral("ID_TIPIFICACAO_CARCACA"), tipificacao);
+    const QString usuario = RetornaUsuario();
+    if (metadeA(vBanda)) {
+        poeC(QStringLiteral("CLASSIFICADO"), 1);
+        poeC(QStringLiteral("CLASSIFICADO_DIF"), 1);
+        poeC(QStringLiteral("DATA_CLASSIFICACAO"), RetornaDataHoraServidor());
+        poeC(QStringLiteral("USUARIO_CLASSIFICACAO"), usuario);
+        poeC(QStringLiteral("ID_TIPIFICACAO"), destino);
+        poeC(QStringLiteral("ID_QUALIDADE"), qualidade);
+        poeC(QStringLiteral("DATA_PESAGEM_BANDA_A"), RetornaDataHoraServidor());
+        poeC(QStringLiteral("ID_ENDERECO_ALMOXARIFADO"), endereco);
+    } else {
+        poeC(QStringLiteral("CLASSIFICADO_BANDA_B"), 1);
+        poeC(QStringLiteral("USUARIO_CLASS_BANDA_B"), usuario);
+        poeC(QStringLiteral("DATA_CLASS_BANDA_B"), RetornaDataHoraServidor());
+        poeC(QStringLiteral("ID_TIPIFICACAO_B"), destino);
+        poeC(QStringLiteral("ID_QUALIDADE_B"), qualidade);
+        poeC(QStringLiteral("CLASSIFICADO_DIF_BANDA_B"), 1);
+        poeC(QStringLiteral("DATA_PESAGEM_BANDA_B"), RetornaDataHoraServidor());
+        poeC(QStringLiteral("ID_ENDERECO_ALMOXARIFADO_B"), endereco);
+    }
+    poeC(QStringLiteral("ULTIMO_PONTO_ATUALIZADO"), QStringLiteral("DIF"));
+    poeC(QStringLiteral("ULTIMA_BANDA_CLASSIFICADA"), vBanda);
+    poeC(QStringLiteral("ID_CARCACA_PESAGEM"), idPesagemAtual.isNull() ? QVariant(idCarcacaPesagem) : idPesagemAtual);
+    c.post();
+    c.applyUpdates();
+
+    // Occurrences typed before the carcass was known get it now.
+    db::Query &oc = m_modelo.Q_OcorrenciaGrid;
+    for (oc.first(); !oc.eof(); oc.next()) {
+        if (numero(oc.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).value()) == 0) {
+            oc.edit();
+            oc.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistro);
+            oc.fieldByName(QStringLiteral("BANDA")).setValue(vBanda);
+            oc.post();
+        }
+    }
+    oc.applyUpdates();
+
+    if (m_pausaMs > 0)
+        QThread::msleep(static_cast<unsigned long>(m_pausaMs));
+    banco.commit();
+    for (db::Query *q : {&c, &dif, &pes, &oc})
+        q->commitUpdates();
+    m_carcacaPronta = false;
+    pausa_leitura = true;
+    emit mensagem(false, tr("Aguardando Leitura Crachá.. "));
+    emit somOk();
+    m_modelo.abreOcorrenciaGrid(0, vBanda);
+
+    // After the commit: a failing report cannot undo the registration, but it
+    // is shown as a failure and no label is printed for it.
+    m_modelo.abreTestaMetodo();
+    if (!m_modelo.Q_TestaMetodo.isEmpty()) {
+        m_servicos.enviaClassificacaoRastreabilidade(m_modelo, vBanda);
+        m_servicos.enviaPesoResgateRastreabilidade(m_modelo, idRegistro, idLote);
+    }
+    reabreLista();
+    emit etiquetaLimpa(true);
+    emit bandaDefinida(m_bandaCombo, true);
+    m_servicos.imprimeEtiquetaCarcaca(m_modelo, vBanda, idCarcacaPesagem);
+}
+
+void FluxoPesagemDIF::adicionaOcorrencia()
+{
+    db::Query &oc = m_modelo.Q_OcorrenciaGrid;
+    const QString banda = m_etiqueta.trimmed().isEmpty() ? m_bandaCombo : vBanda;
+    const QVariant id = atual(m_modelo.Q_Ocorrencia, QStringLiteral("ID_OCORRENCIA_QUALIDADE"));
+    for (oc.first(); !oc.eof(); oc.next()) {
+        if (numero(oc.fieldByName(QStringLiteral("ID_OCORRENCIA_QUALIDADE")).value()) == numero(id)
+            && oc.fieldByName(QStringLiteral("BANDA")).asString() == banda) {
+            m_dialogos.erro(tr("Ocorrência já informada para essa banda!"));
+            return;
+        }
+    }
+    try {
+        oc.append();
+        oc.fieldByName(QStringLiteral("ID_OCORRENCIA_QUALIDADE")).setValue(id);
+        oc.fieldByName(QStringLiteral("BANDA")).setValue(banda);
+        oc.post();
+    } catch (const std::exception &e) {
+        try {
+            oc.cancel();
+        } catch (const std::exception &) {
+        }
+        m_dialogos.erro(textoDe(e));
+    }
+}
+
+void FluxoPesagemDIF::removeOcorrencia()
+{
+    db::Query &oc = m_modelo.Q_OcorrenciaGrid;
+    if (!oc.isActive() || oc.isEmpty())
+        return;
+    if (!m_dialogos.pergunta(tr("Deseja Excluir a Ocorrência?")))
+        return;
+    try {
+        if (oc.rowStatus() == db::Query::RowStatus::Inserted) {
+            // Still waiting for its registration: it only leaves the list.
+            oc.deleteRow();
+        } else {
+            // A stored row is deleted at once; the rows still waiting are not written here.
+            oc.setCachedUpdates(false);
+            oc.deleteRow();
+            oc.setCachedUpdates(true);
+        }
+    } catch (const std::exception &e) {
+        oc.setCachedUpdates(true);
+        m_dialogos.erro(textoDe(e));
+    }
+}

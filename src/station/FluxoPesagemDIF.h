@@ -1,0 +1,120 @@
+#pragma once
+
+#include "ModeloPesagemDIF.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+class DialogosEstacao;
+class ServicosEstacao;
+
+// The workflow of the DIF weighing station, without widgets: start-up data,
+// carcass identification, occurrences and the registration of one half. The
+// screen forwards the operator's input (tag text, half combo, the current
+// rows of the lookup lists) and shows what the signals report; questions and
+// error texts go through DialogosEstacao.
+//
+// No database transaction is open while the operator works: the
+// identification only reads; the registration opens one short transaction,
+// reads the carcass again under it (another station may have registered the
+// half meanwhile), writes and commits, or rolls back and leaves none open.
+class FluxoPesagemDIF : public QObject {
+    Q_OBJECT
+public:
+    FluxoPesagemDIF(DialogosEstacao &dialogos, ServicosEstacao &servicos,
+                    const QString &alias = QStringLiteral("Data_Base"), QObject *parent = nullptr);
+    ~FluxoPesagemDIF() override;
+
+    ModeloPesagemDIF &modelo() { return m_modelo; }
+
+    // ---- start-up ----
+    // The screen's creation: company, slaughter date, lookup lists and the
+    // company's parameters. Returns false when no storage address exists.
+    bool cria(int codigoEmpresa, const QDateTime &dataAbate);
+    // The screen's show: the terminal, its DIF flag and the lists of the day.
+    void mostra(const QString &nomeTerminal, bool terminalDIF);
+    // The chosen destination is confirmed without weight (PESAGEM_CARCACA_DIF other than 0).
+    bool destinoSemPesagem();
+    // Automatic-classification mode of the company (0 none, 1 on the carcass, 2 service).
+    int modoClassificacaoAutomatica();
+
+    // ---- input from the screen ----
+    void setEtiqueta(const QString &texto);      // tag edit text as typed
+    const QString &etiqueta() const { return m_etiqueta; }
+    void setBandaCombo(const QString &banda);   // text of the half combo
+    // Milliseconds the registration waits before the next carcass (the
+    // operator takes the half off the scale).
+    void setPausaConfirmacaoMs(int ms) { m_pausaMs = ms; }
+
+    // ---- operations ----
+    // Identifies the carcass and half of the tag; true when accepted.
+    bool identifica();
+    // Records the identified half with weight P (0: confirmed without weight).
+    // Never throws: a failure is shown and rolled back.
+    void RegistraPesagemDIF(double peso);
+    void confirmaSemPeso() { RegistraPesagemDIF(0); }
+    void adicionaOcorrencia();
+    // Removes the current occurrence row after confirmation.
+    void removeOcorrencia();
+    // Arms the scale loop (weighing started or the scale fell below the minimum).
+    void armaPesagem() { Nova_pesagem = true; }
+
+    // ---- state shared with the screen and the scale loop ----
+    int vCodigoEmpresa = 0;
+    QDateTime FDataAbate;
+    bool FVerificaTerminalDIF = false;
+    QString CodBarra;
+    QString vBanda;
+    QString vSequencia;
+    bool pausa_leitura = true;
+    bool Nova_pesagem = false;
+    double Peso_Gravar = 0;
+    QString tipo_fator;
+    int fator = 0;
+    double k = 0;
+    double fator_macho = 0;
+    double fator_femea = 0;
+    double vTara = 0;
+    double PesoMinimo = 0;
+    double idCarcacaPesagem = 0;
+    // A carcass was identified for the tag now in CodBarra and not yet registered.
+    bool carcacaPronta() const { return m_carcacaPronta; }
+
+signals:
+    // Status line: red when erro, else yellow.
+    void mensagem(bool erro, const QString &texto);
+    void somErro();
+    void somOk();
+    // A refused tag stops a running weighing.
+    void paraPesagem();
+    // The tag edit is emptied (and, with focar, takes the focus).
+    void etiquetaLimpa(bool focar);
+    // The half combo shows this half; enabled or locked.
+    void bandaDefinida(const QString &banda, bool habilitada);
+    void taraDefinida(double tara);
+    // The quality list was positioned or closed by the automatic classification.
+    void qualidadeAlterada();
+    void carcacaAlterada();
+    void listaAtualizada();
+
+private:
+    void recusa();
+    // The refusal text when the half is already classified, by the carcass's flags.
+    QString jaClassificada(db::Query &carcaca);
+    void AplicaClassificacaoAutomatica(bool &seguir);
+    void CarregaParametrosPesagem();
+    void registra(double peso);
+    void reabreLista();
+    QVariant atual(db::Query &lista, const QString &campo);
+
+    ModeloPesagemDIF m_modelo;
+    DialogosEstacao &m_dialogos;
+    ServicosEstacao &m_servicos;
+    QString m_etiqueta;
+    QString m_bandaCombo = QStringLiteral("A");
+    QString m_nomeTerminal;
+    bool m_carcacaPronta = false;
+    int m_pausaMs = 300;
+};

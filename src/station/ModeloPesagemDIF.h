@@ -1,0 +1,96 @@
+#pragma once
+
+#include "db/Query.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+// The statements of the DIF weighing station: lookup lists, company and
+// weighing parameters, the carcass and its DIF, weighing and occurrence rows,
+// the station list and the last weighings of the terminal. Each dataset keeps
+// the name the screen and the workflow know it by; the open* routines bind
+// their parameters. No widgets: the screen binds its combos and grids to these
+// datasets, the workflow reads their current rows.
+class ModeloPesagemDIF {
+public:
+    explicit ModeloPesagemDIF(const QString &alias = QStringLiteral("Data_Base"));
+    ModeloPesagemDIF(const ModeloPesagemDIF &) = delete;
+    ModeloPesagemDIF &operator=(const ModeloPesagemDIF &) = delete;
+
+    // -- lookup lists (their current rows are the station's choices) --
+    db::Query Q_SiglaTipificacao;    // destinations
+    db::Query Q_TipificacaoCarcaca;  // carcass typing
+    db::Query Q_QualidadeCarcaca;    // quality
+    db::Query Q_MotivoDIF;           // motive of entry
+    db::Query Q_Endereco;            // storage addresses with room
+    db::Query Q_Ocorrencia;          // occurrence catalogue
+
+    // -- parameters --
+    db::Query Q_ParametroCompraGado;
+    db::Query Q_Parametro;
+    db::Query qryTaraGrupoEspecie;
+    db::Query Q_ClassifPeso;
+    db::Query Q_TotalCarcaca;
+
+    // -- rows the registration writes (cached updates) --
+    db::Query Q_RegistroAbate;
+    db::UpdateSql upd_RegistroAbate;   // modify statement set for the half being written
+    db::Query Q_RegistroAbateDIF;
+    db::UpdateSql UPD_RegistroAbateDIF;
+    db::Query Q_GravaPesagem;
+    db::UpdateSql Upd_Principal;
+    db::Query Q_OcorrenciaGrid;
+    db::UpdateSql updOcorrencia;
+    // The carcass's classification as it stands now, read again inside the
+    // registration's transaction (under a row lock where the engine has them).
+    db::Query Q_SituacaoRegistroAbate;
+
+    // -- lists --
+    db::Query Q_GridPrincipal;
+    db::Query Q_UltimoPeso;
+
+    // -- anchor and integration --
+    db::Query Q_Transacao;
+    db::Query Q_TestaMetodo;
+
+    // ---- opening with parameters ----
+    void abreSiglaTipificacao();
+    void abreTipificacaoCarcaca();
+    void abreQualidadeCarcaca();
+    void abreMotivoDIF();
+    void abreEndereco(int codigoEmpresa);
+    void abreOcorrencia();
+    void abreParametroCompraGado(int codigoEmpresa);
+    void abreParametro(int codigoEmpresa);
+    void abreTaraGrupoEspecie(const QVariant &idGrupoEspecie, int codigoEmpresa);
+    void abreClassifPeso(double pesoTotal, const QVariant &idEspecieGado, int codigoEmpresa);
+    void abreTotalCarcaca(const QVariant &idLoteAbate);
+    // Carcass by badge (its first four characters, trimmed) or by its key.
+    void abreRegistroAbatePorCracha(int codigoEmpresa, const QDate &dataAbate, const QString &banda,
+                                    const QString &cracha);
+    void abreRegistroAbatePorId(int codigoEmpresa, const QDate &dataAbate, const QString &banda, qlonglong idRegistro);
+    // Every DIF row of the slaughter date.
+    void abreRegistroAbateDIF(const QDate &dataAbate);
+    // The DIF row of one carcass only, with the columns of the list above.
+    void abreRegistroAbateDIFDaCarcaca(const QVariant &idRegistroAbate);
+    void abreGravaPesagem(const QVariant &idCarcacaPesagem);
+    void abreSituacaoRegistroAbate(const QVariant &idRegistroAbate);
+    void abreGridPrincipal(const QDate &dataAbate, const QString &nomeTerminal);
+    void abreUltimoPeso(const QDate &dataAbate, const QString &nomeTerminal);
+    void abreOcorrenciaGrid(const QVariant &idRegistroAbate, const QString &banda);
+    void abreTransacao();
+    void abreTestaMetodo();
+
+    // Points the carcass row's modify statement at the columns of one half:
+    // "B" writes half B's columns, anything else half A's.
+    void escolheBandaGravada(const QString &banda);
+
+    // The weighing factors statement (short-lived: created, read, freed).
+    static QStringList textoFatores();
+
+    const QString &alias() const { return m_alias; }
+
+private:
+    QString m_alias;
+};

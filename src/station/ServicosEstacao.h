@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+
+class ModeloPesagemDIF;
+
+// What the station hands to the services beyond its own tables: the automatic
+// quality lookup during identification, and after a registration is committed
+// the traceability reports and the carcass label. A report that fails throws;
+// the registration then shows its failure but stays committed.
+class ServicosEstacao {
+public:
+    virtual ~ServicosEstacao() = default;
+
+    // Positions the quality list of the model on the service's grade and
+    // returns true; on failure shows its own message, clears the quality and
+    // returns false (the identification then stops).
+    virtual bool consultaClassificacaoAutomatica(ModeloPesagemDIF &modelo, const QString &sequencia, int banda,
+                                                 const QDate &dataAbate) = 0;
+    virtual void enviaClassificacaoRastreabilidade(ModeloPesagemDIF &modelo, const QString &banda) = 0;
+    virtual void enviaPesoResgateRastreabilidade(ModeloPesagemDIF &modelo, const QVariant &idRegistroAbate,
+                                                 const QVariant &idLoteAbate) = 0;
+    virtual void imprimeEtiquetaCarcaca(ModeloPesagemDIF &modelo, const QString &banda, double idCarcacaPesagem) = 0;
+};

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "station/DialogosEstacao.h"
+#include "station/ModeloPesagemDIF.h"
+#include "station/ServicosEstacao.h"
+
+#include <QStringList>
+#include <stdexcept>
+
+// Dialogs that record their texts and answer questions with a set reply.
+struct DialogosGravados : DialogosEstacao {
+    QStringList erros;
+    QStringList avisos;
+    QStringList perguntas;
+    bool resposta = true;
+    void erro(const QString &texto) override { erros << texto; }
+    void aviso(const QString &texto) override { avisos << texto; }
+    bool pergunta(const QString &texto) override
+    {
+        perguntas << texto;
+        return resposta;
+    }
+    QStringList todas() const { return erros + avisos; }
+};
+
+// Services that record each call; a report can be made to fail, and the
+// automatic quality lookup answers with a set quality (or fails).
+struct ServicosGravados : ServicosEstacao {
+    QStringList chamadas;
+    QString falhaRelatorio;
+    QVariant qualidadeAutomatica;   // null: the lookup fails
+    bool consultaClassificacaoAutomatica(ModeloPesagemDIF &m, const QString &sequencia, int banda,
+                                         const QDate &data) override
+    {
+        chamadas << QStringLiteral("consulta %1 %2 %3").arg(sequencia).arg(banda).arg(data.toString(Qt::ISODate));
+        if (qualidadeAutomatica.isNull()) {
+            m.Q_QualidadeCarcaca.close();
+            return false;
+        }
+        m.Q_QualidadeCarcaca.locate({QStringLiteral("ID_QUALIDADE_CARCACA")}, {qualidadeAutomatica});
+        return true;
+    }
+    void enviaClassificacaoRastreabilidade(ModeloPesagemDIF &, const QString &banda) override
+    {
+        chamadas << QStringLiteral("classificacao %1").arg(banda);
+        if (!falhaRelatorio.isEmpty())
+            throw std::runtime_error(falhaRelatorio.toStdString());
+    }
+    void enviaPesoResgateRastreabilidade(ModeloPesagemDIF &, const QVariant &registro, const QVariant &lote) override
+    {
+        chamadas << QStringLiteral("resgate %1 %2").arg(registro.toLongLong()).arg(lote.toLongLong());
+    }
+    void imprimeEtiquetaCarcaca(ModeloPesagemDIF &, const QString &banda, double idCarcacaPesagem) override
+    {
+        chamadas << QStringLiteral("etiqueta %1 %2").arg(banda).arg(qlonglong(idCarcacaPesagem));
+    }
+};
