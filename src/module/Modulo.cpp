@@ -37,6 +37,14 @@ Modulo::Modulo() = default;
 
 Modulo::~Modulo()
 {
+    // A host that ends without LibExit leaves widgets that cannot be freed
+    // once its application object is gone; the process frees them instead.
+    if (!QCoreApplication::instance()) {
+        (void)m_erro.release();
+        (void)m_dataModule.release();
+        (void)m_application.release();
+        return;
+    }
     exit();
 }
 

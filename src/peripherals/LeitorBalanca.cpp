@@ -55,6 +55,9 @@ LeitorBalanca::LeitorBalanca(QObject *parent)
 
 LeitorBalanca::~LeitorBalanca()
 {
+    // The owner may be half destroyed by now (a screen frees its children
+    // last): the device is closed without a word.
+    blockSignals(true);
     fecha();
 }
 

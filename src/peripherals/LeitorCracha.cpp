@@ -23,6 +23,9 @@ LeitorCracha::LeitorCracha(QObject *parent)
 
 LeitorCracha::~LeitorCracha()
 {
+    // The owner may be half destroyed by now (a screen frees its children
+    // last): the device is closed without a word.
+    blockSignals(true);
     fecha();
 }
 

@@ -39,6 +39,7 @@ private slots:
     void socketQueNaoConectaAvisa();
     void leitorManualNaoAbre();
     void crachaVazioIgnorado();
+    void destruidoAbertoSemSinais();
 
 private:
     QTemporaryDir m_tmp;
@@ -217,6 +218,37 @@ void TestLeitores::crachaVazioIgnorado()
     QCOMPARE(etiquetas.at(0).at(0).toString(), QStringLiteral("0001234"));
     QTest::qWait(200);
     QCOMPARE(etiquetas.size(), 1);
+}
+
+// Freed while open (its owner going away), a reader closes its devices
+// without signalling anyone.
+void TestLeitores::destruidoAbertoSemSinais()
+{
+    PseudoTerminal ptyBalanca;
+    PseudoTerminal ptyCracha;
+    auto balanca = std::make_unique<LeitorBalanca>();
+    auto cracha = std::make_unique<LeitorCracha>();
+    balanca->configura(::balanca(ptyBalanca.devicePath()));
+    TParametrizacaoPeriferico p;
+    p.Parametrizado = true;
+    p.TipoLeitor = QStringLiteral("S");
+    p.PortaComunicacaoLeitor = ptyCracha.devicePath();
+    p.BitsSegundosLeitor = 9600;
+    p.BitsParadaLeitor = 1;
+    cracha->configura(p);
+    balanca->abre();
+    QVERIFY(cracha->abre());
+    QVERIFY(balanca->aberta() && cracha->aberto());
+    int sinais = 0;
+    connect(balanca.get(), &LeitorBalanca::estadoConexao, this, [&] { ++sinais; });
+    connect(cracha.get(), &LeitorCracha::estadoConexao, this, [&] { ++sinais; });
+    balanca.reset();
+    cracha.reset();
+    QCOMPARE(sinais, 0);
+    // The ports were let go: they open again at once.
+    QSerialPort outra;
+    outra.setPortName(ptyBalanca.devicePath());
+    QVERIFY(outra.open(QIODevice::ReadWrite));
 }
 
 QTEST_GUILESS_MAIN(TestLeitores)
