@@ -1,7 +1,7 @@
 #include "ExercitaEntradas.h"
 
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 // Bounded random inputs, the same work as the fuzz targets, fixed seeds so a
 // failure repeats. Bytes are drawn mostly from what scale texts are made of.

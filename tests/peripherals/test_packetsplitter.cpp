@@ -5,7 +5,7 @@
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using peripherals::PacketFramer;
 using peripherals::PacketSplitter;

@@ -6,7 +6,7 @@
 #include "suite/DemoData.h"
 #include "suite/TerminalName.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace peripherals;
 

@@ -9,7 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <termios.h>
 #include <unistd.h>
@@ -546,7 +546,8 @@ void TestRotinas::socketConecta()
     QVERIFY(!AbrePortaBalanca(&socket, p, mensagens.avisa()));  // a socket is checked afterwards
     QVERIFY(VerificaConexaoSocket(&socket, mensagens.avisa()));
     QVERIFY(mensagens.textos.isEmpty());
-    QVERIFY(servidor.waitForNewConnection(5000) || servidor.hasPendingConnections());
+    // The connection is usually accepted already while the port was checked.
+    QVERIFY(servidor.hasPendingConnections() || servidor.waitForNewConnection(5000));
     QTcpSocket *lado = servidor.nextPendingConnection();
     QVERIFY(lado);
     lado->write("\x02" "E002455\r");

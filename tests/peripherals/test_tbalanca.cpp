@@ -1,7 +1,7 @@
 #include "peripherals/TBalanca.h"
 
 #include <QLocale>
-#include <QtTest>
+#include <QTest>
 
 using peripherals::TBalanca;
 

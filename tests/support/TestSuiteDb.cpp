@@ -2,9 +2,15 @@
 
 #include "db/DatabaseError.h"
 #include "db/Query.h"
+#include "suite/DemoData.h"
+#include "suite/SchemaScript.h"
+#include "suite/TerminalName.h"
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QMutex>
+#include <QSet>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -25,24 +31,96 @@ QString withDbName(QString conninfo, const QString &dbName)
     return conninfo;
 }
 
-// Runs one maintenance statement on the server's administrative database.
-void adminExec(const QString &conninfo, const QString &sql)
-{
-    static QAtomicInteger<int> n;
-    const QString name = QStringLiteral("velko_test_admin_%1").arg(++n);
+// One session on the server's administrative database.
+class AdminSession {
+public:
+    explicit AdminSession(const QString &conninfo)
     {
+        static QAtomicInteger<int> n;
+        m_name = QStringLiteral("velko_test_admin_%1").arg(++n);
         db::ConnectionSettings s = suite::connectionSettings({db::Engine::PostgreSQL, {}, conninfo});
         // "database does not exist, skipping" and the like are not worth a line in every test's output.
         s.options += (s.options.isEmpty() ? "" : ";") + QStringLiteral("options='-c client_min_messages=warning'");
-        QSqlDatabase admin = db::addConnection(s, name);
-        if (!admin.open())
-            throw db::DatabaseError(admin.lastError().text());
-        QSqlQuery q(admin);
+        QSqlDatabase admin = db::addConnection(s, m_name);
+        if (!admin.open()) {
+            const QString error = admin.lastError().text();
+            admin = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            throw db::DatabaseError(error);
+        }
+    }
+    ~AdminSession()
+    {
+        {
+            QSqlDatabase admin = QSqlDatabase::database(m_name, false);
+            admin.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    AdminSession(const AdminSession &) = delete;
+    AdminSession &operator=(const AdminSession &) = delete;
+
+    QVariant exec(const QString &sql) const
+    {
+        QSqlQuery q(QSqlDatabase::database(m_name, false));
         if (!q.exec(sql))
             throw db::DatabaseError(q.lastError().text());
-        admin.close();
+        return q.next() ? q.value(0) : QVariant();
     }
-    QSqlDatabase::removeDatabase(name);
+
+private:
+    QString m_name;
+};
+
+// Runs one maintenance statement on the server's administrative database.
+void adminExec(const QString &conninfo, const QString &sql)
+{
+    AdminSession(conninfo).exec(sql);
+}
+
+// The template database a suite with these options is copied from. Building a
+// suite takes a few hundred milliseconds, copying a template a few dozen, so
+// each kind of suite is built once per server and copied for every test. The
+// name is a digest of the statements that build the suite: a template built by
+// other code is never taken, however long the server lives. Parallel test
+// processes build it under an advisory lock, to a scratch name renamed when
+// complete, so none copies a half-built template.
+QString suiteTemplate(const QString &adminConninfo, const suite::CreateOptions &options)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    digest.addData(suite::schemaScript(db::Engine::PostgreSQL).toUtf8());
+    digest.addData(suite::routinesScript(db::Engine::PostgreSQL).toUtf8());
+    if (options.demo) {
+        const QDate day = options.date.isValid() ? options.date : QDate::currentDate();
+        const QString terminal = options.terminalName.trimmed().isEmpty() ? suite::nomeTerminalLocal() : options.terminalName;
+        digest.addData(suite::demoScript(db::Engine::PostgreSQL, day, terminal).toUtf8());
+    }
+    const QString name = QStringLiteral("velko_tpl_") + QString::fromLatin1(digest.result().toHex().left(24));
+
+    static QMutex mutex;
+    static QSet<QString> known;   // templates this process has seen complete
+    QMutexLocker lock(&mutex);
+    if (known.contains(name))
+        return name;
+    AdminSession admin(adminConninfo);
+    admin.exec(QStringLiteral("SET lock_timeout = '300s'"));
+    admin.exec(QStringLiteral("SELECT pg_advisory_lock(hashtext('%1'))").arg(name));
+    try {
+        if (!admin.exec(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'").arg(name)).toInt()) {
+            const QString scratch = name + QStringLiteral("_new");
+            admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(scratch));
+            suite::create({db::Engine::PostgreSQL, {}, withDbName(adminConninfo, scratch)}, options);
+            admin.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(scratch, name));
+            // Nobody connects to a template by accident: a connection would block every copy.
+            admin.exec(QStringLiteral("ALTER DATABASE %1 WITH IS_TEMPLATE true ALLOW_CONNECTIONS false").arg(name));
+        }
+    } catch (...) {
+        admin.exec(QStringLiteral("SELECT pg_advisory_unlock(hashtext('%1'))").arg(name));
+        throw;
+    }
+    admin.exec(QStringLiteral("SELECT pg_advisory_unlock(hashtext('%1'))").arg(name));
+    known.insert(name);
+    return name;
 }
 
 } // namespace
@@ -94,13 +172,17 @@ TestSuiteDb::TestSuiteDb(db::Engine engine, bool demo, const QString &alias, con
         static QAtomicInteger<int> counter;
         m_pgAdmin = qEnvironmentVariable("VELKO_TEST_PG");
         m_pgDbName = QStringLiteral("velko_t_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
-        adminExec(m_pgAdmin, QStringLiteral("CREATE DATABASE %1").arg(m_pgDbName));
-        m_target.pgConnInfo = withDbName(m_pgAdmin, m_pgDbName);
     }
     suite::CreateOptions opts;
     opts.demo = demo;
     opts.date = date;
-    suite::create(m_target, opts);
+    if (engine == db::Engine::SQLite) {
+        suite::create(m_target, opts);
+    } else {
+        const QString tpl = suiteTemplate(m_pgAdmin, opts);
+        adminExec(m_pgAdmin, QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_pgDbName, tpl));
+        m_target.pgConnInfo = withDbName(m_pgAdmin, m_pgDbName);
+    }
     m_db = openAnother(alias);
 }
 

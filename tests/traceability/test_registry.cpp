@@ -7,7 +7,7 @@
 
 #include "db/Query.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace traceability;
 
