@@ -232,7 +232,7 @@ void TestSimuladores::opcoesInvalidas_data()
     QTest::newRow("balanca, porta alta") << balanca << QStringList{"--port", "99999"} << "--port: '99999' is not a whole number from 0 to 65535";
     QTest::newRow("balanca, porta nao numerica") << balanca << QStringList{"--port", "abc"} << "--port: 'abc'";
     QTest::newRow("balanca, porta ocupada") << balanca << QStringList{"--port", "{busy}"}
-                                            << "cannot listen on 127\.0\.0\.1:{busy}: \S+";
+                                            << "cannot listen on 127\\.0\\.0\\.1:{busy}: \\S+";
     QTest::newRow("balanca, script de dispositivo") << balanca << QStringList{"--pty", "--script", "/dev/urandom"}
                                                     << "/dev/urandom: not a regular file";
     QTest::newRow("balanca, script ausente") << balanca << QStringList{"--pty", "--script", "/nonexistent/steps"}
@@ -281,12 +281,9 @@ void TestSimuladores::entradaInvalida()
     const QString pronto = inicia(sim, QStringLiteral(SCALE_SIM), {QStringLiteral("--pty"), QStringLiteral("--stdin"),
                                                                   QStringLiteral("--rate"), QStringLiteral("100")});
     QVERIFY2(pronto.startsWith(u"PTY "), qPrintable(pronto));
-    sim.write("jump 3
-");
+    sim.write("jump 3\n");
     sim.write(QByteArray(200 * 1024, 'x'));
-    sim.write("
-quit
-");
+    sim.write("\nquit\n");
     if (!sim.waitForFinished(20000)) {
         para(sim);
         QFAIL("the simulator did not take 'quit' after bad input");
