@@ -78,11 +78,13 @@ void adminExec(const QString &conninfo, const QString &sql)
     AdminSession(conninfo).exec(sql);
 }
 
-// The template database a suite with these options is copied from. Building a
-// suite takes a few hundred milliseconds, copying a template a few dozen, so
-// each kind of suite is built once per server and copied for every test. The
-// name is a digest of the statements that build the suite: a template built by
-// other code is never taken, however long the server lives. Parallel test
+// How a test database is copied from the template of a suite with these
+// options: "TEMPLATE <name>", plus "STRATEGY FILE_COPY" on servers that have
+// it (copying the files whole takes a fifth of the time of logging every
+// block on a test cluster). Building a suite takes several times longer than
+// copying one, so each kind of suite is built once per server. The name is a
+// digest of the statements that build the suite: a template built by other
+// code is never taken, however long the server lives. Parallel test
 // processes build it under an advisory lock, to a scratch name renamed when
 // complete, so none copies a half-built template.
 QString suiteTemplate(const QString &adminConninfo, const suite::CreateOptions &options)
@@ -99,10 +101,14 @@ QString suiteTemplate(const QString &adminConninfo, const suite::CreateOptions &
 
     static QMutex mutex;
     static QSet<QString> known;   // templates this process has seen complete
+    static QString strategy;
     QMutexLocker lock(&mutex);
+    const QString clause = QStringLiteral("TEMPLATE %1").arg(name);
     if (known.contains(name))
-        return name;
+        return clause + strategy;
     AdminSession admin(adminConninfo);
+    if (admin.exec(QStringLiteral("SHOW server_version_num")).toInt() >= 150000)
+        strategy = QStringLiteral(" STRATEGY FILE_COPY");
     admin.exec(QStringLiteral("SET lock_timeout = '300s'"));
     admin.exec(QStringLiteral("SELECT pg_advisory_lock(hashtext('%1'))").arg(name));
     try {
@@ -120,7 +126,7 @@ QString suiteTemplate(const QString &adminConninfo, const suite::CreateOptions &
     }
     admin.exec(QStringLiteral("SELECT pg_advisory_unlock(hashtext('%1'))").arg(name));
     known.insert(name);
-    return name;
+    return clause + strategy;
 }
 
 } // namespace
@@ -179,8 +185,7 @@ TestSuiteDb::TestSuiteDb(db::Engine engine, bool demo, const QString &alias, con
     if (engine == db::Engine::SQLite) {
         suite::create(m_target, opts);
     } else {
-        const QString tpl = suiteTemplate(m_pgAdmin, opts);
-        adminExec(m_pgAdmin, QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_pgDbName, tpl));
+        adminExec(m_pgAdmin, QStringLiteral("CREATE DATABASE %1 %2").arg(m_pgDbName, suiteTemplate(m_pgAdmin, opts)));
         m_target.pgConnInfo = withDbName(m_pgAdmin, m_pgDbName);
     }
     m_db = openAnother(alias);
