@@ -22,7 +22,7 @@ void empresaUm(db::Database &d)
 void direto(db::Database &d, const QString &sql)
 {
     QSqlQuery q(d.session());
-    if (!q.exec(sql))
+    if (!q.exec(d.dialect().mapStatementText(sql)))
         throw std::runtime_error(q.lastError().text().toStdString());
 }
 
@@ -48,8 +48,8 @@ EtiquetasDb::EtiquetasDb(db::Engine engine) : m_suite(engine)
     // Each stamp of a layout's use leaves a row.
     if (engine == db::Engine::SQLite) {
         direto(d, QStringLiteral("CREATE TABLE velko_ven.CARIMBO_TESTE (ID NUMERIC)"));
-        direto(d, QStringLiteral("CREATE TRIGGER velko_ven.CONTA_CARIMBO AFTER UPDATE OF DATA_UTILIZACAO ON LAYOUT_EXP "
-                                 "BEGIN INSERT INTO CARIMBO_TESTE (ID) VALUES (NEW.ID_LAYOUT_EXP); END"));
+        direto(d, QStringLiteral("CREATE TRIGGER velko_ven.CONTA_CARIMBO AFTER UPDATE OF DATA_UTILIZACAO ON velko_ven.LAYOUT_EXP "
+                                 "BEGIN INSERT INTO velko_ven.CARIMBO_TESTE (ID) VALUES (NEW.ID_LAYOUT_EXP); END"));
     } else {
         direto(d, QStringLiteral("CREATE TABLE velko_ven.carimbo_teste (id numeric)"));
         direto(d, QStringLiteral("CREATE FUNCTION velko_ven.conta_carimbo() RETURNS trigger LANGUAGE plpgsql AS $$ "
