@@ -5,6 +5,7 @@
 // names a server.
 #include "TestSuiteDb.h"
 #include "db/Database.h"
+#include "db/EngineSession.h"
 #include "db/Query.h"
 #include "db/SqliteDialect.h"
 
@@ -257,6 +258,31 @@ void engines(benchmark::internal::Benchmark *b)
         b->Arg(int(db::Engine::PostgreSQL));
 }
 
+// The engine session alone (no dataset): what binding and the statement
+// cache cost apart from the rows a dataset keeps.
+void BM_EngineOnly(benchmark::State &state)
+{
+    prepare(engineOf(state));
+    {
+        db::EngineSession &es = g_db->database().engineSession();
+        const QString text = g_db->database().dialect().engineStatement(kSelect).text;
+        db::Param p("id");
+        std::vector<const db::Param *> values{&p};
+        db::StatementResult out;
+        Raw raw(engineOf(state), kSelect);
+        int id = 0;
+        compare(
+            state,
+            [&] {
+                p.setInteger(id++ % kRows + 1);
+                es.run(text, values, true, out);
+                benchmark::DoNotOptimize(out.rows.size());
+            },
+            [&] { raw.run(id++ % kRows + 1); });
+    }
+    g_db.reset();
+}
+BENCHMARK(BM_EngineOnly)->Apply(engines);
 BENCHMARK(BM_OpenByKey)->Apply(engines);
 BENCHMARK(BM_Insert)->Apply(engines);
 BENCHMARK(BM_CachedUpdate)->Apply(engines);
