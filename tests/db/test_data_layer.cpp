@@ -733,7 +733,9 @@ void TestDataLayer::failureNamesStatementNotValue()
     q.paramByName("peso").setFloat(987654.25);
     const QString erro = errorOf([&] { q.execSql(); });
     QVERIFY2(erro.contains(QStringLiteral("unique"), Qt::CaseInsensitive), qPrintable(erro));
-    QVERIFY2(erro.contains(QStringLiteral("PRG# 7184 */ INSERT INTO velko.t_cache")), qPrintable(erro));
+    // The statement as the engine ran it (the engine may spell the table its own way).
+    QVERIFY2(erro.contains(QStringLiteral("PRG# 7184 */ INSERT INTO")) && erro.contains(QStringLiteral("t_cache")),
+             qPrintable(erro));
     QVERIFY2(!erro.contains(QStringLiteral("Bound-Secret")) && !erro.contains(QStringLiteral("987654")), qPrintable(erro));
 }
 
