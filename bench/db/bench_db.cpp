@@ -5,6 +5,7 @@
 // names a server.
 #include "TestSuiteDb.h"
 #include "db/Database.h"
+#include "db/EngineSession.h"
 #include "db/Query.h"
 #include "db/SqliteDialect.h"
 
@@ -48,25 +49,30 @@ void prepare(db::Engine e)
     }
 }
 
-// The statement as the engine's own API takes it.
-QByteArray rawText(const char *written, db::Engine e)
+// The statement as the engine receives it from the layer (the same text the
+// raw API is given), and for each of its markers which of (id, nome, peso)
+// it takes.
+struct RawStatement {
+    QByteArray text;
+    std::vector<int> takes;
+};
+
+RawStatement rawStatement(const char *written)
 {
-    QByteArray t(written);
-    const char *names[] = {":OLD_id", ":id", ":nome", ":peso"};
-    const char *sqlite[] = {"?1", "?1", "?2", "?3"};
-    const char *pg[] = {"$1", "$1", "$2", "$3"};
-    for (int i = 0; i < 4; ++i)
-        t.replace(names[i], e == db::Engine::SQLite ? sqlite[i] : pg[i]);
-    return t;
+    const db::ParsedSql parsed = g_db->database().dialect().engineStatement(QString::fromLatin1(written));
+    RawStatement r{parsed.text.toUtf8(), {}};
+    for (const QString &name : parsed.names)
+        r.takes.push_back(name.endsWith(QLatin1String("id"), Qt::CaseInsensitive) ? 0 : name == QLatin1String("nome") ? 1 : 2);
+    return r;
 }
 
 // The same statement straight through sqlite3 or libpq, prepared once.
 class Raw {
 public:
-    Raw(db::Engine e, const char *written) : m_engine(e)
+    Raw(db::Engine e, const char *written) : m_engine(e), m_statement(rawStatement(written))
     {
         QSqlDatabase s = g_db->database().session();
-        const QByteArray text = rawText(written, e);
+        const QByteArray &text = m_statement.text;
         if (e == db::Engine::SQLite) {
             m_sqlite = db::SqliteDialect::handleOf(s);
             sqlite3_prepare_v3(m_sqlite, text.constData(), -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr);
@@ -88,10 +94,13 @@ public:
     qint64 run(qint64 id, const QString *nome = nullptr, const double *peso = nullptr)
     {
         if (m_engine == db::Engine::SQLite) {
-            sqlite3_bind_int64(m_stmt, 1, id);
-            if (nome) {
-                sqlite3_bind_text16(m_stmt, 2, nome->utf16(), int(nome->size() * 2), SQLITE_TRANSIENT);
-                sqlite3_bind_double(m_stmt, 3, *peso);
+            for (size_t k = 0; k < m_statement.takes.size(); ++k) {
+                const int marker = int(k) + 1;
+                switch (m_statement.takes[k]) {
+                case 0: sqlite3_bind_int64(m_stmt, marker, id); break;
+                case 1: sqlite3_bind_text16(m_stmt, marker, nome->utf16(), int(nome->size() * 2), SQLITE_TRANSIENT); break;
+                default: sqlite3_bind_double(m_stmt, marker, *peso); break;
+                }
             }
             while (sqlite3_step(m_stmt) == SQLITE_ROW) {
                 benchmark::DoNotOptimize(sqlite3_column_int64(m_stmt, 0));
@@ -105,8 +114,11 @@ public:
         const QByteArray a = QByteArray::number(id);
         const QByteArray b = nome ? nome->toUtf8() : QByteArray();
         const QByteArray c = peso ? QByteArray::number(*peso, 'g', 17) : QByteArray();
-        const char *values[] = {a.constData(), b.constData(), c.constData()};
-        PGresult *r = PQexecPrepared(m_pg, "bench_raw", nome ? 3 : 1, values, nullptr, nullptr, 0);
+        const char *bySlot[] = {a.constData(), b.constData(), c.constData()};
+        const char *values[3];
+        for (size_t k = 0; k < m_statement.takes.size(); ++k)
+            values[k] = bySlot[m_statement.takes[k]];
+        PGresult *r = PQexecPrepared(m_pg, "bench_raw", int(m_statement.takes.size()), values, nullptr, nullptr, 0);
         for (int row = 0; row < PQntuples(r); ++row) {
             benchmark::DoNotOptimize(QByteArray(PQgetvalue(r, row, 0)).toLongLong());
             benchmark::DoNotOptimize(QString::fromUtf8(PQgetvalue(r, row, 1)));
@@ -119,6 +131,7 @@ public:
 
 private:
     db::Engine m_engine;
+    RawStatement m_statement;
     sqlite3 *m_sqlite = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
     PGconn *m_pg = nullptr;
@@ -257,6 +270,31 @@ void engines(benchmark::internal::Benchmark *b)
         b->Arg(int(db::Engine::PostgreSQL));
 }
 
+// The engine session alone (no dataset): what binding and the statement
+// cache cost apart from the rows a dataset keeps.
+void BM_EngineOnly(benchmark::State &state)
+{
+    prepare(engineOf(state));
+    {
+        db::EngineSession &es = g_db->database().engineSession();
+        const QString text = g_db->database().dialect().engineStatement(QString::fromLatin1(kSelect)).text;
+        db::Param p("id");
+        std::vector<const db::Param *> values{&p};
+        db::StatementResult out;
+        Raw raw(engineOf(state), kSelect);
+        int id = 0;
+        compare(
+            state,
+            [&] {
+                p.setInteger(id++ % kRows + 1);
+                es.run(text, values, true, out);
+                benchmark::DoNotOptimize(out.rows.size());
+            },
+            [&] { raw.run(id++ % kRows + 1); });
+    }
+    g_db.reset();
+}
+BENCHMARK(BM_EngineOnly)->Apply(engines);
 BENCHMARK(BM_OpenByKey)->Apply(engines);
 BENCHMARK(BM_Insert)->Apply(engines);
 BENCHMARK(BM_CachedUpdate)->Apply(engines);
