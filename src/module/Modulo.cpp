@@ -1,5 +1,9 @@
 #include "Modulo.h"
 
+#include "dialogs/TF_PesquisaGlobal.h"
+#include "dialogs/TF_PesquisaGlobal2.h"
+#include "dialogs/TF_PesquisaGlobal5.h"
+#include "dialogs/TF_PesquisaGlobal5Report.h"
 #include "shell/DataModule_Library.h"
 #include "shell/Excecoes.h"
 #include "shell/Mensagens.h"
@@ -40,12 +44,20 @@ Modulo::~Modulo()
     // A host that ends without LibExit leaves widgets that cannot be freed
     // once its application object is gone; the process frees them instead.
     if (!QCoreApplication::instance()) {
+        (void)m_pesquisa.release();
+        (void)m_pesquisa2.release();
+        (void)m_pesquisa5.release();
         (void)m_erro.release();
         (void)m_dataModule.release();
         (void)m_application.release();
         return;
     }
     exit();
+}
+
+TF_PesquisaGlobal5Report *Modulo::F_PesquisaGlobal5Report() const
+{
+    return m_pesquisa5Report.data();
 }
 
 TF_PesagemDIF *Modulo::F_PesagemDIF() const
@@ -61,6 +73,14 @@ void Modulo::load(const QString &hostFolder)
     shell::installMessageBoxFallback();
     m_application = std::make_unique<QObject>();
     m_application->setObjectName(QStringLiteral("PesagemDIF"));
+    m_pesquisa = std::make_unique<TF_PesquisaGlobal>();
+    m_pesquisa2 = std::make_unique<TF_PesquisaGlobal2>();
+    m_pesquisa5 = std::make_unique<TF_PesquisaGlobal5>();
+    // The multi-select dialog is not freed by exit() itself: it goes with
+    // the application object.
+    auto *relatorio = new TF_PesquisaGlobal5Report;
+    QObject::connect(m_application.get(), &QObject::destroyed, relatorio, [relatorio] { delete relatorio; });
+    m_pesquisa5Report = relatorio;
     m_erro = std::make_unique<TF_Erro>();
     m_dataModule = std::make_unique<TDataModule_Library>(hostFolder);
 }
@@ -118,6 +138,9 @@ void Modulo::exit()
         return;
     shell::setExceptionHandler({});
     // Each goes after the one before it, so nothing reaches a half-freed one.
+    m_pesquisa.reset();
+    m_pesquisa2.reset();
+    m_pesquisa5.reset();
     m_erro.reset();
     m_dataModule.reset();
     m_application.reset();

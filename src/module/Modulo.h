@@ -10,6 +10,10 @@
 class QObject;
 class TF_Erro;
 class TF_PesagemDIF;
+class TF_PesquisaGlobal;
+class TF_PesquisaGlobal2;
+class TF_PesquisaGlobal5;
+class TF_PesquisaGlobal5Report;
 class TDataModule_Library;
 
 namespace modulo {
@@ -17,15 +21,17 @@ namespace modulo {
 // The module: the one object that knows every layer. The host's three calls
 // are its steps, in the order the host keeps them:
 //
-//   load(hostFolder)        when the library is loaded: the error form, the
-//                           data module, the plain error box for errors no
-//                           handler takes yet
+//   load(hostFolder)        when the library is loaded: the four search
+//                           dialogs, the error form, the data module, the
+//                           plain error box for errors no handler takes yet
 //   sync(hostConnection)    DBSync: attaches "Data_Base" to the host's session,
 //                           takes the host's parameters and language, installs
 //                           the error form as the error handler
 //   openScreen(modal)       Ex_F_PesagemDIF: a new weighing screen each call
-//   exit()                  LibExit: frees the error form, then the data module,
-//                           then whatever the application object still owns
+//   exit()                  LibExit: frees the first three search dialogs, the
+//                           error form, the data module, then whatever the
+//                           application object still owns (the multi-select
+//                           search dialog among it)
 //
 // A modal screen is freed when its call returns; a non-modal one when the
 // operator closes it, so the ports and sockets it owns are released at once.
@@ -42,6 +48,10 @@ public:
     void openScreen(bool modal);
     void exit();
 
+    TF_PesquisaGlobal *F_PesquisaGlobal() const { return m_pesquisa.get(); }
+    TF_PesquisaGlobal2 *F_PesquisaGlobal2() const { return m_pesquisa2.get(); }
+    TF_PesquisaGlobal5 *F_PesquisaGlobal5() const { return m_pesquisa5.get(); }
+    TF_PesquisaGlobal5Report *F_PesquisaGlobal5Report() const;
     TF_Erro *F_Erro() const { return m_erro.get(); }
     TDataModule_Library *DataModule_Library() const { return m_dataModule.get(); }
     // The screen last opened, while it exists.
@@ -54,6 +64,10 @@ public:
 
 private:
     std::unique_ptr<QObject> m_application;  // owner of the screens
+    std::unique_ptr<TF_PesquisaGlobal> m_pesquisa;
+    std::unique_ptr<TF_PesquisaGlobal2> m_pesquisa2;
+    std::unique_ptr<TF_PesquisaGlobal5> m_pesquisa5;
+    QPointer<TF_PesquisaGlobal5Report> m_pesquisa5Report;  // goes with the application object
     std::unique_ptr<TF_Erro> m_erro;
     std::unique_ptr<TDataModule_Library> m_dataModule;
     QPointer<TF_PesagemDIF> m_screen;

@@ -1,11 +1,16 @@
 #include "ModalHelper.h"
 #include "TestSuiteDb.h"
 #include "db/Query.h"
+#include "dialogs/TF_PesquisaGlobal.h"
+#include "dialogs/TF_PesquisaGlobal2.h"
+#include "dialogs/TF_PesquisaGlobal5.h"
+#include "dialogs/TF_PesquisaGlobal5Report.h"
 #include "module/Modulo.h"
 #include "shell/DataModule_Library.h"
 #include "shell/Excecoes.h"
 #include "shell/Mensagens.h"
 #include "shell/U_Global_Library.h"
+#include "shell/forms/DatasetGrid.h"
 #include "shell/forms/Idioma.h"
 #include "shell/forms/TF_Erro.h"
 #include "station/TF_PesagemDIF.h"
@@ -48,6 +53,8 @@ private slots:
     void idioma();
     void ciclo_data();
     void ciclo();
+    void dialogosDePesquisa_data() { testing_support::engineTable(); }
+    void dialogosDePesquisa();
 };
 
 void TestModule::relogios_data()
@@ -235,6 +242,52 @@ void TestModule::ciclo()
     QVERIFY(!shell::hasExceptionHandler());
     shell::setMessageHandler({});
     shell::setLanguage(1);
+}
+
+void TestModule::dialogosDePesquisa()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb host(dbEngine, false, QStringLiteral("Host"));
+    publica({"LANGUAGE=1"});
+
+    modulo::Modulo mod;
+    mod.load(QCoreApplication::applicationDirPath());
+    // Created when the module loads, each under its name.
+    QList<QObject *> dialogos{mod.F_PesquisaGlobal(), mod.F_PesquisaGlobal2(), mod.F_PesquisaGlobal5(),
+                              mod.F_PesquisaGlobal5Report()};
+    QStringList nomes;
+    for (QObject *d : dialogos)
+        nomes << (d ? d->objectName() : QStringLiteral("<none>"));
+    QCOMPARE(nomes, (QStringList{"F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5",
+                                 "F_PesquisaGlobal5Report"}));
+
+    // Once synchronised, a dialog searches through the host's session.
+    mod.sync(host.database().session().connectionName());
+    {
+        db::Query q(QStringLiteral("Host"));
+        q.setSql("INSERT INTO velko.velko_session (name, c_value, n_value) VALUES ('PESQUISA', 'achado', 1)");
+        q.execSql();
+    }
+    TF_PesquisaGlobal2 *d2 = mod.F_PesquisaGlobal2();
+    ModalWatch escolhe([d2](QWidget *) {
+        QTest::qWait(20);
+        d2->cxGrid1->selectRow(0);
+        d2->B_OK->click();
+    });
+    const QVariant achado = d2->Open("SELECT c_value FROM velko.velko_session WHERE name = 'PESQUISA'", 1, 1, 1, pgSingle);
+    QCOMPARE(achado.toString(), QStringLiteral("achado"));
+
+    // LibExit frees the first three, the error form and the data module in
+    // that order; the multi-select dialog goes with the application object.
+    QStringList liberados;
+    dialogos << mod.F_Erro() << mod.DataModule_Library();
+    for (QObject *o : dialogos)
+        QObject::connect(o, &QObject::destroyed, [&liberados, nome = o->objectName()] { liberados << nome; });
+    mod.exit();
+    QCOMPARE(liberados, (QStringList{"F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5", "F_Erro",
+                                     "DataModule_Library", "F_PesquisaGlobal5Report"}));
+    QVERIFY(!mod.F_PesquisaGlobal() && !mod.F_PesquisaGlobal2() && !mod.F_PesquisaGlobal5()
+            && !mod.F_PesquisaGlobal5Report());
 }
 
 QTEST_MAIN(TestModule)
