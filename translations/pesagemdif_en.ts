@@ -2,6 +2,112 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="pt_BR">
 <context>
+    <name>FluxoPesagemDIF</name>
+    <message>
+        <source>&apos;%1&apos; não é um número inteiro válido</source>
+        <translation>&apos;%1&apos; is not a valid whole number</translation>
+    </message>
+    <message>
+        <source>&quot;) e na Data Abate (&quot;%1&quot;) . Por Favor verifique.</source>
+        <translation>&quot;) on the Slaughter Date (&quot;%1&quot;) . Please check.</translation>
+    </message>
+    <message>
+        <source>ATENÇÃO! Não foi localizado o Registro Abate para a Etiqueta Rastreabilidade (&quot;</source>
+        <translation>WARNING! No slaughter record was found for the Traceability Label (&quot;</translation>
+    </message>
+    <message>
+        <source>ATENÇÃO! Não foi localizado o Registro Abate para o Crachá (&quot;</source>
+        <translation>WARNING! No slaughter record was found for the Badge (&quot;</translation>
+    </message>
+    <message>
+        <source>OPERAÇÃO NÃO PERMITIDA! Classificação automática da banda A não informada . Por favor verifique.</source>
+        <translation>OPERATION NOT ALLOWED! Automatic classification of half A not given . Please check.</translation>
+    </message>
+    <message>
+        <source>OPERAÇÃO NÃO PERMITIDA! Classificação automática da banda B não informada . Por favor verifique.</source>
+        <translation>OPERATION NOT ALLOWED! Automatic classification of half B not given . Please check.</translation>
+    </message>
+    <message>
+        <source>Aguardando Pesagem .. </source>
+        <translation>Waiting for Weighing .. </translation>
+    </message>
+    <message>
+        <source>OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada.</source>
+        <translation>OPERATION NOT ALLOWED! Label already Classified.</translation>
+    </message>
+    <message>
+        <source>OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada no DIF.</source>
+        <translation>OPERATION NOT ALLOWED! Label already Classified at the DIF.</translation>
+    </message>
+    <message>
+        <source>OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada no DIF para Banda B.</source>
+        <translation>OPERATION NOT ALLOWED! Label already Classified at the DIF for Half B.</translation>
+    </message>
+    <message>
+        <source>OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada para Banda B.</source>
+        <translation>OPERATION NOT ALLOWED! Label already Classified for Half B.</translation>
+    </message>
+    <message>
+        <source>Informe a Etiqueta.</source>
+        <translation>Enter the Label.</translation>
+    </message>
+    <message>
+        <source>É Necessário informar o terminal do DIF nos parâmetros de produção.</source>
+        <translation>The DIF terminal must be set in the production parameters.</translation>
+    </message>
+    <message>
+        <source>Erro ao Registrar Pesagem</source>
+        <translation>Error Recording Weighing</translation>
+    </message>
+    <message>
+        <source>Classificação Pesagem não cadastrada para a empresa selecionada.</source>
+        <translation>Weight Class not registered for the selected company.</translation>
+    </message>
+    <message>
+        <source>Peso miníno inválido para está espécie!</source>
+        <translation>Invalid minimum weight for this species!</translation>
+    </message>
+    <message>
+        <source>Aguardando Leitura Crachá.. </source>
+        <translation>Waiting for Badge Reading.. </translation>
+    </message>
+    <message>
+        <source>Ocorrência já informada para essa banda!</source>
+        <translation>Occurrence already entered for this half!</translation>
+    </message>
+    <message>
+        <source>Deseja Excluir a Ocorrência?</source>
+        <translation>Delete the Occurrence?</translation>
+    </message>
+</context>
+<context>
+    <name>ServicosEstacaoPadrao</name>
+    <message>
+        <source>Atenção! Api Classificação Automatizada 2.0 não informada nos Parâmetros de Matéria-Prima - Aba Abate - Rastreabilidade - Ponto de Controle</source>
+        <translation>Warning! Automated Classification API 2.0 not set in the Raw Material Parameters - Slaughter tab - Traceability - Control Point</translation>
+    </message>
+    <message>
+        <source>Atenção! Falha ao obter a Qualidade Automática! Verifique a integração </source>
+        <translation>Warning! Failed to get the Automatic Quality! Check the integration </translation>
+    </message>
+    <message>
+        <source>Erro: Retorno vazio.</source>
+        <translation>Error: Empty reply.</translation>
+    </message>
+    <message>
+        <source>Erro: </source>
+        <translation>Error: </translation>
+    </message>
+    <message>
+        <source>Erro: Bloco Data não encontrado.</source>
+        <translation>Error: Data block not found.</translation>
+    </message>
+    <message>
+        <source>Atenção! Qualidade da carcaça não localizada! </source>
+        <translation>Warning! Carcass quality not found! </translation>
+    </message>
+</context>
+<context>
     <name>TF_DetailGrid5</name>
     <message>
         <source>Deseja excluir registro?</source>
@@ -46,6 +152,133 @@
     <message>
         <source>&amp;Exclui</source>
         <translation>&amp;Delete</translation>
+    </message>
+</context>
+<context>
+    <name>TF_PesagemDIF</name>
+    <message>
+        <source>&amp;Parar Pesagem</source>
+        <translation>&amp;Stop Weighing</translation>
+    </message>
+    <message>
+        <source>Não Existem Endereços cadastrados para câmaras de sequestro. Por favor acessar o cadastro de câmaras, definir pelo menos uma câmara com o tipo &quot;Carcaça Sequestro&quot; e incluir os respectivos endereços</source>
+        <translation>There are no addresses registered for holding chambers. Please open the chamber register, define at least one chamber of the type &quot;Carcaça Sequestro&quot; and add its addresses</translation>
+    </message>
+    <message>
+        <source>Pesagem DIF</source>
+        <translation>Pesagem DIF</translation>
+    </message>
+    <message>
+        <source>&amp;Iniciar Pesagem</source>
+        <translation>&amp;Start Weighing</translation>
+    </message>
+    <message>
+        <source>&amp;Estornar</source>
+        <translation>&amp;Reverse</translation>
+    </message>
+    <message>
+        <source>&amp;Configurar Balança</source>
+        <translation>&amp;Configure Scale</translation>
+    </message>
+    <message>
+        <source>&amp;Configurar &amp;Leitor</source>
+        <translation>&amp;Configure &amp;Reader</translation>
+    </message>
+    <message>
+        <source>Etiqueta Crachá</source>
+        <translation>Badge Label</translation>
+    </message>
+    <message>
+        <source>F2 - Manual </source>
+        <translation>F2 - Manual </translation>
+    </message>
+    <message>
+        <source>Motivo</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>Destino</source>
+        <translation>Destination</translation>
+    </message>
+    <message>
+        <source>Tipificação</source>
+        <translation>Typing</translation>
+    </message>
+    <message>
+        <source>Qualidade</source>
+        <translation>Quality</translation>
+    </message>
+    <message>
+        <source>Endereço</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Banda</source>
+        <translation>Half</translation>
+    </message>
+    <message>
+        <source>Ocorrência</source>
+        <translation>Occurrence</translation>
+    </message>
+    <message>
+        <source>Lote</source>
+        <translation>Lot</translation>
+    </message>
+    <message>
+        <source>Pecuarista</source>
+        <translation>Rancher</translation>
+    </message>
+    <message>
+        <source>Seq. Abate</source>
+        <translation>Slaughter Seq.</translation>
+    </message>
+    <message>
+        <source>Gênero</source>
+        <translation>Gender</translation>
+    </message>
+    <message>
+        <source>Bruto</source>
+        <translation>Gross</translation>
+    </message>
+    <message>
+        <source>Tara</source>
+        <translation>Tare</translation>
+    </message>
+    <message>
+        <source>Líquido</source>
+        <translation>Net</translation>
+    </message>
+    <message>
+        <source>CONFIRMAR</source>
+        <translation>CONFIRM</translation>
+    </message>
+    <message>
+        <source>Estabilizando Peso..</source>
+        <translation>Stabilising Weight..</translation>
+    </message>
+    <message>
+        <source>Tipo</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Sequência</source>
+        <translation>Sequence</translation>
+    </message>
+    <message>
+        <source>Peso</source>
+        <translation>Weight</translation>
+    </message>
+    <message>
+        <source>Erro</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Aviso</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>Confirmação</source>
+        <translation>Confirmation</translation>
     </message>
 </context>
 <context>

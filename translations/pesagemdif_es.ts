@@ -2,6 +2,112 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es_ES" sourcelanguage="pt_BR">
 <context>
+    <name>FluxoPesagemDIF</name>
+    <message>
+        <source>&apos;%1&apos; não é um número inteiro válido</source>
+        <translation>&apos;%1&apos; no es un número entero válido</translation>
+    </message>
+    <message>
+        <source>&quot;) e na Data Abate (&quot;%1&quot;) . Por Favor verifique.</source>
+        <translation>&quot;) y en la Fecha de Faena (&quot;%1&quot;) . Por favor verifique.</translation>
+    </message>
+    <message>
+        <source>ATENÇÃO! Não foi localizado o Registro Abate para a Etiqueta Rastreabilidade (&quot;</source>
+        <translation>¡ATENCIÓN! No se encontró el Registro de Faena para la Etiqueta de Trazabilidad (&quot;</translation>
+    </message>
+    <message>
+        <source>ATENÇÃO! Não foi localizado o Registro Abate para o Crachá (&quot;</source>
+        <translation>¡ATENCIÓN! No se encontró el Registro de Faena para el Gafete (&quot;</translation>
+    </message>
+    <message>
+        <source>OPERAÇÃO NÃO PERMITIDA! Classificação automática da banda A não informada . Por favor verifique.</source>
+        <translation>¡OPERACIÓN NO PERMITIDA! Clasificación automática de la media canal A no informada . Por favor verifique.</translation>
+    </message>
+    <message>
+        <source>OPERAÇÃO NÃO PERMITIDA! Classificação automática da banda B não informada . Por favor verifique.</source>
+        <translation>¡OPERACIÓN NO PERMITIDA! Clasificación automática de la media canal B no informada . Por favor verifique.</translation>
+    </message>
+    <message>
+        <source>Aguardando Pesagem .. </source>
+        <translation>Esperando Pesaje .. </translation>
+    </message>
+    <message>
+        <source>OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada.</source>
+        <translation>¡OPERACIÓN NO PERMITIDA! Etiqueta ya Clasificada.</translation>
+    </message>
+    <message>
+        <source>OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada no DIF.</source>
+        <translation>¡OPERACIÓN NO PERMITIDA! Etiqueta ya Clasificada en el DIF.</translation>
+    </message>
+    <message>
+        <source>OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada no DIF para Banda B.</source>
+        <translation>¡OPERACIÓN NO PERMITIDA! Etiqueta ya Clasificada en el DIF para la Media Canal B.</translation>
+    </message>
+    <message>
+        <source>OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada para Banda B.</source>
+        <translation>¡OPERACIÓN NO PERMITIDA! Etiqueta ya Clasificada para la Media Canal B.</translation>
+    </message>
+    <message>
+        <source>Informe a Etiqueta.</source>
+        <translation>Informe la Etiqueta.</translation>
+    </message>
+    <message>
+        <source>É Necessário informar o terminal do DIF nos parâmetros de produção.</source>
+        <translation>Es necesario informar el terminal del DIF en los parámetros de producción.</translation>
+    </message>
+    <message>
+        <source>Erro ao Registrar Pesagem</source>
+        <translation>Error al Registrar Pesaje</translation>
+    </message>
+    <message>
+        <source>Classificação Pesagem não cadastrada para a empresa selecionada.</source>
+        <translation>Clasificación de Pesaje no registrada para la empresa seleccionada.</translation>
+    </message>
+    <message>
+        <source>Peso miníno inválido para está espécie!</source>
+        <translation>¡Peso mínimo inválido para esta especie!</translation>
+    </message>
+    <message>
+        <source>Aguardando Leitura Crachá.. </source>
+        <translation>Esperando Lectura de Gafete.. </translation>
+    </message>
+    <message>
+        <source>Ocorrência já informada para essa banda!</source>
+        <translation>¡Ocurrencia ya informada para esta media canal!</translation>
+    </message>
+    <message>
+        <source>Deseja Excluir a Ocorrência?</source>
+        <translation>¿Desea Eliminar la Ocurrencia?</translation>
+    </message>
+</context>
+<context>
+    <name>ServicosEstacaoPadrao</name>
+    <message>
+        <source>Atenção! Api Classificação Automatizada 2.0 não informada nos Parâmetros de Matéria-Prima - Aba Abate - Rastreabilidade - Ponto de Controle</source>
+        <translation>¡Atención! Api de Clasificación Automatizada 2.0 no informada en los Parámetros de Materia Prima - Pestaña Faena - Trazabilidad - Punto de Control</translation>
+    </message>
+    <message>
+        <source>Atenção! Falha ao obter a Qualidade Automática! Verifique a integração </source>
+        <translation>¡Atención! ¡Falla al obtener la Calidad Automática! Verifique la integración </translation>
+    </message>
+    <message>
+        <source>Erro: Retorno vazio.</source>
+        <translation>Error: Respuesta vacía.</translation>
+    </message>
+    <message>
+        <source>Erro: </source>
+        <translation>Error: </translation>
+    </message>
+    <message>
+        <source>Erro: Bloco Data não encontrado.</source>
+        <translation>Error: Bloque Data no encontrado.</translation>
+    </message>
+    <message>
+        <source>Atenção! Qualidade da carcaça não localizada! </source>
+        <translation>¡Atención! ¡Calidad de la canal no encontrada! </translation>
+    </message>
+</context>
+<context>
     <name>TF_DetailGrid5</name>
     <message>
         <source>Deseja excluir registro?</source>
@@ -46,6 +152,133 @@
     <message>
         <source>&amp;Exclui</source>
         <translation>&amp;Borra</translation>
+    </message>
+</context>
+<context>
+    <name>TF_PesagemDIF</name>
+    <message>
+        <source>&amp;Parar Pesagem</source>
+        <translation>&amp;Detener Pesaje</translation>
+    </message>
+    <message>
+        <source>Não Existem Endereços cadastrados para câmaras de sequestro. Por favor acessar o cadastro de câmaras, definir pelo menos uma câmara com o tipo &quot;Carcaça Sequestro&quot; e incluir os respectivos endereços</source>
+        <translation>No existen Direcciones registradas para cámaras de secuestro. Por favor acceda al registro de cámaras, defina al menos una cámara con el tipo &quot;Carcaça Sequestro&quot; e incluya las respectivas direcciones</translation>
+    </message>
+    <message>
+        <source>Pesagem DIF</source>
+        <translation>Pesagem DIF</translation>
+    </message>
+    <message>
+        <source>&amp;Iniciar Pesagem</source>
+        <translation>&amp;Iniciar Pesaje</translation>
+    </message>
+    <message>
+        <source>&amp;Estornar</source>
+        <translation>&amp;Revertir</translation>
+    </message>
+    <message>
+        <source>&amp;Configurar Balança</source>
+        <translation>&amp;Configurar Balanza</translation>
+    </message>
+    <message>
+        <source>&amp;Configurar &amp;Leitor</source>
+        <translation>&amp;Configurar &amp;Lector</translation>
+    </message>
+    <message>
+        <source>Etiqueta Crachá</source>
+        <translation>Etiqueta Gafete</translation>
+    </message>
+    <message>
+        <source>F2 - Manual </source>
+        <translation>F2 - Manual </translation>
+    </message>
+    <message>
+        <source>Motivo</source>
+        <translation>Motivo</translation>
+    </message>
+    <message>
+        <source>Destino</source>
+        <translation>Destino</translation>
+    </message>
+    <message>
+        <source>Tipificação</source>
+        <translation>Tipificación</translation>
+    </message>
+    <message>
+        <source>Qualidade</source>
+        <translation>Calidad</translation>
+    </message>
+    <message>
+        <source>Endereço</source>
+        <translation>Dirección</translation>
+    </message>
+    <message>
+        <source>Banda</source>
+        <translation>Media Canal</translation>
+    </message>
+    <message>
+        <source>Ocorrência</source>
+        <translation>Ocurrencia</translation>
+    </message>
+    <message>
+        <source>Lote</source>
+        <translation>Lote</translation>
+    </message>
+    <message>
+        <source>Pecuarista</source>
+        <translation>Ganadero</translation>
+    </message>
+    <message>
+        <source>Seq. Abate</source>
+        <translation>Sec. Faena</translation>
+    </message>
+    <message>
+        <source>Gênero</source>
+        <translation>Género</translation>
+    </message>
+    <message>
+        <source>Bruto</source>
+        <translation>Bruto</translation>
+    </message>
+    <message>
+        <source>Tara</source>
+        <translation>Tara</translation>
+    </message>
+    <message>
+        <source>Líquido</source>
+        <translation>Neto</translation>
+    </message>
+    <message>
+        <source>CONFIRMAR</source>
+        <translation>CONFIRMAR</translation>
+    </message>
+    <message>
+        <source>Estabilizando Peso..</source>
+        <translation>Estabilizando Peso..</translation>
+    </message>
+    <message>
+        <source>Tipo</source>
+        <translation>Tipo</translation>
+    </message>
+    <message>
+        <source>Sequência</source>
+        <translation>Secuencia</translation>
+    </message>
+    <message>
+        <source>Peso</source>
+        <translation>Peso</translation>
+    </message>
+    <message>
+        <source>Erro</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Aviso</source>
+        <translation>Aviso</translation>
+    </message>
+    <message>
+        <source>Confirmação</source>
+        <translation>Confirmación</translation>
     </message>
 </context>
 <context>

@@ -1,17 +1,107 @@
 #pragma once
 
 #include "shell/forms/TF_DetailGrid5.h"
+#include "peripherals/TParametrizacaoPeriferico.h"
+#include "station/DialogosEstacao.h"
 
-// The DIF weighing station screen, on the record dialog frame. It has no main
-// dataset: the frame's Novo and Grava, still reachable through Insert and
-// Ctrl+S, do nothing here.
-class TF_PesagemDIF : public TF_DetailGrid5 {
+#include <memory>
+
+class FluxoPesagemDIF;
+class ServicosEstacao;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+namespace db {
+class Query;
+}
+namespace shell {
+class DatasetGrid;
+class DatasetModel;
+}
+
+// The DIF weighing station screen, on the record dialog frame. It shows and
+// asks; the workflow (FluxoPesagemDIF) identifies, records and talks to the
+// database. It has no main dataset: the frame's Novo and Grava, still
+// reachable through Insert and Ctrl+S, do nothing here.
+class TF_PesagemDIF : public TF_DetailGrid5, public DialogosEstacao {
     Q_OBJECT
 public:
-    explicit TF_PesagemDIF(QWidget *parent = nullptr);
+    // servicos: the station's outside services; a stand-in that records the
+    // calls is used when none is given.
+    explicit TF_PesagemDIF(QWidget *parent = nullptr, ServicosEstacao *servicos = nullptr);
     ~TF_PesagemDIF() override;
+
+    FluxoPesagemDIF &fluxo() { return *m_fluxo; }
+
+    // -- components --
+    QFrame *pnlIniciar = nullptr;
+    QPushButton *btnIniciarPesagem = nullptr;
+    QToolButton *btnEstornar = nullptr;
+    QToolButton *SpeedButton3 = nullptr;
+    QToolButton *SpeedButton1 = nullptr;
+    QLineEdit *edtEtiqueta = nullptr;
+    QCheckBox *ckbLeituraManual = nullptr;
+    QPushButton *btnF4 = nullptr, *btnF6 = nullptr, *btnF7 = nullptr, *btnF8 = nullptr, *btnF9 = nullptr;
+    QComboBox *dbcMotivoDIF = nullptr, *dbcDestino = nullptr, *dbcTipificacao = nullptr, *dbcQualidade = nullptr,
+              *dbcEndereco = nullptr;
+    QComboBox *cmbBanda = nullptr;
+    QComboBox *cmbOcorrencia = nullptr;
+    QPushButton *btnAdicionarOcorrencia = nullptr;
+    shell::DatasetGrid *cxGridDBOcorrencia = nullptr;
+    QLabel *lblLote = nullptr, *lblPecuarista = nullptr, *lblSeqAbate = nullptr, *lblBanda = nullptr,
+           *lblGenero = nullptr;
+    QFrame *pnlPesagem = nullptr;
+    QLabel *lblPesoBruto = nullptr;
+    QLabel *lblTara = nullptr;
+    QLabel *Label22 = nullptr;
+    QLabel *lblMensagem = nullptr;
+    QFrame *pnlConfirmaSemPeso = nullptr;
+    QPushButton *btnF5 = nullptr;
+    QPushButton *btnConfirma = nullptr;
+    shell::DatasetGrid *grdPrincipal = nullptr;
+    peripherals::TParametrizacaoPeriferico parametroPeriferico;
+
+    // -- handlers --
+    void mostrarMensagem(bool pErro, const QString &vMensagem);
+    void AplicaModoDestino();
+    void edtEtiquetaExit();
+    void btnConfirmaClick();
+    void btnIniciarPesagemClick();
+    bool VerificaTerminalDIF();
+    static void tocarSomErro();
+    static void tocarSomOk();
 
 protected:
     void FormCreate() override;
+    void FormShow() override;
     void retranslateUi() override;
+
+public:
+    // DialogosEstacao: the screen's modal boxes.
+    void erro(const QString &texto) override;
+    void aviso(const QString &texto) override;
+    bool pergunta(const QString &texto) override;
+
+private:
+    void montaTela();
+    void ligaFluxo();
+    void mostraCarcaca();
+    void sincronizaCombo(QComboBox *combo, db::Query &lista, const QString &chave);
+    void preencheCombo(QComboBox *combo, db::Query &lista, const QString &chave, const QString &texto);
+
+    std::unique_ptr<ServicosEstacao> m_servicosProprios;
+    std::unique_ptr<FluxoPesagemDIF> m_fluxo;
+    shell::DatasetModel *m_modeloOcorrencias = nullptr;
+    shell::DatasetModel *m_modeloPrincipal = nullptr;
+    QLabel *m_rotulos[5] = {};
+    QLabel *m_rotulosCarcaca[5] = {};
+    QLabel *m_rotulosPeso[4] = {};
+    QLabel *m_rotuloEtiqueta = nullptr;
+    QLabel *m_rotulosOcorrencia[2] = {};
+    QLabel *m_teclaF12 = nullptr;
+    QLabel *m_teclaAltF12 = nullptr;
+    bool m_criada = false;
 };

@@ -134,6 +134,12 @@ void TestModule::ciclo()
     // A form already open when the language changes follows it.
     auto aberta = std::make_unique<TF_PesagemDIF>();
     aberta->show();
+    // Before the session there is nothing to read its lists from (creating and
+    // showing say so): that error, and nothing else.
+    QVERIFY(!avisos.isEmpty());
+    for (const QString &a : avisos)
+        QVERIFY2(a.contains(QStringLiteral("Data_Base")), qPrintable(a));
+    avisos.clear();
     QCOMPARE(aberta->B_Sair->text(), QStringLiteral("&Sair"));
 
     mod.sync(host.database().session().connectionName());

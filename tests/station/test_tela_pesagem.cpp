@@ -1,0 +1,134 @@
+// The weighing screen's real widgets, offscreen, on the demo database.
+#include "EstacaoDb.h"
+#include "EstacaoGravada.h"
+#include "TestSuiteDb.h"
+#include "shell/DataModule_Library.h"
+#include "shell/Mensagens.h"
+#include "shell/forms/DatasetGrid.h"
+#include "shell/forms/Idioma.h"
+#include "station/FluxoPesagemDIF.h"
+#include "station/TF_PesagemDIF.h"
+#include "suite/SuiteDatabase.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using testing_support::TestSuiteDb;
+using testing_support::valor;
+
+class TestTelaPesagem : public QObject {
+    Q_OBJECT
+private slots:
+    void tela_data() { testing_support::engineTable(); }
+    void tela();
+};
+
+void TestTelaPesagem::tela()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"), QDate::currentDate());
+    TDataModule_Library dm(QStringLiteral("/nonexistent"));
+    dm.Database1.setSettings(suite::connectionSettings(t.target()));
+    dm.Database1.params() = QStringList{QStringLiteral("DEFAULT COMPANY=1")};
+    dm.Database1.open();
+    QStringList mensagens;
+    shell::setMessageHandler([&](const shell::MessageRequest &m) {
+        mensagens << m.text;
+        return QMessageBox::Ok;
+    });
+    ServicosGravados servicos;
+    auto *tela = new TF_PesagemDIF(nullptr, &servicos);
+    tela->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tela));
+    tela->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(tela));
+    QVERIFY2(mensagens.isEmpty(), qPrintable(mensagens.join('\n')));
+
+    // Start-up: captions, toolbar order, quality chosen by hand, weight shown.
+    QCOMPARE(tela->windowTitle(), QStringLiteral("Pesagem DIF"));
+    QVERIFY(tela->B_Novo->isHidden() && tela->B_Grava->isHidden() && tela->SpeedButton3->isHidden());
+    QVERIFY(tela->btnEstornar->x() < tela->B_Sair->x());
+    QCOMPARE(tela->btnIniciarPesagem->text(), QStringLiteral("&Iniciar Pesagem"));
+    QCOMPARE(tela->lblMensagem->text(), QStringLiteral("Estabilizando Peso.."));
+    QCOMPARE(tela->lblMensagem->palette().color(QPalette::Window), QColor(Qt::yellow));
+    QVERIFY(tela->dbcQualidade->isEnabled());
+    QVERIFY(tela->dbcQualidade->currentIndex() >= 0);
+    QVERIFY(tela->dbcEndereco->currentIndex() >= 0);
+    QVERIFY(tela->Label22->font().pointSize() >= 48);
+    QVERIFY(tela->pnlPesagem->isVisible());
+    QVERIFY(!tela->pnlConfirmaSemPeso->isVisible());
+    QVERIFY(tela->grdPrincipal->model()->rowCount() > 0);
+    QVERIFY(tela->VerificaTerminalDIF());
+
+    // F5 while the confirmation panel is hidden does nothing.
+    tela->edtEtiqueta->setFocus();
+    QTest::keyClicks(tela->edtEtiqueta, QStringLiteral("1024"));
+    QTest::keyClick(tela->edtEtiqueta, Qt::Key_F5);
+    QVERIFY(valor("SELECT CLASSIFICADO_DIF FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 24").isNull());
+
+    // Enter leaves the tag edit: the carcass is identified and shown.
+    QTest::keyClick(tela->edtEtiqueta, Qt::Key_Return);
+    QVERIFY2(mensagens.isEmpty(), qPrintable(mensagens.join('\n')));
+    QCOMPARE(tela->lblBanda->text(), QStringLiteral("A"));
+    QVERIFY(!tela->cmbBanda->isEnabled());
+    QCOMPARE(tela->lblMensagem->text(), QStringLiteral("Aguardando Pesagem .. "));
+    QVERIFY(tela->lblTara->text() == QStringLiteral("1.5") || tela->lblTara->text() == QStringLiteral("1.2"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QCOMPARE(QApplication::focusWidget(), tela->edtEtiqueta);
+
+    // Weighing runs; a destination that is not weighed stops it and shows the confirmation.
+    tela->btnIniciarPesagem->click();
+    QCOMPARE(tela->btnIniciarPesagem->text(), QStringLiteral("&Parar Pesagem"));
+    const int naoPesado = tela->dbcDestino->findData(4);
+    QVERIFY(naoPesado >= 0);
+    tela->dbcDestino->setCurrentIndex(naoPesado);
+    emit tela->dbcDestino->activated(naoPesado);
+    QVERIFY(tela->pnlConfirmaSemPeso->isVisible());
+    QVERIFY(!tela->pnlPesagem->isVisible());
+    QCOMPARE(tela->btnIniciarPesagem->text(), QStringLiteral("&Iniciar Pesagem"));
+
+    // F5 confirms the half without weight.
+    QTest::keyClick(tela->edtEtiqueta, Qt::Key_F5);
+    QVERIFY2(mensagens.isEmpty(), qPrintable(mensagens.join('\n')));
+    QCOMPARE(valor("SELECT CLASSIFICADO_DIF FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 24").toInt(), 1);
+    QCOMPARE(tela->lblMensagem->text(), QStringLiteral("Aguardando Leitura Crachá.. "));
+    QVERIFY(tela->edtEtiqueta->text().isEmpty());
+    QVERIFY(tela->cmbBanda->isEnabled());
+    QVERIFY(servicos.chamadas.contains(QStringLiteral("classificacao A")));
+
+    // Confirming with no tag: the refusal in red.
+    QTest::keyClick(tela->edtEtiqueta, Qt::Key_F5);
+    QCOMPARE(mensagens, QStringList{QStringLiteral("Informe a Etiqueta.")});
+    QCOMPARE(tela->lblMensagem->text(), QStringLiteral("Erro ao Registrar Pesagem"));
+    QCOMPARE(tela->lblMensagem->palette().color(QPalette::Window), QColor(Qt::red));
+
+    // A weighed destination again shows the weight, without starting the weighing.
+    const int pesado = tela->dbcDestino->findData(1);
+    tela->dbcDestino->setCurrentIndex(pesado);
+    emit tela->dbcDestino->activated(pesado);
+    QVERIFY(tela->pnlPesagem->isVisible());
+    QCOMPARE(tela->btnIniciarPesagem->text(), QStringLiteral("&Iniciar Pesagem"));
+
+    // The captions follow the module's language (Spanish, English, then Portuguese again).
+    shell::setLanguage(2);
+    QCOMPARE(tela->windowTitle(), QStringLiteral("Pesagem DIF"));   // the product's name stays
+    QCOMPARE(tela->btnConfirma->text(), QStringLiteral("CONFIRMAR"));
+    shell::setLanguage(3);
+    QCOMPARE(tela->btnEstornar->text(), QStringLiteral("&Reverse"));
+    QCOMPARE(tela->btnConfirma->text(), QStringLiteral("CONFIRM"));
+    QCOMPARE(tela->btnIniciarPesagem->text(), QStringLiteral("&Start Weighing"));
+    shell::setLanguage(1);
+    QCOMPARE(tela->windowTitle(), QStringLiteral("Pesagem DIF"));
+
+    tela->close();
+    delete tela;
+    shell::setMessageHandler({});
+}
+
+QTEST_MAIN(TestTelaPesagem)
+#include "test_tela_pesagem.moc"
