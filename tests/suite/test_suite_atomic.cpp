@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QThread>
 #include <csignal>
 #include <cstdio>
@@ -185,7 +186,12 @@ void TestSuiteAtomic::readerNeverSeesHalfACommit()
     qint64 firstSeen = -1, lastSeen = -1;
     db::Query q;
     q.setSql(QString::fromLatin1(kReaderSelect));
-    for (int i = 0; i < reads; ++i) {
+    // At least `reads` reads, and on until the writer has committed a few
+    // times meanwhile (a loaded machine may hold the writer back), within a bound.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int done = 0;
+    for (; done < reads || (lastSeen - firstSeen < 5 && elapsed.elapsed() < 30000); ++done) {
         q.open();
         const qint64 a = q.fieldByName(QStringLiteral("a")).asInteger();
         for (const char *c : {"b", "c", "d", "e"})
@@ -202,7 +208,7 @@ void TestSuiteAtomic::readerNeverSeesHalfACommit()
     writer->wait();
     delete writer;
     QVERIFY2(writerError.isEmpty(), qPrintable(writerError));
-    qInfo("%d torn reads of %d; the writer committed %lld transactions meanwhile", torn, reads, lastSeen - firstSeen);
+    qInfo("%d torn reads of %d; the writer committed %lld transactions meanwhile", torn, done, lastSeen - firstSeen);
     QCOMPARE(torn, 0);
     // The reads ran while commits went on.
     QVERIFY2(lastSeen - firstSeen >= 5, qPrintable(QStringLiteral("%1 .. %2").arg(firstSeen).arg(lastSeen)));
