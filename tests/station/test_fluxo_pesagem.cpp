@@ -9,7 +9,7 @@
 
 #include <QSignalSpy>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 #include <atomic>
 #include <memory>
 

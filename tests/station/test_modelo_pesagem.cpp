@@ -4,7 +4,7 @@
 #include "station/ModeloPesagemDIF.h"
 #include "suite/TerminalName.h"
 
-#include <QtTest>
+#include <QTest>
 
 using testing_support::executa;
 using testing_support::TestSuiteDb;

@@ -8,7 +8,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTimer>
+#include <QTest>
 
 using namespace traceability;
 using servicesim::Behaviour;

@@ -14,7 +14,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
-#include <QtTest>
+#include <QRegularExpression>
+#include <QTest>
 
 using namespace traceability;
 using servicesim::Behaviour;
