@@ -3,10 +3,6 @@
 #include "db/Query.h"
 #include "shell/U_Global_Library.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-#include <stdexcept>
-
 namespace testing_support {
 
 namespace {
@@ -17,13 +13,6 @@ void empresaUm(db::Database &d)
     q.setSql(d.dialect().callStatement(QStringLiteral("VELKO.PKG_VELKO.SET_EMPRESA"), QStringLiteral(":empresa")));
     q.paramByName(QStringLiteral("empresa")).setFloat(1);
     q.open();
-}
-
-void direto(db::Database &d, const QString &sql)
-{
-    QSqlQuery q(d.session());
-    if (!q.exec(d.dialect().mapStatementText(sql)))
-        throw std::runtime_error(q.lastError().text().toStdString());
 }
 
 } // namespace
@@ -47,14 +36,14 @@ EtiquetasDb::EtiquetasDb(db::Engine engine) : m_suite(engine)
             {1, QStringLiteral("Frigorífico Teste"), QStringLiteral("11.222.333/0001-81")});
     // Each stamp of a layout's use leaves a row.
     if (engine == db::Engine::SQLite) {
-        direto(d, QStringLiteral("CREATE TABLE velko_ven.CARIMBO_TESTE (ID NUMERIC)"));
-        direto(d, QStringLiteral("CREATE TRIGGER velko_ven.CONTA_CARIMBO AFTER UPDATE OF DATA_UTILIZACAO ON velko_ven.LAYOUT_EXP "
+        testing_support::execSql(QStringLiteral("CREATE TABLE velko_ven.CARIMBO_TESTE (ID NUMERIC)"));
+        testing_support::execSql(QStringLiteral("CREATE TRIGGER velko_ven.CONTA_CARIMBO AFTER UPDATE OF DATA_UTILIZACAO ON velko_ven.LAYOUT_EXP "
                                  "BEGIN INSERT INTO velko_ven.CARIMBO_TESTE (ID) VALUES (NEW.ID_LAYOUT_EXP); END"));
     } else {
-        direto(d, QStringLiteral("CREATE TABLE velko_ven.carimbo_teste (id numeric)"));
-        direto(d, QStringLiteral("CREATE FUNCTION velko_ven.conta_carimbo() RETURNS trigger LANGUAGE plpgsql AS $$ "
+        testing_support::execSql(QStringLiteral("CREATE TABLE velko_ven.carimbo_teste (id numeric)"));
+        testing_support::execSql(QStringLiteral("CREATE FUNCTION velko_ven.conta_carimbo() RETURNS trigger LANGUAGE plpgsql AS $$ "
                                  "BEGIN INSERT INTO velko_ven.carimbo_teste (id) VALUES (NEW.id_layout_exp); RETURN NEW; END $$"));
-        direto(d, QStringLiteral("CREATE TRIGGER conta_carimbo AFTER UPDATE OF data_utilizacao ON velko_ven.layout_exp "
+        testing_support::execSql(QStringLiteral("CREATE TRIGGER conta_carimbo AFTER UPDATE OF data_utilizacao ON velko_ven.layout_exp "
                                  "FOR EACH ROW EXECUTE FUNCTION velko_ven.conta_carimbo()"));
     }
 }
