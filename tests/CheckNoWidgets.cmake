@@ -1,6 +1,6 @@
 # cmake -DPROGRAMS="a;b" -P CheckNoWidgets.cmake
 # Fails when a program that links only the layers below the user interface
-# (core, peripherals, traceability) loads Qt Widgets or Qt Gui.
+# (core, peripherals, traceability, labels, the station workflow) loads Qt Widgets or Qt Gui.
 foreach(program IN LISTS PROGRAMS)
   execute_process(COMMAND ldd ${program} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
