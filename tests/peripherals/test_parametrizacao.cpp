@@ -43,37 +43,30 @@ void empresa()
             {{QStringLiteral("C"), kEmpresa}});
 }
 
-// One terminal row with the given column values (the others null).
-void terminal(int id, const QVariantMap &colunas, const QString &estacao = kEstacao)
+// One row of `tabela` with the given columns (the others null).
+void insere(const QString &tabela, QVariantMap colunas)
 {
-    QStringList nomes{QStringLiteral("ID_PARAMETRO_BALANCA"), QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("ESTACAO")};
-    QVariantMap valores{{QStringLiteral("ID_PARAMETRO_BALANCA"), id},
-                        {QStringLiteral("CODIGO_EMPRESA"), kEmpresa},
-                        {QStringLiteral("ESTACAO"), estacao}};
-    for (auto it = colunas.cbegin(); it != colunas.cend(); ++it) {
-        nomes << it.key();
-        valores.insert(it.key(), it.value());
-    }
     QStringList params;
-    for (const QString &n : nomes)
+    for (const QString &n : colunas.keys())
         params << u':' + n;
-    executa(QStringLiteral("INSERT INTO VELKO_PCP.PARAMETRO_BALANCA (%1) VALUES (%2)").arg(nomes.join(u','), params.join(u',')),
-            valores);
+    executa(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tabela, colunas.keys().join(u','), params.join(u',')),
+            colunas);
 }
 
-void item(int id, int terminalId, const QVariantMap &colunas)
+// One terminal row with the given column values (the others null).
+void terminal(int id, QVariantMap colunas, const QString &estacao = kEstacao)
 {
-    QStringList nomes{QStringLiteral("ID_PARAMETRO_BALANCA_ITEM"), QStringLiteral("ID_PARAMETRO_BALANCA")};
-    QVariantMap valores{{QStringLiteral("ID_PARAMETRO_BALANCA_ITEM"), id}, {QStringLiteral("ID_PARAMETRO_BALANCA"), terminalId}};
-    for (auto it = colunas.cbegin(); it != colunas.cend(); ++it) {
-        nomes << it.key();
-        valores.insert(it.key(), it.value());
-    }
-    QStringList params;
-    for (const QString &n : nomes)
-        params << u':' + n;
-    executa(QStringLiteral("INSERT INTO VELKO_PCP.PARAMETRO_BALANCA_ITEM (%1) VALUES (%2)").arg(nomes.join(u','), params.join(u',')),
-            valores);
+    colunas.insert(QStringLiteral("ID_PARAMETRO_BALANCA"), id);
+    colunas.insert(QStringLiteral("CODIGO_EMPRESA"), kEmpresa);
+    colunas.insert(QStringLiteral("ESTACAO"), estacao);
+    insere(QStringLiteral("VELKO_PCP.PARAMETRO_BALANCA"), colunas);
+}
+
+void item(int id, int terminalId, QVariantMap colunas)
+{
+    colunas.insert(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM"), id);
+    colunas.insert(QStringLiteral("ID_PARAMETRO_BALANCA"), terminalId);
+    insere(QStringLiteral("VELKO_PCP.PARAMETRO_BALANCA_ITEM"), colunas);
 }
 
 void modelo(int id, const QString &nome, const QString &rotina, const QVariant &formaEnvio, const QVariant &posicaoSeq,
