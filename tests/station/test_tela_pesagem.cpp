@@ -26,6 +26,8 @@ class TestTelaPesagem : public QObject {
 private slots:
     void tela_data() { testing_support::engineTable(); }
     void tela();
+    void estorno_data() { testing_support::engineTable(); }
+    void estorno();
 };
 
 void TestTelaPesagem::tela()
@@ -124,6 +126,55 @@ void TestTelaPesagem::tela()
     QCOMPARE(tela->btnIniciarPesagem->text(), QStringLiteral("&Start Weighing"));
     shell::setLanguage(1);
     QCOMPARE(tela->windowTitle(), QStringLiteral("Pesagem DIF"));
+
+    tela->close();
+    delete tela;
+    shell::setMessageHandler({});
+}
+
+// The toolbar's reversal: the question, then the terminal's last weighing undone.
+void TestTelaPesagem::estorno()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"), QDate::currentDate());
+    TDataModule_Library dm(QStringLiteral("/nonexistent"));
+    dm.Database1.setSettings(suite::connectionSettings(t.target()));
+    dm.Database1.params() = QStringList{QStringLiteral("DEFAULT COMPANY=1")};
+    dm.Database1.open();
+    QList<shell::MessageRequest> mensagens;
+    QMessageBox::StandardButton resposta = QMessageBox::No;
+    shell::setMessageHandler([&](const shell::MessageRequest &m) {
+        mensagens << m;
+        return m.buttons.testFlag(QMessageBox::Yes) ? resposta : QMessageBox::Ok;
+    });
+    ServicosGravados servicos;
+    auto *tela = new TF_PesagemDIF(nullptr, &servicos);
+    tela->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tela));
+    QCOMPARE(tela->btnEstornar->toolTip(), QStringLiteral("Estornar Pesagem"));
+    const int linhas = tela->grdPrincipal->model()->rowCount();
+    // The demo terminal's last weighing is carcass 21, half A.
+    const auto pesada = [] {
+        return !valor("SELECT DATA_PESAGEM_BANDA_A FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 21").isNull();
+    };
+    QVERIFY(pesada());
+
+    tela->btnIniciarPesagem->click();
+    QTest::mouseClick(tela->btnEstornar, Qt::LeftButton);
+    QCOMPARE(mensagens.size(), 1);
+    QCOMPARE(mensagens[0].text, QStringLiteral("Deseja estornar a ultima pesagem?"));
+    QCOMPARE(mensagens[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY(pesada());
+    QCOMPARE(tela->btnIniciarPesagem->text(), QStringLiteral("&Parar Pesagem"));   // "No" leaves it running
+
+    resposta = QMessageBox::Yes;
+    QTest::mouseClick(tela->btnEstornar, Qt::LeftButton);
+    QCOMPARE(mensagens.size(), 2);
+    QVERIFY(!pesada());
+    QCOMPARE(tela->btnIniciarPesagem->text(), QStringLiteral("&Iniciar Pesagem"));   // stopped first
+    QCOMPARE(tela->lblMensagem->text(), QStringLiteral("Pesagem Estornada .."));
+    QCOMPARE(tela->lblMensagem->palette().color(QPalette::Window), QColor(Qt::yellow));
+    QCOMPARE(tela->grdPrincipal->model()->rowCount(), linhas - 1);
 
     tela->close();
     delete tela;
