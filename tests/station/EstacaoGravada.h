@@ -40,13 +40,14 @@ struct ServicosGravados : ServicosEstacao {
         m.Q_QualidadeCarcaca.locate({QStringLiteral("ID_QUALIDADE_CARCACA")}, {qualidadeAutomatica});
         return true;
     }
-    void enviaClassificacaoRastreabilidade(ModeloPesagemDIF &, const QString &banda) override
+    void enviaClassificacaoRastreabilidade(ModeloPesagemDIF &, const QString &banda, bool) override
     {
         chamadas << QStringLiteral("classificacao %1").arg(banda);
         if (!falhaRelatorio.isEmpty())
             throw std::runtime_error(falhaRelatorio.toStdString());
     }
-    void enviaPesoResgateRastreabilidade(ModeloPesagemDIF &, const QVariant &registro, const QVariant &lote) override
+    void enviaPesoResgateRastreabilidade(ModeloPesagemDIF &, const QVariant &registro, const QVariant &lote,
+                                         bool) override
     {
         chamadas << QStringLiteral("resgate %1 %2").arg(registro.toLongLong()).arg(lote.toLongLong());
     }
