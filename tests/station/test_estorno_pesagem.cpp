@@ -47,6 +47,12 @@ struct Estacao {
         fluxo.RegistraPesagemDIF(peso);
         QVERIFY2(dialogos.todas().isEmpty(), qPrintable(dialogos.todas().join('\n')));
     }
+    // Carcass 24: half A with 120 kg, then half B with 130 kg, an occurrence each.
+    void ambasAsMetades()
+    {
+        registra(QStringLiteral("1024"), 120, 1);
+        registra(QStringLiteral("1024"), 130, 2);
+    }
 };
 
 QVariant ra(const char *coluna, int id)
@@ -152,8 +158,7 @@ void TestEstornoPesagem::metadesUmaAUma()
     VELKO_FETCH_ENGINE();
     TestSuiteDb t(dbEngine, true, QStringLiteral("Data_Base"), kDia);
     Estacao e;
-    e.registra(QStringLiteral("1024"), 120, 1);
-    e.registra(QStringLiteral("1024"), 130, 2);
+    e.ambasAsMetades();
     const QVariant idPesagem = ra("ID_CARCACA_PESAGEM", 24);
     QCOMPARE(cpPorId("PESO2", idPesagem).toDouble(), 130.0);
     QCOMPARE(ocorrencias(24, "A"), 1);
@@ -294,8 +299,7 @@ void TestEstornoPesagem::semClasseParaOResto()
     VELKO_FETCH_ENGINE();
     TestSuiteDb t(dbEngine, true, QStringLiteral("Data_Base"), kDia);
     Estacao e;
-    e.registra(QStringLiteral("1024"), 120, 1);
-    e.registra(QStringLiteral("1024"), 130, 2);
+    e.ambasAsMetades();
     executa("UPDATE VELKO_PEC.CLASSIFICACAO_PESAGEM SET ATIVO = 0 WHERE ID_ESPECIE_GADO = :E", {ra("ID_ESPECIE", 24)});
     QVERIFY(e.fluxo.EstornaPesagem());
     QVERIFY2(e.dialogos.todas().isEmpty(), qPrintable(e.dialogos.todas().join('\n')));
@@ -308,8 +312,7 @@ void TestEstornoPesagem::falhaNaoDeixaNada()
     VELKO_FETCH_ENGINE();
     TestSuiteDb t(dbEngine, true, QStringLiteral("Data_Base"), kDia);
     Estacao e;
-    e.registra(QStringLiteral("1024"), 120, 1);
-    e.registra(QStringLiteral("1024"), 130, 2);
+    e.ambasAsMetades();
     // The weighing row cannot be written: the DIF row and the occurrence, already
     // changed by then, come back with the rest.
     falhaAoGravarPesagem(dbEngine);

@@ -21,6 +21,21 @@
 using testing_support::TestSuiteDb;
 using testing_support::valor;
 
+namespace {
+
+// The module's data module on the test's database, company 1.
+struct ModuloDeDados {
+    TDataModule_Library dm{QStringLiteral("/nonexistent")};
+    explicit ModuloDeDados(const TestSuiteDb &t)
+    {
+        dm.Database1.setSettings(suite::connectionSettings(t.target()));
+        dm.Database1.params() = QStringList{QStringLiteral("DEFAULT COMPANY=1")};
+        dm.Database1.open();
+    }
+};
+
+} // namespace
+
 class TestTelaPesagem : public QObject {
     Q_OBJECT
 private slots:
@@ -34,10 +49,7 @@ void TestTelaPesagem::tela()
 {
     VELKO_FETCH_ENGINE();
     TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"), QDate::currentDate());
-    TDataModule_Library dm(QStringLiteral("/nonexistent"));
-    dm.Database1.setSettings(suite::connectionSettings(t.target()));
-    dm.Database1.params() = QStringList{QStringLiteral("DEFAULT COMPANY=1")};
-    dm.Database1.open();
+    ModuloDeDados dm(t);
     QStringList mensagens;
     shell::setMessageHandler([&](const shell::MessageRequest &m) {
         mensagens << m.text;
@@ -137,10 +149,7 @@ void TestTelaPesagem::estorno()
 {
     VELKO_FETCH_ENGINE();
     TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"), QDate::currentDate());
-    TDataModule_Library dm(QStringLiteral("/nonexistent"));
-    dm.Database1.setSettings(suite::connectionSettings(t.target()));
-    dm.Database1.params() = QStringList{QStringLiteral("DEFAULT COMPANY=1")};
-    dm.Database1.open();
+    ModuloDeDados dm(t);
     QList<shell::MessageRequest> mensagens;
     QMessageBox::StandardButton resposta = QMessageBox::No;
     shell::setMessageHandler([&](const shell::MessageRequest &m) {
