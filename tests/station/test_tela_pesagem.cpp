@@ -43,6 +43,8 @@ private slots:
     void tela();
     void estorno_data() { testing_support::engineTable(); }
     void estorno();
+    void statusDoRelatorio_data() { testing_support::engineTable(); }
+    void statusDoRelatorio();
 };
 
 void TestTelaPesagem::tela()
@@ -185,6 +187,36 @@ void TestTelaPesagem::estorno()
     QCOMPARE(tela->lblMensagem->palette().color(QPalette::Window), QColor(Qt::yellow));
     QCOMPARE(tela->grdPrincipal->model()->rowCount(), linhas - 1);
 
+    tela->close();
+    delete tela;
+    shell::setMessageHandler({});
+}
+
+// While the station waits for the traceability service, its status line says so.
+void TestTelaPesagem::statusDoRelatorio()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"), QDate::currentDate());
+    ModuloDeDados dm(t);
+    QStringList mensagens;
+    shell::setMessageHandler([&](const shell::MessageRequest &m) {
+        mensagens << m.text;
+        return QMessageBox::Ok;
+    });
+    ServicosGravados servicos;
+    auto *tela = new TF_PesagemDIF(nullptr, &servicos);
+    tela->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tela));
+    QString durante;
+    servicos.aoRelatar = [&] { durante = tela->lblMensagem->text(); };
+    tela->edtEtiqueta->setFocus();
+    QTest::keyClicks(tela->edtEtiqueta, QStringLiteral("1024"));
+    QTest::keyClick(tela->edtEtiqueta, Qt::Key_Return);
+    tela->fluxo().setPausaConfirmacaoMs(0);
+    tela->fluxo().RegistraPesagemDIF(120);   // as the scale loop hands over a stable weight
+    QVERIFY2(mensagens.isEmpty(), qPrintable(mensagens.join('\n')));
+    QCOMPARE(durante, QStringLiteral("Enviando Rastreabilidade.."));
+    QCOMPARE(tela->lblMensagem->text(), QStringLiteral("Aguardando Leitura Crachá.. "));
     tela->close();
     delete tela;
     shell::setMessageHandler({});
