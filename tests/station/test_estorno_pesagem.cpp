@@ -1,5 +1,6 @@
 // The reversal of the terminal's last weighing, driven through the workflow
 // with recorded dialogs, on the demo slaughter day of both engines.
+#include "ConsistenciaCarcacas.h"
 #include "EstacaoDb.h"
 #include "EstacaoGravada.h"
 #include "TestSuiteDb.h"
@@ -9,8 +10,10 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 using testing_support::executa;
+using testing_support::inconsistencias;
 using testing_support::TestSuiteDb;
 using testing_support::valor;
 
@@ -151,6 +154,8 @@ private slots:
     void semClasseParaOResto();
     void falhaNaoDeixaNada_data() { testing_support::engineTable(); }
     void falhaNaoDeixaNada();
+    void estornoEnquantoOutraEstacaoRegistra_data() { testing_support::engineTable(); }
+    void estornoEnquantoOutraEstacaoRegistra();
 };
 
 void TestEstornoPesagem::metadesUmaAUma()
@@ -327,6 +332,67 @@ void TestEstornoPesagem::falhaNaoDeixaNada()
     QVERIFY(!e.fluxo.pausa_leitura);
     // The occurrence list shows the rows as they are stored.
     QCOMPARE(e.fluxo.modelo().Q_OcorrenciaGrid.recordCount(), 1);
+}
+
+namespace {
+
+// Another station, on a thread and a session of its own, weighing halves B.
+class OutraEstacao : public QThread {
+public:
+    explicit OutraEstacao(QStringList tags) : m_tags(std::move(tags)) {}
+    QStringList erros;
+
+protected:
+    void run() override
+    {
+        try {
+            Estacao e(QStringLiteral("ESTACAO-02"));
+            for (const QString &tag : m_tags) {
+                e.fluxo.setEtiqueta(tag);
+                if (!e.fluxo.identifica())
+                    continue;
+                e.fluxo.adicionaOcorrencia();
+                e.fluxo.RegistraPesagemDIF(140);
+            }
+            erros = e.dialogos.todas();
+        } catch (const std::exception &ex) {
+            erros << QString::fromUtf8(ex.what());
+        }
+    }
+
+private:
+    QStringList m_tags;
+};
+
+} // namespace
+
+void TestEstornoPesagem::estornoEnquantoOutraEstacaoRegistra()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Data_Base"), kDia);
+    // This station weighs halves A; then, while another station weighs the
+    // halves B of the same carcasses, it reverses its weighings one by one. A
+    // reversal and a registration of the same carcass never interleave: every
+    // carcass ends whole, whichever came first.
+    const int primeira = 100, quantas = 12;
+    Estacao e;
+    QStringList metadesB;
+    for (int id = primeira; id < primeira + quantas; ++id) {
+        e.registra(QStringLiteral("%1xxxxxxxxA").arg(1000 + id), 120, 1);
+        metadesB << QStringLiteral("%1xxxxxxxxB").arg(1000 + id);
+    }
+    OutraEstacao outra(metadesB);
+    outra.start();
+    int estornadas = 0;
+    for (int i = 0; i < quantas; ++i)
+        estornadas += e.fluxo.EstornaPesagem() ? 1 : 0;
+    QVERIFY(outra.wait(120000));
+    QVERIFY2(outra.erros.isEmpty(), qPrintable(outra.erros.join(u'\n')));
+    QVERIFY2(e.dialogos.todas().isEmpty(), qPrintable(e.dialogos.todas().join(u'\n')));
+    QCOMPARE(estornadas, quantas);
+    const QStringList falhas = inconsistencias(primeira, quantas, suite::nomeTerminalLocal());
+    QVERIFY2(falhas.isEmpty(), qPrintable(falhas.join(u'\n')));
+    QVERIFY(!transacaoAberta());
 }
 
 QTEST_GUILESS_MAIN(TestEstornoPesagem)
