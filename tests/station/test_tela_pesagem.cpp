@@ -34,6 +34,34 @@ struct ModuloDeDados {
     }
 };
 
+// The screen open on the demo day, with recorded services; its message boxes
+// are answered by the handler (questions with resposta) and recorded.
+struct TelaAberta {
+    ModuloDeDados dm;
+    QList<shell::MessageRequest> pedidos;
+    QStringList mensagens;
+    QMessageBox::StandardButton resposta = QMessageBox::Yes;
+    ServicosGravados servicos;
+    TF_PesagemDIF *tela = nullptr;
+
+    explicit TelaAberta(const TestSuiteDb &t) : dm(t)
+    {
+        shell::setMessageHandler([this](const shell::MessageRequest &m) {
+            pedidos << m;
+            mensagens << m.text;
+            return m.buttons.testFlag(QMessageBox::Yes) ? resposta : QMessageBox::Ok;
+        });
+        tela = new TF_PesagemDIF(nullptr, &servicos);
+        tela->show();
+    }
+    ~TelaAberta()
+    {
+        tela->close();
+        delete tela;
+        shell::setMessageHandler({});
+    }
+};
+
 } // namespace
 
 class TestTelaPesagem : public QObject {
@@ -51,15 +79,10 @@ void TestTelaPesagem::tela()
 {
     VELKO_FETCH_ENGINE();
     TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"), QDate::currentDate());
-    ModuloDeDados dm(t);
-    QStringList mensagens;
-    shell::setMessageHandler([&](const shell::MessageRequest &m) {
-        mensagens << m.text;
-        return QMessageBox::Ok;
-    });
-    ServicosGravados servicos;
-    auto *tela = new TF_PesagemDIF(nullptr, &servicos);
-    tela->show();
+    TelaAberta f(t);
+    QStringList &mensagens = f.mensagens;
+    ServicosGravados &servicos = f.servicos;
+    TF_PesagemDIF *tela = f.tela;
     QVERIFY(QTest::qWaitForWindowExposed(tela));
     tela->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(tela));
@@ -141,9 +164,6 @@ void TestTelaPesagem::tela()
     shell::setLanguage(1);
     QCOMPARE(tela->windowTitle(), QStringLiteral("Pesagem DIF"));
 
-    tela->close();
-    delete tela;
-    shell::setMessageHandler({});
 }
 
 // The toolbar's reversal: the question, then the terminal's last weighing undone.
@@ -151,16 +171,10 @@ void TestTelaPesagem::estorno()
 {
     VELKO_FETCH_ENGINE();
     TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"), QDate::currentDate());
-    ModuloDeDados dm(t);
-    QList<shell::MessageRequest> mensagens;
-    QMessageBox::StandardButton resposta = QMessageBox::No;
-    shell::setMessageHandler([&](const shell::MessageRequest &m) {
-        mensagens << m;
-        return m.buttons.testFlag(QMessageBox::Yes) ? resposta : QMessageBox::Ok;
-    });
-    ServicosGravados servicos;
-    auto *tela = new TF_PesagemDIF(nullptr, &servicos);
-    tela->show();
+    TelaAberta f(t);
+    f.resposta = QMessageBox::No;
+    QList<shell::MessageRequest> &mensagens = f.pedidos;
+    TF_PesagemDIF *tela = f.tela;
     QVERIFY(QTest::qWaitForWindowExposed(tela));
     QCOMPARE(tela->btnEstornar->toolTip(), QStringLiteral("Estornar Pesagem"));
     const int linhas = tela->grdPrincipal->model()->rowCount();
@@ -178,7 +192,7 @@ void TestTelaPesagem::estorno()
     QVERIFY(pesada());
     QCOMPARE(tela->btnIniciarPesagem->text(), QStringLiteral("&Parar Pesagem"));   // "No" leaves it running
 
-    resposta = QMessageBox::Yes;
+    f.resposta = QMessageBox::Yes;
     QTest::mouseClick(tela->btnEstornar, Qt::LeftButton);
     QCOMPARE(mensagens.size(), 2);
     QVERIFY(!pesada());
@@ -187,9 +201,6 @@ void TestTelaPesagem::estorno()
     QCOMPARE(tela->lblMensagem->palette().color(QPalette::Window), QColor(Qt::yellow));
     QCOMPARE(tela->grdPrincipal->model()->rowCount(), linhas - 1);
 
-    tela->close();
-    delete tela;
-    shell::setMessageHandler({});
 }
 
 // While the station waits for the traceability service, its status line says so.
@@ -197,29 +208,18 @@ void TestTelaPesagem::statusDoRelatorio()
 {
     VELKO_FETCH_ENGINE();
     TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"), QDate::currentDate());
-    ModuloDeDados dm(t);
-    QStringList mensagens;
-    shell::setMessageHandler([&](const shell::MessageRequest &m) {
-        mensagens << m.text;
-        return QMessageBox::Ok;
-    });
-    ServicosGravados servicos;
-    auto *tela = new TF_PesagemDIF(nullptr, &servicos);
-    tela->show();
-    QVERIFY(QTest::qWaitForWindowExposed(tela));
+    TelaAberta f(t);
+    TF_PesagemDIF *tela = f.tela;
     QString durante;
-    servicos.aoRelatar = [&] { durante = tela->lblMensagem->text(); };
+    f.servicos.aoRelatar = [&] { durante = tela->lblMensagem->text(); };
     tela->edtEtiqueta->setFocus();
     QTest::keyClicks(tela->edtEtiqueta, QStringLiteral("1024"));
     QTest::keyClick(tela->edtEtiqueta, Qt::Key_Return);
     tela->fluxo().setPausaConfirmacaoMs(0);
     tela->fluxo().RegistraPesagemDIF(120);   // as the scale loop hands over a stable weight
-    QVERIFY2(mensagens.isEmpty(), qPrintable(mensagens.join('\n')));
+    QVERIFY2(f.mensagens.isEmpty(), qPrintable(f.mensagens.join('\n')));
     QCOMPARE(durante, QStringLiteral("Enviando Rastreabilidade.."));
     QCOMPARE(tela->lblMensagem->text(), QStringLiteral("Aguardando Leitura Crachá.. "));
-    tela->close();
-    delete tela;
-    shell::setMessageHandler({});
 }
 
 QTEST_MAIN(TestTelaPesagem)
