@@ -539,12 +539,6 @@ void TF_PesagemDIF::btnIniciarPesagemClick()
     mostrarMensagem(false, QString());
 }
 
-void TF_PesagemDIF::btnEstornarClick()
-{
-    m_fluxo->EstornaPesagem();
-    m_modeloOcorrencias->reload();
-}
-
 void TF_PesagemDIF::mostraCarcaca()
 {
     db::Query &c = m_fluxo->modelo().Q_RegistroAbate;
@@ -555,6 +549,12 @@ void TF_PesagemDIF::mostraCarcaca()
     lblSeqAbate->setText(campo("SEQUENCIA_ABATE"));
     lblBanda->setText(campo("BANDA"));
     lblGenero->setText(campo("DESCRICAO_ESPECIE"));
+}
+
+void TF_PesagemDIF::btnEstornarClick()
+{
+    m_fluxo->EstornaPesagem();
+    m_modeloOcorrencias->reload();
 }
 
 void TF_PesagemDIF::erro(const QString &texto)
