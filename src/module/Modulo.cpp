@@ -4,9 +4,6 @@
 #include "dialogs/TF_PesquisaGlobal2.h"
 #include "dialogs/TF_PesquisaGlobal5.h"
 #include "dialogs/TF_PesquisaGlobal5Report.h"
-#include "labels/InterfaceEtiqueta.h"
-#include "labels/TGeraEtiquetaTesteira.h"
-#include "labels/ui/InterfaceEtiquetaTela.h"
 #include "shell/DataModule_Library.h"
 #include "shell/Excecoes.h"
 #include "shell/Mensagens.h"
@@ -17,7 +14,6 @@
 #include "suite/SuiteDatabase.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 
 namespace modulo {
 
@@ -87,8 +83,6 @@ void Modulo::load(const QString &hostFolder)
     m_pesquisa5Report = relatorio;
     m_erro = std::make_unique<TF_Erro>();
     m_dataModule = std::make_unique<TDataModule_Library>(hostFolder);
-    // Label jobs show their messages and counters on the station's widgets.
-    labels::definirInterfaceEtiqueta(&labels::InterfaceEtiquetaTela::instancia());
 }
 
 void Modulo::sync(const QString &hostConnection)
@@ -143,12 +137,6 @@ void Modulo::exit()
     if (!loaded())
         return;
     shell::setExceptionHandler({});
-    // A label job still printing uses the connection and hands its messages to
-    // this thread: it ends before they go (bounded, should a printer hang).
-    QDeadlineTimer prazo(30000);
-    while (labels::TGeraEtiquetaTesteira::jobsEmAndamento() > 0 && !prazo.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    labels::definirInterfaceEtiqueta(nullptr);
     // Each goes after the one before it, so nothing reaches a half-freed one.
     m_pesquisa.reset();
     m_pesquisa2.reset();
