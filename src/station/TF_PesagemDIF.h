@@ -70,6 +70,7 @@ public:
     void edtEtiquetaExit();
     void btnConfirmaClick();
     void btnIniciarPesagemClick();
+    void btnEstornarClick();
     bool VerificaTerminalDIF();
     static void tocarSomErro();
     static void tocarSomOk();
