@@ -1,17 +1,25 @@
 #include "ConsultasValidacao.h"
 
+#include "ParametroFlutuante.h"
+
 #include "db/Query.h"
 
 namespace labels {
 
 namespace {
 
-void flutuante(db::Param &p, const QVariant &v)
+// The boning weighings of the item's order on boning lines whose product
+// meets `produto` (a condition on PP), as the end of a count's subquery.
+QStringList pesagensDesossa(const QString &produto)
 {
-    if (v.isNull())
-        p.setNull(db::ParamType::Float);
-    else
-        p.setFloat(v.toDouble());
+    return {QStringLiteral("                          FROM VELKO_PEC.PESAGEM_DESOSSA PD, VELKO_PCP.ORDEM_PRODUCAO OP, "),
+            QStringLiteral("                               VELKO_PCP.LINHA_PRODUCAO LP, VELKO_VEN.PRODUTO PP "),
+            QStringLiteral("                         WHERE OP.ID_ORDEM_PRODUCAO = PD.ID_ORDEM_PRODUCAO "),
+            QStringLiteral("                           AND LP.ID_LINHA_PRODUCAO = OP.ID_LINHA_PRODUCAO "),
+            QStringLiteral("                           AND PP.SEQUENCIAL_PRODUTO = PD.SEQUENCIAL_PRODUTO "),
+            QStringLiteral("                           AND OP.ID_TABELA_PCP = I.ID_TABELA_PCP "),
+            QStringLiteral("                           AND LP.TIPO_PROCESSO = 'D' "),
+            QStringLiteral("                           AND ") + produto + u')'};
 }
 
 } // namespace
@@ -38,30 +46,13 @@ std::optional<double> quantidadePcRestante(const QString &alias, const QString &
         QStringLiteral("                     + 0.49999, 0) QUANTIDADE_PC_COMPOSICAO, "),
         QStringLiteral("               Y.QUANTIDADE_PC_SAIDA_GRUPO "),
         QStringLiteral("          FROM (SELECT COALESCE(I.FATOR_RASTREABILIDADE_DESOSSA, 1) FATOR, "),
-        // -- boning weighings of raw material of the product's family
-        QStringLiteral("                       (SELECT COUNT(*) "),
-        QStringLiteral("                          FROM VELKO_PEC.PESAGEM_DESOSSA PD, VELKO_PCP.ORDEM_PRODUCAO OP, "),
-        QStringLiteral("                               VELKO_PCP.LINHA_PRODUCAO LP, VELKO_VEN.PRODUTO PP "),
-        QStringLiteral("                         WHERE OP.ID_ORDEM_PRODUCAO = PD.ID_ORDEM_PRODUCAO "),
-        QStringLiteral("                           AND LP.ID_LINHA_PRODUCAO = OP.ID_LINHA_PRODUCAO "),
-        QStringLiteral("                           AND PP.SEQUENCIAL_PRODUTO = PD.SEQUENCIAL_PRODUTO "),
-        QStringLiteral("                           AND OP.ID_TABELA_PCP = I.ID_TABELA_PCP "),
-        QStringLiteral("                           AND LP.TIPO_PROCESSO = 'D' "),
-        QStringLiteral("                           AND PP.CODIGO_MATERIAL IN (SELECT FMP.CODIGO_MATERIAL "),
-        QStringLiteral("                                                        FROM VELKO_PCP.FAMILIA_MATERIA_PRIMA FMP "),
-        QStringLiteral("                                                       WHERE FMP.ID_FAMILIA = G.ID_FAMILIA)) "),
-        // -- boning weighings of products that are raw material of no family
-        QStringLiteral("                     + (SELECT COUNT(*) "),
-        QStringLiteral("                          FROM VELKO_PEC.PESAGEM_DESOSSA PD, VELKO_PCP.ORDEM_PRODUCAO OP, "),
-        QStringLiteral("                               VELKO_PCP.LINHA_PRODUCAO LP, VELKO_VEN.PRODUTO PP "),
-        QStringLiteral("                         WHERE OP.ID_ORDEM_PRODUCAO = PD.ID_ORDEM_PRODUCAO "),
-        QStringLiteral("                           AND LP.ID_LINHA_PRODUCAO = OP.ID_LINHA_PRODUCAO "),
-        QStringLiteral("                           AND PP.SEQUENCIAL_PRODUTO = PD.SEQUENCIAL_PRODUTO "),
-        QStringLiteral("                           AND OP.ID_TABELA_PCP = I.ID_TABELA_PCP "),
-        QStringLiteral("                           AND LP.TIPO_PROCESSO = 'D' "),
-        QStringLiteral("                           AND NOT EXISTS (SELECT 1 "),
-        QStringLiteral("                                             FROM VELKO_PCP.FAMILIA_MATERIA_PRIMA FMP "),
-        QStringLiteral("                                            WHERE FMP.CODIGO_MATERIAL = PP.CODIGO_MATERIAL)) "),
+        QStringLiteral("                       (SELECT COUNT(*) ")} +
+        pesagensDesossa(QStringLiteral("PP.CODIGO_MATERIAL IN (SELECT FMP.CODIGO_MATERIAL FROM VELKO_PCP.FAMILIA_MATERIA_PRIMA FMP "
+                                       "WHERE FMP.ID_FAMILIA = G.ID_FAMILIA)")) +
+        QStringList{QStringLiteral("                     + (SELECT COUNT(*) ")} +
+        pesagensDesossa(QStringLiteral("NOT EXISTS (SELECT 1 FROM VELKO_PCP.FAMILIA_MATERIA_PRIMA FMP "
+                                       "WHERE FMP.CODIGO_MATERIAL = PP.CODIGO_MATERIAL)")) +
+        QStringList{
         // -- carcass weighings by the sales order's destination
         QStringLiteral("                     + (SELECT COUNT(*) "),
         QStringLiteral("                          FROM VELKO_PEC.CARCACA_PESAGEM CP, VELKO_PEC.LOTE_ABATE LA, "),

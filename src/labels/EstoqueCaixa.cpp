@@ -6,6 +6,7 @@
 #include "InterfaceEtiqueta.h"
 #include "TGeraEtiquetaTesteira.h"
 #include "TLoteAbate.h"
+#include "ParametroFlutuante.h"
 
 #include "db/Database.h"
 #include "db/DatabaseError.h"
@@ -16,14 +17,6 @@
 namespace labels {
 
 namespace {
-
-void flutuante(db::Param &p, const QVariant &v)
-{
-    if (v.isNull())
-        p.setNull(db::ParamType::Float);
-    else
-        p.setFloat(v.toDouble());
-}
 
 // A value where 0 means "none".
 void flutuanteOuNulo(db::Param &p, double v)

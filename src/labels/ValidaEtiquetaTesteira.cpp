@@ -4,6 +4,7 @@
 #include "ConsultasValidacao.h"
 #include "ErroEtiqueta.h"
 #include "InterfaceEtiqueta.h"
+#include "ParametroFlutuante.h"
 #include "TGeraEtiquetaTesteira.h"
 #include "TRastreioOrigem.h"
 
@@ -40,14 +41,6 @@ QVariant consultaOuNulo(const QString &tabela, const QString &campo, const QStri
     } catch (const std::exception &) {
         return QVariant();
     }
-}
-
-void flutuante(db::Param &p, const QVariant &v)
-{
-    if (v.isNull())
-        p.setNull(db::ParamType::Float);
-    else
-        p.setFloat(v.toDouble());
 }
 
 // The production order's state as the production control keeps it.

@@ -78,9 +78,7 @@ QVariant CaixaDb::valor(const QString &sql, const QVariantList &valores) const
 {
     db::Query q;
     q.setSql(sql);
-    const QStringList nomes = q.prepare();
-    for (int i = 0; i < nomes.size(); ++i)
-        q.paramByName(nomes[i]).setValue(valores.value(i));
+    ligaEmOrdem(q, valores);
     q.open();
     return q.isEmpty() ? QVariant() : q.field(0).value();
 }
