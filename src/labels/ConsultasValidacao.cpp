@@ -22,6 +22,16 @@ QStringList pesagensDesossa(const QString &produto)
             QStringLiteral("                           AND ") + produto + u')'};
 }
 
+// Carcass weighings of the order's slaughter day and company, when the order
+// has a production order on a carcass line.
+const QString kCarcacasDoDia = QStringLiteral(
+    "                           AND OC.DATA_ABATE = T.DATA_PROGRAMADA "
+    "                           AND OC.CODIGO_EMPRESA = T.CODIGO_EMPRESA "
+    "                           AND EXISTS (SELECT 1 FROM VELKO_PCP.ORDEM_PRODUCAO OM, VELKO_PCP.LINHA_PRODUCAO LM "
+    "                                        WHERE LM.ID_LINHA_PRODUCAO = OM.ID_LINHA_PRODUCAO "
+    "                                          AND OM.ID_TABELA_PCP = I.ID_TABELA_PCP "
+    "                                          AND LM.TIPO_PROCESSO = 'M') ");
+
 } // namespace
 
 std::optional<double> quantidadePcRestante(const QString &alias, const QString &codigoProduto, const QVariant &idItemTabelaPcp)
@@ -63,12 +73,7 @@ std::optional<double> quantidadePcRestante(const QString &alias, const QString &
         QStringLiteral("                           AND RA.ID_CARCACA_PESAGEM = CP.ID_CARCACA_PESAGEM "),
         QStringLiteral("                           AND OV.ID_ORDEM_VENDA = I.ID_ORDEM_VENDA "),
         QStringLiteral("                           AND D.ID_DESTINO_ABATE = OV.ID_DESTINO_ABATE "),
-        QStringLiteral("                           AND OC.DATA_ABATE = T.DATA_PROGRAMADA "),
-        QStringLiteral("                           AND OC.CODIGO_EMPRESA = T.CODIGO_EMPRESA "),
-        QStringLiteral("                           AND EXISTS (SELECT 1 FROM VELKO_PCP.ORDEM_PRODUCAO OM, VELKO_PCP.LINHA_PRODUCAO LM "),
-        QStringLiteral("                                        WHERE LM.ID_LINHA_PRODUCAO = OM.ID_LINHA_PRODUCAO "),
-        QStringLiteral("                                          AND OM.ID_TABELA_PCP = I.ID_TABELA_PCP "),
-        QStringLiteral("                                          AND LM.TIPO_PROCESSO = 'M') "),
+        kCarcacasDoDia,
         QStringLiteral("                           AND ((D.MODELO_RASTREABILIDADE = 'N' AND RA.RESULTADO_CLASSIFICACAO IN ('EX', 'NR')) "),
         QStringLiteral("                             OR (D.MODELO_RASTREABILIDADE IN ('S', 'B') AND RA.RESULTADO_CLASSIFICACAO = 'EX'))) "),
         // -- carcass weighings of an item without a sales order
@@ -78,12 +83,7 @@ std::optional<double> quantidadePcRestante(const QString &alias, const QString &
         QStringLiteral("                         WHERE LA.ID_LOTE_ABATE = CP.ID_LOTE_ABATE "),
         QStringLiteral("                           AND OC.ID_ORDEM_COMPRA_GADO = LA.ID_ORDEM_COMPRA_GADO "),
         QStringLiteral("                           AND I.ID_ORDEM_VENDA IS NULL "),
-        QStringLiteral("                           AND OC.DATA_ABATE = T.DATA_PROGRAMADA "),
-        QStringLiteral("                           AND OC.CODIGO_EMPRESA = T.CODIGO_EMPRESA "),
-        QStringLiteral("                           AND EXISTS (SELECT 1 FROM VELKO_PCP.ORDEM_PRODUCAO OM, VELKO_PCP.LINHA_PRODUCAO LM "),
-        QStringLiteral("                                        WHERE LM.ID_LINHA_PRODUCAO = OM.ID_LINHA_PRODUCAO "),
-        QStringLiteral("                                          AND OM.ID_TABELA_PCP = I.ID_TABELA_PCP "),
-        QStringLiteral("                                          AND LM.TIPO_PROCESSO = 'M') "),
+        kCarcacasDoDia,
         QStringLiteral("                           AND D.MERCADO_INTERNO = 1 "),
         QStringLiteral("                           AND D.TIPO_DESTINO = 'D') QUANTIDADE_CABECA_ENTRADA, "),
         // -- the product's lots
