@@ -72,6 +72,10 @@ private slots:
     void segundaEtiquetaNaoAchaLista();
     void falhaNoLoteAbateEncerraATarefa_data() { testing_support::engineTable(); }
     void falhaNoLoteAbateEncerraATarefa();
+    void falhaNoLoteDeEntradaEncerraATarefa_data() { testing_support::engineTable(); }
+    void falhaNoLoteDeEntradaEncerraATarefa();
+    void falhaNaPrateleiraSoEstorna_data() { testing_support::engineTable(); }
+    void falhaNaPrateleiraSoEstorna();
 
 private:
     void espera();
@@ -563,6 +567,59 @@ void TestEstoque::falhaNoLoteAbateEncerraATarefa()
              qPrintable(m_tela.eventos.constFirst()));
     QCOMPARE(m_db->conta(QStringLiteral("VELKO_PCP.LOTE_ENTRADA_LOTE_ABATE")), 0);
     QCOMPARE(m_db->conta(QStringLiteral("VELKO_PCP.LOTE_ENTRADA_CANCELADO")), 0);  // nothing to reverse
+}
+
+void TestEstoque::falhaNoLoteDeEntradaEncerraATarefa()
+{
+    VELKO_FETCH_ENGINE();
+    m_db = std::make_unique<CaixaDb>(dbEngine);
+    TEtiqueta e = m_db->etiquetaValida();
+    e.qtdEtiquetas = 2;
+    e.validaTesteira = false;
+    e.geraLoteEntrada = true;
+    e.idParametroLote = 999;  // no such lot parameter: the insert fails
+    TGeraEtiquetaTesteira::CriarEtq(e, false, &m_tela);
+    espera();
+
+    QCOMPARE(m_tela.eventos.size(), 1);  // the second label is not made
+    QVERIFY2(m_tela.eventos.constFirst().startsWith(QStringLiteral("mensagem 12 1: Problemas ao gerar Etiqueta Testeira! \r")),
+             qPrintable(m_tela.eventos.constFirst()));
+    QCOMPARE(m_db->conta(QStringLiteral("VELKO_PCP.LOTE_ENTRADA")), 0);
+}
+
+void TestEstoque::falhaNaPrateleiraSoEstorna()
+{
+    VELKO_FETCH_ENGINE();
+    m_db = std::make_unique<CaixaDb>(dbEngine);
+    executa(QStringLiteral("INSERT INTO VELKO_PCP.PRATELEIRA (ID_PRATELEIRA, NUMERO_PRATELEIRA, CORREDOR, SEQUENCIAL_PRODUTO) "
+                           "VALUES (1, 1, 1, 100)"));
+    executa(QStringLiteral("INSERT INTO VELKO_PCP.ITEM_PRATELEIRA (ID_ITEM_PRATELEIRA, ID_PRATELEIRA, ORDEM) VALUES (11, 1, 1)"));
+    if (dbEngine == db::Engine::SQLite) {
+        executa(QStringLiteral("CREATE TRIGGER velko_pcp.impede_prateleira BEFORE UPDATE ON velko_pcp.item_prateleira "
+                               "WHEN NEW.id_lote_entrada IS NOT NULL BEGIN SELECT RAISE(ABORT, 'prateleira bloqueada'); END"));
+    } else {
+        executa(QStringLiteral("CREATE FUNCTION velko_pcp.impede_prateleira() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                               "BEGIN IF NEW.id_lote_entrada IS NOT NULL THEN RAISE EXCEPTION 'prateleira bloqueada'; END IF; "
+                               "RETURN NEW; END $$"));
+        executa(QStringLiteral("CREATE TRIGGER impede_prateleira BEFORE UPDATE ON velko_pcp.item_prateleira "
+                               "FOR EACH ROW EXECUTE FUNCTION velko_pcp.impede_prateleira()"));
+    }
+    TEtiqueta e = m_db->etiquetaValida();
+    e.qtdEtiquetas = 2;
+    e.validaTesteira = false;
+    e.geraLoteEntrada = true;
+    e.atualizaPrateleira = true;
+    e.tipoPrateleira = QStringLiteral("P");
+    e.numeroCaixa = QStringLiteral("00000500");
+    TGeraEtiquetaTesteira::CriarEtq(e, false, &m_tela);
+    espera();
+
+    // Silent, and the job goes on: both labels' lots are written and reversed.
+    QCOMPARE(m_tela.eventos, QStringList());
+    QCOMPARE(m_db->conta(QStringLiteral("VELKO_PCP.LOTE_ENTRADA")), 0);
+    QCOMPARE(m_db->conta(QStringLiteral("VELKO_PCP.LOTE_ENTRADA_CANCELADO"), QStringLiteral("MOTIVO LIKE :M"),
+                         {QStringLiteral("01-%prateleira bloqueada%")}),
+             2);
 }
 
 QTEST_MAIN(TestEstoque)
