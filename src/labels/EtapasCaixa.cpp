@@ -1,6 +1,5 @@
-// Box numbering, box-label validation, the box's stock records and classic
-// field layouts are not part of this version of the module yet. A job that
-// needs one of them says so to the operator instead of pretending it was done.
+// Classic field layouts are not part of this version of the module yet. A job
+// that needs one says so to the operator instead of pretending it was done.
 #include "ErroEtiqueta.h"
 #include "TGeraEtiquetaTesteira.h"
 #include "TParametrosEtiqueta.h"
@@ -12,36 +11,6 @@ namespace labels {
 void TGeraEtiquetaTesteira::naoDisponivel(const QString &oQue)
 {
     mostraErro(QStringLiteral("%1 ainda não está disponível nesta versão do módulo.").arg(oQue));
-}
-
-QString TGeraEtiquetaTesteira::GeraNumeroCaixa()
-{
-    naoDisponivel(QStringLiteral("A numeração de caixas"));
-    throw AbortaEtiqueta();
-}
-
-void TGeraEtiquetaTesteira::ValidaEtiquetaTesteira()
-{
-    naoDisponivel(QStringLiteral("A validação de etiquetas de caixa"));
-    validouEtq = false;
-}
-
-void TGeraEtiquetaTesteira::GravaLoteEntrada()
-{
-    naoDisponivel(QStringLiteral("A gravação do lote de entrada"));
-    throw AbortaEtiqueta();
-}
-
-void TGeraEtiquetaTesteira::GravaLotesAbate()
-{
-    naoDisponivel(QStringLiteral("A gravação dos lotes de abate da caixa"));
-    throw AbortaEtiqueta();
-}
-
-void TGeraEtiquetaTesteira::OcupaPrateleira()
-{
-    naoDisponivel(QStringLiteral("A ocupação de prateleiras"));
-    throw AbortaEtiqueta();
 }
 
 std::optional<bool> TGeraEtiquetaTesteira::ImprimeLayoutClassico(db::Query &, double idLayout)

@@ -4,6 +4,7 @@
 
 #include <QThread>
 #include <atomic>
+#include <exception>
 #include <optional>
 
 namespace db {
@@ -66,7 +67,18 @@ private:
     void ValidaEtiquetaTesteira();
     void GravaLoteEntrada();
     void GravaLotesAbate();
-    void OcupaPrateleira();
+    bool OcupaPrateleira();
+    // Undoes the current label's stock records; motivo starts with the
+    // reason's two-digit code and a hyphen ("01-" to "06-").
+    void CancelaLoteEntrada(const QString &motivo);
+    // A failed box-label check: the label is not valid and the operator is told.
+    void falhaValidacao(const QString &texto, int tamanhoFonte);
+    // The production order, lot, product, quantity, weight and language checks.
+    void validaOrdemLoteProduto();
+    // The weight a label takes from stock: the return weight for a return label.
+    double pesoDaEtiqueta() const;
+    // A failed stock record: shown, reversed with the reason's code, job aborted.
+    [[noreturn]] void falhaEstoque(const QString &codigo, const std::exception &erro);
     // The outcome of a classic layout; nothing when it left early.
     std::optional<bool> ImprimeLayoutClassico(db::Query &layout, double idLayout);
     void naoDisponivel(const QString &oQue);

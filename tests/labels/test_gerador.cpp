@@ -269,9 +269,6 @@ void TestGerador::etapasAindaNaoDisponiveis_data()
                 << int(e) << QString::fromLatin1(campo) << QString::fromUtf8(mensagem) << etiquetas;
         };
         linha("layout classico", "A impressão do Layout Etiqueta (40), de campos fixos, ainda não está disponível nesta versão do módulo.", 0);
-        linha("numero de caixa", "A numeração de caixas ainda não está disponível nesta versão do módulo.", 0);
-        linha("validacao", "A validação de etiquetas de caixa ainda não está disponível nesta versão do módulo.", 0);
-        linha("lote de entrada", "A gravação do lote de entrada ainda não está disponível nesta versão do módulo.", 0);
     }
 }
 
@@ -285,12 +282,6 @@ void TestGerador::etapasAindaNaoDisponiveis()
     TEtiqueta e = tarefa();
     if (campo == QLatin1String("layout classico"))
         e.idLayoutImpressao = 40;
-    else if (campo == QLatin1String("numero de caixa"))
-        e.numeroCaixa.clear();
-    else if (campo == QLatin1String("validacao"))
-        e.validaTesteira = true;
-    else
-        e.geraLoteEntrada = true;
     TGeraEtiquetaTesteira::CriarEtq(e, false, &m_tela);
     espera();
     QCOMPARE(m_tela.eventos, QStringList{QStringLiteral("mensagem 20 1: ") + mensagem});
