@@ -1,6 +1,6 @@
-// Box numbering, box-label validation, the box's stock records and classic
-// field layouts are not part of this version of the module yet. A job that
-// needs one of them says so to the operator instead of pretending it was done.
+// Box numbering, box-label validation and the box's stock records are not
+// part of this version of the module yet. A job that needs one of them says so
+// to the operator instead of pretending it was done.
 #include "ErroEtiqueta.h"
 #include "TGeraEtiquetaTesteira.h"
 #include "TParametrosEtiqueta.h"
@@ -44,10 +44,13 @@ void TGeraEtiquetaTesteira::OcupaPrateleira()
     throw AbortaEtiqueta();
 }
 
-std::optional<bool> TGeraEtiquetaTesteira::ImprimeLayoutClassico(db::Query &, double idLayout)
+void TGeraEtiquetaTesteira::CancelaLoteEntrada(const QString &)
 {
-    naoDisponivel(QStringLiteral("A impressão do Layout Etiqueta (%1), de campos fixos,").arg(idLayoutTexto(idLayout)));
-    return std::nullopt;
+    // Only a job that wrote stock records has something to reverse.
+    if (etiqueta.atualizaPrateleira || etiqueta.geraLoteEntrada || etiqueta.reprocessamento == 1) {
+        naoDisponivel(QStringLiteral("O cancelamento do lote de entrada"));
+        throw AbortaEtiqueta();
+    }
 }
 
 } // namespace labels

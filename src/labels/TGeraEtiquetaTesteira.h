@@ -5,6 +5,7 @@
 #include <QThread>
 #include <atomic>
 #include <optional>
+#include <vector>
 
 namespace db {
 class Query;
@@ -13,6 +14,7 @@ class Query;
 namespace labels {
 
 class InterfaceEtiqueta;
+struct ColunaLayout;
 class TParametrosEtiquetaList;
 
 // The label generator: one worker thread per label job. It makes the labels
@@ -46,7 +48,8 @@ private:
     bool ImprimeLayout(bool secundario);
     bool imprimeLayoutNovo(const QString &comando, double idLayout);
     void montaParametros(TParametrosEtiquetaList &lista, const QStringList &declarados);
-    void mostraErro(const QString &texto);
+    // The message form with the error sound (font size in points).
+    void mostraErro(const QString &texto, int fonte = 20);
 
     // Screen side, on the user-interface thread.
     void MostraMensagem();
@@ -67,9 +70,22 @@ private:
     void GravaLoteEntrada();
     void GravaLotesAbate();
     void OcupaPrateleira();
-    // The outcome of a classic layout; nothing when it left early.
-    std::optional<bool> ImprimeLayoutClassico(db::Query &layout, double idLayout);
+    // Reverses the box's stock records when its label is not printed (motivo:
+    // a two-digit code, a hyphen and the reason).
+    void CancelaLoteEntrada(const QString &motivo);
     void naoDisponivel(const QString &oQue);
+
+    // Classic layouts and their label files. The outcome of a classic layout;
+    // nothing when it left early.
+    std::optional<bool> ImprimeLayoutClassico(db::Query &layout, double idLayout);
+    void vinculaParametrosClassico(db::Query &dados);
+    bool escreveArquivoEtiqueta(const QString &arquivo, db::Query &selecao, const std::vector<ColunaLayout> &colunas);
+    void cancelaImpressao(const QString &motivo);
+    // True when the label did not go out.
+    bool EnviaArquivoPorta(const QString &arquivo, const QString &porta);
+    // 0 when the spooler took the file as one raw job, otherwise its error code.
+    int EnviaArquivoSpool(const QString &arquivo, const QString &impressora);
+    void MarcaRegistroAbateImpresso(TEtiqueta etq);
 
     bool validouEtq = false;
     bool etiquetaImpressa = false;
