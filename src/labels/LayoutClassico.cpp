@@ -81,6 +81,7 @@ std::optional<bool> TGeraEtiquetaTesteira::ImprimeLayoutClassico(db::Query &layo
     QString arquivo;
     bool resultado = false;
     bool saiuCedo = false;
+    bool falhou = false;
     std::unique_ptr<db::Query> dados, campos, selecao;
 
     // On every way out, in this order: the carcass is marked printed before
@@ -94,10 +95,13 @@ std::optional<bool> TGeraEtiquetaTesteira::ImprimeLayoutClassico(db::Query &layo
         if (etiqueta.setaImpressaoClassificacaoFinalRastreabilidade && !etiqueta.cracha.trimmed().isEmpty())
             MarcaRegistroAbateImpresso(etiqueta);
         if (!Impressaodll) {
+            // After an error the file holds at most part of the label: it is
+            // not sent, and the label counts as not printed.
             std::exception_ptr erroEnvio;
             try {
-                resultado = etiqueta.usaSpoolImpressora ? EnviaArquivoSpool(arquivo, QString()) == 0
-                                                        : !EnviaArquivoPorta(arquivo, etiqueta.portaImpressora);
+                if (!falhou)
+                    resultado = etiqueta.usaSpoolImpressora ? EnviaArquivoSpool(arquivo, QString()) == 0
+                                                            : !EnviaArquivoPorta(arquivo, etiqueta.portaImpressora);
             } catch (...) {
                 erroEnvio = std::current_exception();
             }
@@ -159,6 +163,8 @@ std::optional<bool> TGeraEtiquetaTesteira::ImprimeLayoutClassico(db::Query &layo
                 resultado = escreveArquivoEtiqueta(arquivo, *selecao, select.colunas);
             }
         } catch (const std::exception &e) {
+            falhou = true;
+            resultado = false;
             const QString mensagem = QStringLiteral("Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !\r%1 - %2!\r\r%3")
                                          .arg(idLayoutTexto(layout.fieldByName(QStringLiteral("ID_LAYOUT_EXP")).asFloat()),
                                               layout.fieldByName(QStringLiteral("DESCRICAO")).asString(), textoDoErro(e));
@@ -214,7 +220,8 @@ bool TGeraEtiquetaTesteira::escreveArquivoEtiqueta(const QString &arquivo, db::Q
     } catch (...) {
         erro = std::current_exception();
     }
-    if (Impressaodll) {
+    // A Unicode label goes out as text; one cut short by an error does not go out.
+    if (Impressaodll && !erro) {
         try {
             EnviaTextoImpressora(textoUnicode, etiqueta.portaImpressora);
         } catch (const std::exception &) {

@@ -268,7 +268,6 @@ void TestGerador::etapasAindaNaoDisponiveis_data()
             QTest::addRow("%s %s", nome.constData(), campo)
                 << int(e) << QString::fromLatin1(campo) << QString::fromUtf8(mensagem) << etiquetas;
         };
-        linha("layout classico", "A impressão do Layout Etiqueta (40), de campos fixos, ainda não está disponível nesta versão do módulo.", 0);
         linha("numero de caixa", "A numeração de caixas ainda não está disponível nesta versão do módulo.", 0);
         linha("validacao", "A validação de etiquetas de caixa ainda não está disponível nesta versão do módulo.", 0);
         linha("lote de entrada", "A gravação do lote de entrada ainda não está disponível nesta versão do módulo.", 0);
@@ -281,11 +280,8 @@ void TestGerador::etapasAindaNaoDisponiveis()
     QFETCH(QString, campo);
     QFETCH(QString, mensagem);
     QFETCH(int, etiquetas);
-    m_suite->insereLayout(40, QStringLiteral("SELECT 1 FROM DUAL"), QString(), QString(), QString(), 0);
     TEtiqueta e = tarefa();
-    if (campo == QLatin1String("layout classico"))
-        e.idLayoutImpressao = 40;
-    else if (campo == QLatin1String("numero de caixa"))
+    if (campo == QLatin1String("numero de caixa"))
         e.numeroCaixa.clear();
     else if (campo == QLatin1String("validacao"))
         e.validaTesteira = true;
