@@ -36,7 +36,10 @@ QString nomeArquivoEtiqueta(const QString &pasta, const QString &numeroCaixa)
     if (infoPasta.isSymLink() || !infoPasta.isDir() || infoPasta.ownerId() != uint(geteuid()))
         throw ErroEtiqueta(QStringLiteral("A pasta de etiquetas %1 não pertence ao usuário %2.")
                                .arg(QDir::toNativeSeparators(pasta), qEnvironmentVariable("USER")));
-    const QString base = pasta + QStringLiteral("etiqueta_") + numeroCaixa;
+    // A box number names a file of this folder, never a path elsewhere.
+    QString caixa = numeroCaixa;
+    caixa.replace(u'/', u'_').replace(u'\\', u'_').remove(QChar(0));
+    const QString base = pasta + QStringLiteral("etiqueta_") + caixa;
     QString nome = base;
     int tentativas = 0;
     // Names made within one second repeat: a handful of tries is all it takes.

@@ -9,8 +9,8 @@ namespace labels {
 QString pastaEtiquetas();
 
 // A free name for the label file of box numeroCaixa in pasta: "etiqueta_" +
-// numeroCaixa, or that followed by the time as "DDMMYY_HH_NN_SS" while the
-// name is taken. Throws ErroEtiqueta("Operation aborted") after eleven taken
+// numeroCaixa (its path separators as "_"), or that followed by the time as
+// "DDMMYY_HH_NN_SS" while the name is taken. Throws ErroEtiqueta("Operation aborted") after eleven taken
 // timestamped names, and when pasta is not the current user's own folder.
 QString nomeArquivoEtiqueta(const QString &pasta, const QString &numeroCaixa);
 

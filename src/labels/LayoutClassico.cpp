@@ -184,8 +184,10 @@ std::optional<bool> TGeraEtiquetaTesteira::ImprimeLayoutClassico(db::Query &layo
 bool TGeraEtiquetaTesteira::escreveArquivoEtiqueta(const QString &arquivo, db::Query &selecao,
                                                     const std::vector<ColunaLayout> &colunas)
 {
+    // Made here and only here: two jobs that chose the same free name at the
+    // same moment never write into one file.
     QFile saida(arquivo);
-    if (!saida.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!saida.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw ErroEtiqueta(saida.errorString());
     bool escrito = false;
     QString textoUnicode;

@@ -66,14 +66,16 @@ private slots:
     void init();
     void cleanup();
 
-    void carcacaDif_data();
+    void carcacaDif_data() { comSobra(); }
     void carcacaDif();
     void registros_data();
     void registros();
     void campos_data();
     void campos();
-    void unicode_data();
+    void unicode_data() { comSobra(); }
     void unicode();
+    void numeroCaixaNaoSaiDaPasta_data() { testing_support::engineTable(); }
+    void numeroCaixaNaoSaiDaPasta();
     void falhas_data();
     void falhas();
     void arquivoVazioContaComoImpresso_data() { testing_support::engineTable(); }
@@ -84,6 +86,9 @@ private slots:
     void spoolerRecusa();
 
 private:
+    // Each engine without and with a label file left over from an earlier label.
+    static void comSobra();
+    void criaSobra(const QByteArray &conteudo);
     TEtiqueta tarefa(double layout);
     void layoutClassico(int id, const QString &sql);
     void registro(int idLayout, int idRegistro, int ordem, bool fixo = false);
@@ -211,7 +216,7 @@ void TestClassico::carcacas(const QList<std::tuple<int, QDate, QString, int>> &l
                 {id, dia, cracha, imprimiu});
 }
 
-void TestClassico::carcacaDif_data()
+void TestClassico::comSobra()
 {
     QTest::addColumn<int>("engine");
     QTest::addColumn<bool>("sobra");
@@ -220,6 +225,14 @@ void TestClassico::carcacaDif_data()
         QTest::addRow("%s", nome.constData()) << int(e) << false;
         QTest::addRow("%s leftover file", nome.constData()) << int(e) << true;
     }
+}
+
+void TestClassico::criaSobra(const QByteArray &conteudo)
+{
+    QVERIFY(QDir().mkpath(pastaVelko()));
+    QFile antigo(pastaVelko() + QStringLiteral("etiqueta_ISENTO"));
+    QVERIFY(antigo.open(QIODevice::WriteOnly));
+    QCOMPARE(antigo.write(conteudo), conteudo.size());
 }
 
 void TestClassico::carcacaDif()
@@ -236,12 +249,8 @@ void TestClassico::carcacaDif()
     registro(50, 502, 2);
     campo(502, 1, QStringLiteral("C"), QStringLiteral("D:"));
     campo(502, 2, QStringLiteral("V"), QStringLiteral("data_abate"), QStringLiteral("dd/mm/yyyy"));
-    if (sobra) {
-        QVERIFY(QDir().mkpath(pastaVelko()));
-        QFile antigo(pastaVelko() + QStringLiteral("etiqueta_ISENTO"));
-        QVERIFY(antigo.open(QIODevice::WriteOnly));
-        antigo.write("antiga\r\n");
-    }
+    if (sobra)
+        criaSobra("antiga\r\n");
 
     TEtiqueta e = tarefa(50);
     e.banda = 2;
@@ -383,17 +392,6 @@ void TestClassico::campos()
     QCOMPARE(m_lp->recebido(), linha + "\r\n");
 }
 
-void TestClassico::unicode_data()
-{
-    QTest::addColumn<int>("engine");
-    QTest::addColumn<bool>("sobra");
-    for (db::Engine e : testing_support::engines()) {
-        const QByteArray nome = testing_support::engineName(e).toUtf8();
-        QTest::addRow("%s", nome.constData()) << int(e) << false;
-        QTest::addRow("%s leftover file", nome.constData()) << int(e) << true;
-    }
-}
-
 void TestClassico::unicode()
 {
     VELKO_FETCH_ENGINE();
@@ -404,11 +402,8 @@ void TestClassico::unicode()
     campo(601, 2, QStringLiteral("C"), QStringLiteral(" n\u00ba "));
     registro(60, 602, 2);
     campo(602, 1, QStringLiteral("V"), QStringLiteral("CAIXA"));
-    if (sobra) {
-        QVERIFY(QDir().mkpath(pastaVelko()));
-        QFile antigo(pastaVelko() + QStringLiteral("etiqueta_ISENTO"));
-        QVERIFY(antigo.open(QIODevice::WriteOnly));
-    }
+    if (sobra)
+        criaSobra(QByteArray());
 
     TEtiqueta e = tarefa(60);
     e.cracha = kAcaoHex;
@@ -427,6 +422,23 @@ void TestClassico::unicode()
     else
         QCOMPARE(deste, QStringLiteral("etiqueta_ISENTO"));
     QCOMPARE(QFileInfo(pastaVelko() + deste).size(), 0);
+}
+
+void TestClassico::numeroCaixaNaoSaiDaPasta()
+{
+    VELKO_FETCH_ENGINE();
+    layoutClassico(61, QStringLiteral("SELECT :CRACHA AS TEXTO, :NUMERO_CAIXA AS CAIXA FROM DUAL"));
+    registro(61, 611, 1);
+    campo(611, 1, QStringLiteral("U"), QStringLiteral("TEXTO"));
+    campo(611, 2, QStringLiteral("V"), QStringLiteral("CAIXA"));
+    TEtiqueta e = tarefa(61);
+    e.cracha = kAcaoHex;
+    e.numeroCaixa = QStringLiteral("../fora");
+    imprime(e);
+    QCOMPARE(m_lp->recebido(), QStringLiteral("A\u00e7\u00e3o../fora\r\n").toUtf8());
+    // The Unicode label's file stays where the label files are.
+    QCOMPARE(arquivos(), QStringList{QStringLiteral("etiqueta_.._fora")});
+    QCOMPARE(QDir(m_temporaria).entryList(QDir::Files), QStringList());
 }
 
 void TestClassico::falhas_data()
