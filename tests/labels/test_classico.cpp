@@ -278,25 +278,30 @@ void TestClassico::carcacaDif()
 void TestClassico::registros_data()
 {
     QTest::addColumn<int>("engine");
-    QTest::addColumn<bool>("spool");
+    QTest::addColumn<QString>("destino");  // the job's printer destination; "spool": the print spooler
     QTest::addColumn<int>("linhas");
     QTest::addColumn<QByteArray>("recebido");
     for (db::Engine e : testing_support::engines()) {
         const QByteArray nome = testing_support::engineName(e).toUtf8();
-        QTest::addRow("%s port, one row", nome.constData()) << int(e) << false << 1 << QByteArray("A1B1C1D1\r\n");
-        QTest::addRow("%s port, three rows", nome.constData())
-            << int(e) << false << 3 << QByteArray("A1B1C1D1A2B2C2D2A3B3C3D3\r\n");
+        auto linha = [&](const char *caso, const char *destino, int linhas, const QByteArray &recebido) {
+            QTest::addRow("%s %s", nome.constData(), caso) << int(e) << QString::fromLatin1(destino) << linhas << recebido;
+        };
+        // A port gets the registers joined, with one line end.
+        linha("port, one row", "lp0", 1, "A1B1C1D1\r\n");
+        linha("port, three rows", "lp0", 3, "A1B1C1D1A2B2C2D2A3B3C3D3\r\n");
         // The spooler gets the file as it is: one line per register.
-        QTest::addRow("%s spooler, one row", nome.constData()) << int(e) << true << 1 << QByteArray("A1B1\r\nC1D1\r\n");
-        QTest::addRow("%s spooler, three rows", nome.constData())
-            << int(e) << true << 3 << QByteArray("A1B1\r\nC1D1\r\nA2B2\r\nC2D2\r\nA3B3\r\nC3D3\r\n");
+        linha("spooler, one row", "spool", 1, "A1B1\r\nC1D1\r\n");
+        linha("spooler, three rows", "spool", 3, "A1B1\r\nC1D1\r\nA2B2\r\nC2D2\r\nA3B3\r\nC3D3\r\n");
+        // The joined text as a raw job, and through the print-as-text device.
+        linha("GENERIC", "generic", 1, "A1B1C1D1");
+        linha("TSPRN", "TSPRN", 1, "A1B1C1D1\r\n");
     }
 }
 
 void TestClassico::registros()
 {
     VELKO_FETCH_ENGINE();
-    QFETCH(bool, spool);
+    QFETCH(QString, destino);
     QFETCH(int, linhas);
     QFETCH(QByteArray, recebido);
     QStringList selects;
@@ -312,10 +317,13 @@ void TestClassico::registros()
 
     const int antes = int(m_impressora.trabalhos().size());
     TEtiqueta e = tarefa(70);
-    e.usaSpoolImpressora = spool;
+    const bool porta = destino == QLatin1String("lp0");
+    e.usaSpoolImpressora = destino == QLatin1String("spool");
+    if (!porta && !e.usaSpoolImpressora)
+        e.portaImpressora = destino;
     imprime(e);
     QCOMPARE(m_tela.eventos, kConfirmada);
-    if (spool) {
+    if (!porta) {
         QVERIFY(m_impressora.esperaTrabalhos(antes + 1));
         QCOMPARE(m_impressora.trabalhos().last(), recebido);
         QCOMPARE(m_lp->recebido(), QByteArray());
