@@ -82,6 +82,7 @@ std::optional<bool> TGeraEtiquetaTesteira::ImprimeLayoutClassico(db::Query &layo
     bool resultado = false;
     bool saiuCedo = false;
     bool falhou = false;
+    bool criado = false;  // this label made its file
     std::unique_ptr<db::Query> dados, campos, selecao;
 
     // On every way out, in this order: the carcass is marked printed before
@@ -95,11 +96,12 @@ std::optional<bool> TGeraEtiquetaTesteira::ImprimeLayoutClassico(db::Query &layo
         if (etiqueta.setaImpressaoClassificacaoFinalRastreabilidade && !etiqueta.cracha.trimmed().isEmpty())
             MarcaRegistroAbateImpresso(etiqueta);
         if (!Impressaodll) {
-            // After an error the file holds at most part of the label: it is
-            // not sent, and the label counts as not printed.
+            // Only a file this label wrote to its end is sent: after an error it
+            // holds at most part of the label, and a name never written may
+            // meanwhile be another job's file.
             std::exception_ptr erroEnvio;
             try {
-                if (!falhou)
+                if (criado && !falhou)
                     resultado = etiqueta.usaSpoolImpressora ? EnviaArquivoSpool(arquivo, QString()) == 0
                                                             : !EnviaArquivoPorta(arquivo, etiqueta.portaImpressora);
             } catch (...) {
@@ -107,7 +109,7 @@ std::optional<bool> TGeraEtiquetaTesteira::ImprimeLayoutClassico(db::Query &layo
             }
             if (!resultado)
                 cancelaImpressao(QStringLiteral("04-Falha na impressão"));
-            if (!arquivo.isEmpty() && QFileInfo::exists(arquivo))
+            if (criado && QFileInfo::exists(arquivo))
                 QFile::remove(arquivo);
             if (erroEnvio)
                 std::rethrow_exception(erroEnvio);
@@ -160,7 +162,7 @@ std::optional<bool> TGeraEtiquetaTesteira::ImprimeLayoutClassico(db::Query &layo
                 mostraErro(mensagem);
                 saiuCedo = true;
             } else {
-                resultado = escreveArquivoEtiqueta(arquivo, *selecao, select.colunas);
+                resultado = escreveArquivoEtiqueta(arquivo, *selecao, select.colunas, criado);
             }
         } catch (const std::exception &e) {
             falhou = true;
@@ -182,13 +184,14 @@ std::optional<bool> TGeraEtiquetaTesteira::ImprimeLayoutClassico(db::Query &layo
 }
 
 bool TGeraEtiquetaTesteira::escreveArquivoEtiqueta(const QString &arquivo, db::Query &selecao,
-                                                    const std::vector<ColunaLayout> &colunas)
+                                                    const std::vector<ColunaLayout> &colunas, bool &criado)
 {
     // Made here and only here: two jobs that chose the same free name at the
     // same moment never write into one file.
     QFile saida(arquivo);
     if (!saida.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw ErroEtiqueta(saida.errorString());
+    criado = true;
     bool escrito = false;
     QString textoUnicode;
     std::exception_ptr erro;

@@ -79,7 +79,8 @@ private:
     // nothing when it left early.
     std::optional<bool> ImprimeLayoutClassico(db::Query &layout, double idLayout);
     void vinculaParametrosClassico(db::Query &dados);
-    bool escreveArquivoEtiqueta(const QString &arquivo, db::Query &selecao, const std::vector<ColunaLayout> &colunas);
+    bool escreveArquivoEtiqueta(const QString &arquivo, db::Query &selecao, const std::vector<ColunaLayout> &colunas,
+                                bool &criado);
     void cancelaImpressao(const QString &motivo);
     // True when the label did not go out.
     bool EnviaArquivoPorta(const QString &arquivo, const QString &porta);
