@@ -6,6 +6,7 @@
 #include <atomic>
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace db {
 class Query;
@@ -14,6 +15,7 @@ class Query;
 namespace labels {
 
 class InterfaceEtiqueta;
+struct ColunaLayout;
 class TParametrosEtiquetaList;
 
 // The label generator: one worker thread per label job. It makes the labels
@@ -47,7 +49,8 @@ private:
     bool ImprimeLayout(bool secundario);
     bool imprimeLayoutNovo(const QString &comando, double idLayout);
     void montaParametros(TParametrosEtiquetaList &lista, const QStringList &declarados);
-    void mostraErro(const QString &texto);
+    // The message form with the error sound (font size in points).
+    void mostraErro(const QString &texto, int fonte = 20);
 
     // Screen side, on the user-interface thread.
     void MostraMensagem();
@@ -79,9 +82,19 @@ private:
     double pesoDaEtiqueta() const;
     // A failed stock record: shown, reversed with the reason's code, job aborted.
     [[noreturn]] void falhaEstoque(const QString &codigo, const std::exception &erro);
-    // The outcome of a classic layout; nothing when it left early.
+
+    // Classic layouts and their label files. The outcome of a classic layout;
+    // nothing when it left early.
     std::optional<bool> ImprimeLayoutClassico(db::Query &layout, double idLayout);
-    void naoDisponivel(const QString &oQue);
+    void vinculaParametrosClassico(db::Query &dados);
+    bool escreveArquivoEtiqueta(const QString &arquivo, db::Query &selecao, const std::vector<ColunaLayout> &colunas,
+                                bool &criado);
+    void cancelaImpressao(const QString &motivo);
+    // True when the label did not go out.
+    bool EnviaArquivoPorta(const QString &arquivo, const QString &porta);
+    // 0 when the spooler took the file as one raw job, otherwise its error code.
+    int EnviaArquivoSpool(const QString &arquivo, const QString &impressora);
+    void MarcaRegistroAbateImpresso(TEtiqueta etq);
 
     bool validouEtq = false;
     bool etiquetaImpressa = false;
