@@ -209,7 +209,10 @@ void LacoPesagem::estadoConexao(EstadoConexao estado, const QString &texto)
     if (!m_ativa)
         return;
     if (estado == EstadoConexao::Aberta) {
+        // Connected again: the texts say whether the scale is back (the
+        // silence watchdog tries again when they do not come).
         m_frescas = 0;
+        m_reconexao->stop();
         m_silencio->start();
         return;
     }
