@@ -110,6 +110,15 @@ struct Estacao {
         fluxo.setEtiqueta(tag);
         return fluxo.identifica();
     }
+    // Configured for `p`, the tag identified, weighing started and the scale's connection taken.
+    bool pesa(BalancaTcp &balanca, const TParametrizacaoPeriferico &p, const QString &tag = QStringLiteral("1024"))
+    {
+        laco.configura(p);
+        if (!le(tag))
+            return false;
+        laco.inicia(false);
+        return balanca.aceita();
+    }
     ExibicaoPeso ultima() const { return exibidos.isEmpty() ? ExibicaoPeso{} : exibidos.last(); }
     QString problemas() const { return (dialogos.todas() + erros + avisos).join(u'\n'); }
 };
@@ -296,7 +305,8 @@ void TestLacoPesagem::correcoes_data()
     QTest::addColumn<QString>("exibido");
     QTest::addColumn<double>("corrigido");   // 0: below the minimum, nothing registered
     for (db::Engine en : testing_support::engines()) {
-        const char *n = qPrintable(testing_support::engineName(en));
+        const QByteArray nome = testing_support::engineName(en).toUtf8();
+        const char *n = nome.constData();
         QTest::addRow("%s K 2 on 5", n) << int(en) << "K" << 2 << 0.0 << 5.0 << "0005.0" << 0.0;
         QTest::addRow("%s K 2 on 123.4", n) << int(en) << "K" << 2 << 0.0 << 123.4 << "0121.4" << 121.4;
         QTest::addRow("%s A 1.5 male on 200", n) << int(en) << "A" << 10 << 1.5 << 200.0 << "0197.0" << 197.0;
@@ -319,10 +329,7 @@ void TestLacoPesagem::correcoes()
     executa("UPDATE VELKO_PEC.REGISTRO_ABATE SET SEXO = 'M' WHERE ID_REGISTRO_ABATE = 24");
     BalancaTcp balanca;
     Estacao e;
-    e.laco.configura(tcp(balanca.porta()));
-    QVERIFY(e.le(QStringLiteral("1024")));
-    e.laco.inicia(false);
-    QVERIFY(balanca.aceita());
+    QVERIFY(e.pesa(balanca, tcp(balanca.porta())));
     QCOMPARE(e.fluxo.tipo_fator, tipo);
     for (int i = 0; i < 2; ++i)
         ENVIA(balanca, e, texto(bruto, true));
@@ -343,10 +350,7 @@ void TestLacoPesagem::milQuilos()
     TestSuiteDb t(dbEngine, true, QStringLiteral("Data_Base"), kDia);
     BalancaTcp balanca;
     Estacao e;
-    e.laco.configura(tcp(balanca.porta()));
-    QVERIFY(e.le(QStringLiteral("1024")));
-    e.laco.inicia(false);
-    QVERIFY(balanca.aceita());
+    QVERIFY(e.pesa(balanca, tcp(balanca.porta())));
     ENVIA(balanca, e, texto(1234.5, true));
     QVERIFY2(e.problemas().isEmpty(), qPrintable(e.problemas()));
     const double liquido = shell::roundedDecimal(1234.5 - e.fluxo.vTara, 4);
@@ -563,10 +567,7 @@ void TestLacoPesagem::esperaEntreTextos()
     TParametrizacaoPeriferico p = tcp(balanca.porta());
     p.TempoEspera = 400;
     Estacao e;
-    e.laco.configura(p);
-    QVERIFY(e.le(QStringLiteral("1024")));
-    e.laco.inicia(false);
-    QVERIFY(balanca.aceita());
+    QVERIFY(e.pesa(balanca, p));
     ENVIA(balanca, e, texto(100.0, false));
     QCOMPARE(e.exibidos.size(), 1);
     QElapsedTimer relogio;

@@ -3,17 +3,15 @@
 // the demo database of each engine.
 #include "EstacaoDb.h"
 #include "EstacaoGravada.h"
+#include "SessaoModulo.h"
 #include "TestSuiteDb.h"
 #include "peripherals/LeitorBalanca.h"
 #include "peripherals/LeitorCracha.h"
-#include "shell/DataModule_Library.h"
 #include "shell/DecimalRounding.h"
-#include "shell/Mensagens.h"
 #include "station/FluxoPesagemDIF.h"
 #include "station/LacoPesagem.h"
 #include "station/TF_PesagemDIF.h"
 #include "station/TF_PesagemDIFConfiguracao.h"
-#include "suite/SuiteDatabase.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -113,21 +111,14 @@ void TestTelaBalanca::pesagemCompleta()
                                                                     QStringLiteral("0"), QStringLiteral("--interval"),
                                                                     QStringLiteral("0")});
     QVERIFY(pty.startsWith(u'/'));
-    TDataModule_Library dm(QStringLiteral("/nonexistent"));
-    dm.Database1.setSettings(suite::connectionSettings(t.target()));
-    dm.Database1.params() = QStringList{QStringLiteral("DEFAULT COMPANY=1")};
-    dm.Database1.open();
+    SessaoModulo sessao(t);
+    QStringList &mensagens = sessao.mensagens;
     executa("UPDATE VELKO_PCP.PARAMETRO_BALANCA_ITEM SET IP_PORTA = :P WHERE ID_PARAMETRO_BALANCA_ITEM = 1", {porta});
     executa("UPDATE VELKO_PCP.PARAMETRO_BALANCA SET TIPO_LEITOR = 'S', PORTA_LEITOR = :P, STRING_INICIO_LEITOR = :I, "
             "STRING_FIM_LEITOR = :F, BITS_SEGUNDOS_LEITOR = 9600, BITS_DADOS_LEITOR = 8, BITS_PARADA_LEITOR = 1, "
             "PARIDADE_LEITOR = 'Nenhum', CONTROLE_FLUXO_LEITOR = 'Nenhum' WHERE ID_PARAMETRO_BALANCA = 1",
             {pty, QStringLiteral("\x02"), QStringLiteral("\r")});
 
-    QStringList mensagens;
-    shell::setMessageHandler([&](const shell::MessageRequest &m) {
-        mensagens << m.text;
-        return QMessageBox::Ok;
-    });
     ServicosGravados servicos;
     auto *tela = new TF_PesagemDIF(nullptr, &servicos);
     tela->fluxo().setPausaConfirmacaoMs(0);
@@ -201,7 +192,6 @@ void TestTelaBalanca::pesagemCompleta()
     QVERIFY(tela->edtEtiqueta->text().isEmpty());
     QCOMPARE(registrados.size(), 2);
     delete tela;
-    shell::setMessageHandler({});
 }
 
 QTEST_MAIN(TestTelaBalanca)
