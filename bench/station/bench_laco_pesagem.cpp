@@ -90,11 +90,13 @@ void BM_TextoAteLiquido(benchmark::State &state)
         }
         bare += double(r.nsecsElapsed());
         laco += l;
-        state.SetIterationTime(l / 1e9 / kLote);
+        state.SetIterationTime(l / 1e9);
     }
     if (!a.sessao.mensagens.isEmpty() || !a.tela->Label22->text().startsWith(QStringLiteral("0179")))
         state.SkipWithError("the screen did not show the texts' weight");
-    state.counters["bare_processarString_us"] = bare / double(state.iterations()) / kLote / 1000;
+    const double textos = double(state.iterations()) * kLote;
+    state.counters["loop_us_per_text"] = laco / textos / 1000;
+    state.counters["bare_us_per_text"] = bare / textos / 1000;
     state.counters["ratio"] = bare > 0 ? laco / bare : 0;
 }
 
@@ -124,21 +126,28 @@ void BM_Soak10000(benchmark::State &state)
     }
     int lidos = 0;
     QObject::connect(&a.tela->leitorBalanca(), &peripherals::LeitorBalanca::leitura, [&lidos] { ++lidos; });
-    auto envia = [&](int n) {
+    auto envia = [&](int n) -> bool {
         for (int i = 0; i < n; ++i) {
             const int antes = lidos;
             par->write(kTextos[i % 4].toLatin1());
             par->flush();
-            while (lidos == antes)
+            QElapsedTimer limite;
+            limite.start();
+            while (lidos == antes && limite.elapsed() < 5000)
                 QApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (lidos == antes)
+                return false;
         }
         QApplication::processEvents();
+        return true;
     };
     long inicio = 0, fim = 0;
     for (auto _ : state) {
-        envia(1000);   // warm-up: caches, the first paints
-        inicio = residenteKb();
-        envia(10000);
+        // Warm-up first: caches, the first paints.
+        if (!envia(1000) || ((inicio = residenteKb()), !envia(10000))) {
+            state.SkipWithError("a text was not read within 5 s");
+            return;
+        }
         fim = residenteKb();
     }
     if (!a.sessao.mensagens.isEmpty())
@@ -147,7 +156,7 @@ void BM_Soak10000(benchmark::State &state)
     state.counters["rss_growth_kb"] = double(fim - inicio);
 }
 
-BENCHMARK(BM_TextoAteLiquido)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TextoAteLiquido)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Soak10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
