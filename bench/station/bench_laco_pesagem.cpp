@@ -1,7 +1,9 @@
 // The scale reading loop with the weighing screen open (offscreen, SQLite demo
 // day): one scale text → the net weight on the screen, against the bare
 // interpreter (processarString) on the same texts in the same run (goal: at
-// most 3 times); and a soak of 10,000 texts over a loopback socket, reporting
+// most 3 times). The texts come in bursts of 2000, as fast as they can be
+// handed over, and each burst ends shown on the screen; one text per pass of
+// the event loop (the scale's own pace) is BM_TextoPorPassagem. And a soak of 10,000 texts over a loopback socket, reporting
 // the growth of the resident memory. No text runs a database statement.
 #include "EstacaoGravada.h"
 #include "SessaoModulo.h"
@@ -82,6 +84,43 @@ void BM_TextoAteLiquido(benchmark::State &state)
         r.start();
         for (int i = 0; i < kLote; ++i)
             leitor.processa(kTextos[i % 4]);
+        // The burst is shown: the newest reading on the screen's labels.
+        QApplication::processEvents();
+        const double l = double(r.nsecsElapsed());
+        r.restart();
+        for (int i = 0; i < kLote; ++i) {
+            piso.processarString(kTextos[i % 4]);
+            benchmark::DoNotOptimize(piso.Peso());
+        }
+        bare += double(r.nsecsElapsed());
+        laco += l;
+        state.SetIterationTime(l / 1e9);
+    }
+    if (!a.sessao.mensagens.isEmpty() || !a.tela->Label22->text().startsWith(QStringLiteral("0179")))
+        state.SkipWithError("the screen did not show the texts' weight");
+    const double textos = double(state.iterations()) * kLote;
+    state.counters["loop_us_per_text"] = laco / textos / 1000;
+    state.counters["bare_us_per_text"] = bare / textos / 1000;
+    state.counters["ratio"] = bare > 0 ? laco / bare : 0;
+}
+
+// One text per pass of the event loop, each shown on the screen's labels,
+// against the bare interpreter on the same texts.
+void BM_TextoPorPassagem(benchmark::State &state)
+{
+    TelaAberta a(0);
+    peripherals::LeitorBalanca &leitor = a.tela->leitorBalanca();
+    peripherals::TBalanca piso;
+    peripherals::ConfiguraBalanca(piso, leitor.parametros());
+    constexpr int kLote = 500;
+    double laco = 0, bare = 0;
+    for (auto _ : state) {
+        QElapsedTimer r;
+        r.start();
+        for (int i = 0; i < kLote; ++i) {
+            leitor.processa(kTextos[i % 4]);
+            QApplication::processEvents();
+        }
         const double l = double(r.nsecsElapsed());
         r.restart();
         for (int i = 0; i < kLote; ++i) {
@@ -157,6 +196,7 @@ void BM_Soak10000(benchmark::State &state)
 }
 
 BENCHMARK(BM_TextoAteLiquido)->UseManualTime()->Iterations(25)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextoPorPassagem)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Soak10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

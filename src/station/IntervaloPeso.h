@@ -19,4 +19,10 @@
 // server computes for its interval statement, without asking it.
 double AplicaIntervaloPeso(int decimais, int intervalo, double peso);
 
+// The same, always by writing the weight at `decimais` places with the
+// module's rounding routine and reading the last digit. AplicaIntervaloPeso
+// decides a weight that already stands at its places on its whole number of
+// units instead; both give the same result.
+double AplicaIntervaloPesoPorTexto(int decimais, int intervalo, double peso);
+
 

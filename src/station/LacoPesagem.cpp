@@ -2,7 +2,6 @@
 
 #include "CorrecaoPeso.h"
 #include "FluxoPesagemDIF.h"
-#include "FormatoPeso.h"
 #include "IntervaloPeso.h"
 #include "shell/DecimalRounding.h"
 
@@ -15,10 +14,13 @@ using peripherals::LeituraBalanca;
 
 LacoPesagem::LacoPesagem(FluxoPesagemDIF &fluxo, peripherals::LeitorBalanca &balanca, QObject *parent)
     : QObject(parent), m_fluxo(fluxo), m_balanca(balanca), m_silencio(new QTimer(this)),
-      m_reconexao(new QTimer(this)), m_espera(new QTimer(this))
+      m_reconexao(new QTimer(this)), m_espera(new QTimer(this)), m_mostra(new QTimer(this))
 {
     m_silencio->setSingleShot(true);
     m_silencio->setInterval(m_prazoSilencioMs);
+    m_mostra->setSingleShot(true);
+    m_mostra->setInterval(0);
+    connect(m_mostra, &QTimer::timeout, this, &LacoPesagem::mostraPendente);
     m_reconexao->setInterval(m_intervaloReconexaoMs);
     m_espera->setSingleShot(true);
     // Texts are interpreted only while the workflow is not paused.
@@ -27,9 +29,7 @@ LacoPesagem::LacoPesagem(FluxoPesagemDIF &fluxo, peripherals::LeitorBalanca &bal
             [this](const LeituraBalanca &l, const QString &) { LeituraGenerica(l); });
     connect(&m_balanca, &peripherals::LeitorBalanca::textoEmPausa, this, [this] { textoEmPausa(); });
     connect(&m_balanca, &peripherals::LeitorBalanca::estadoConexao, this, &LacoPesagem::estadoConexao);
-    connect(m_silencio, &QTimer::timeout, this, [this] {
-        perde(tr("a balança não envia leituras há %1 s").arg(m_prazoSilencioMs / 1000.0, 0, 'f', 1));
-    });
+    connect(m_silencio, &QTimer::timeout, this, &LacoPesagem::vigia);
     connect(m_reconexao, &QTimer::timeout, this, &LacoPesagem::reabre);
     connect(m_espera, &QTimer::timeout, this, [this] {
         if (m_pendente) {
@@ -73,7 +73,8 @@ void LacoPesagem::inicia(bool etiquetaVazia)
     m_abrindo = true;
     m_balanca.abre();
     m_abrindo = false;
-    m_silencio->start();
+    m_ultimoTexto.start();
+    m_silencio->start(m_prazoSilencioMs);
     m_fluxo.pausa_leitura = etiquetaVazia;
 }
 
@@ -87,6 +88,7 @@ void LacoPesagem::para()
     m_silencio->stop();
     m_reconexao->stop();
     m_espera->stop();
+    mostraPendente();
     m_balanca.fecha();
 }
 
@@ -110,14 +112,41 @@ double LacoPesagem::pesoCorrigido(double G) const
 
 ExibicaoPeso LacoPesagem::exibicao(double bruto, double liquido, ExibicaoPeso::Cor cor) const
 {
-    return ExibicaoPeso{FormataPeso(bruto), QStringLiteral("-") + FormataPeso(m_fluxo.vTara, 1), FormataPeso(liquido),
-                        cor};
+    return ExibicaoPeso{true, bruto, m_fluxo.vTara, liquido, cor};
+}
+
+void LacoPesagem::exibeDepois(const ExibicaoPeso &e, Status status)
+{
+    // The newest figures win; a colour stays until another one comes.
+    const ExibicaoPeso::Cor cor = e.cor == ExibicaoPeso::Cor::Mantem && m_exibicao ? m_exibicao->cor : e.cor;
+    m_exibicao = e;
+    m_exibicao->cor = cor;
+    if (status != Status::Nenhum)
+        m_status = status;
+    if (!m_mostra->isActive())
+        m_mostra->start();
+}
+
+void LacoPesagem::mostraPendente()
+{
+    m_mostra->stop();
+    if (m_exibicao) {
+        const ExibicaoPeso e = *m_exibicao;
+        m_exibicao.reset();
+        emit exibe(e);
+    }
+    const Status status = m_status;
+    m_status = Status::Nenhum;
+    if (status == Status::Estabilizando)
+        emit mensagem(false, tr("Estabilizando Peso.."));
+    else if (status == Status::Aguardando)
+        emit mensagem(false, tr("Aguardando Pesagem.."));
 }
 
 void LacoPesagem::textoEmPausa()
 {
     textoRecebido();
-    emit exibe(exibicao(0, 0 - m_fluxo.vTara, ExibicaoPeso::Cor::Mantem));
+    exibeDepois(exibicao(0, 0 - m_fluxo.vTara, ExibicaoPeso::Cor::Mantem), Status::Nenhum);
 }
 
 void LacoPesagem::LeituraGenerica(const LeituraBalanca &leitura)
@@ -156,22 +185,18 @@ void LacoPesagem::trata(const LeituraBalanca &leitura)
             f.Nova_pesagem = true;
             m_balanca.limpaBuffers();
         }
-        emit exibe(exibicao(W, liquido, cor));
-        if (W >= f.PesoMinimo) {
-            if (!leitura.estavel)
-                emit mensagem(false, tr("Estabilizando Peso.."));
-        } else {
-            emit mensagem(false, tr("Aguardando Pesagem.."));
-        }
+        exibeDepois(exibicao(W, liquido, cor), W < f.PesoMinimo ? Status::Aguardando
+                                                : leitura.estavel ? Status::Nenhum
+                                                                  : Status::Estabilizando);
 
         // Only a verdict made from texts of the present link counts.
         const int necessarias = std::max(1, m_parametros.QuantidadeVerificacaoPeso + 1);
         const bool fresca = m_frescas >= necessarias && !m_perdida;
-        double S = W;
+        // The registered weight is the one just shown (the same correction and interval).
+        const double S = W;
         if (leitura.estavel) {
             f.Peso_Gravar = 0;
             if (G > 0) {
-                S = pesoCorrigido(G);
                 const double N = S - f.vTara;
                 // At most four decimals, by the module's rounding rule (a text
                 // round trip would fail on the thousands separator from 1000 kg on).
@@ -184,7 +209,8 @@ void LacoPesagem::trata(const LeituraBalanca &leitura)
             // Handed over once: a later text in motion cannot hand it again.
             f.Peso_Gravar = 0;
             f.Nova_pesagem = false;
-            emit exibe(exibicao(S, peso, ExibicaoPeso::Cor::Mantem));
+            exibeDepois(exibicao(S, peso, ExibicaoPeso::Cor::Mantem), Status::Nenhum);
+            mostraPendente();
             emit mensagem(false, tr("Confirmando Pesagem.."));
             emit registrando(peso);
             f.RegistraPesagemDIF(peso);
@@ -199,9 +225,23 @@ void LacoPesagem::textoRecebido()
 {
     if (!m_ativa)
         return;
-    m_silencio->start();
+    // The watchdog looks at this when it fires: no timer is restarted per text.
+    m_ultimoTexto.start();
     if (m_perdida)
         restabelece();
+}
+
+void LacoPesagem::vigia()
+{
+    if (!m_ativa)
+        return;
+    const qint64 resto = m_prazoSilencioMs - m_ultimoTexto.elapsed();
+    if (resto > 0) {
+        m_silencio->start(int(resto));
+        return;
+    }
+    m_silencio->start(m_prazoSilencioMs);
+    perde(tr("a balança não envia leituras há %1 s").arg(m_prazoSilencioMs / 1000.0, 0, 'f', 1));
 }
 
 void LacoPesagem::estadoConexao(EstadoConexao estado, const QString &texto)
@@ -213,7 +253,8 @@ void LacoPesagem::estadoConexao(EstadoConexao estado, const QString &texto)
         // silence watchdog tries again when they do not come).
         m_frescas = 0;
         m_reconexao->stop();
-        m_silencio->start();
+        m_ultimoTexto.start();
+        m_silencio->start(m_prazoSilencioMs);
         return;
     }
     // Closing a device to open it again is no loss.
@@ -234,8 +275,9 @@ void LacoPesagem::perde(const QString &motivo)
     if (m_perdida)
         return;
     m_perdida = true;
+    mostraPendente();
     emit mensagem(true, tr("Sem comunicação com a balança: %1").arg(motivo));
-    emit exibe(ExibicaoPeso{{}, {}, {}, ExibicaoPeso::Cor::Vermelho});
+    emit exibe(ExibicaoPeso{false, 0, 0, 0, ExibicaoPeso::Cor::Vermelho});
     emit ligacaoAlterada(false, motivo);
 }
 
@@ -243,6 +285,7 @@ void LacoPesagem::restabelece()
 {
     m_perdida = false;
     m_reconexao->stop();
+    mostraPendente();
     emit mensagem(false, tr("Comunicação com a balança restabelecida"));
     emit ligacaoAlterada(true, {});
 }
@@ -257,5 +300,4 @@ void LacoPesagem::reabre()
     m_abrindo = true;
     m_balanca.abre(false);
     m_abrindo = false;
-    m_silencio->start();
 }

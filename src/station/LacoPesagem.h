@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FormatoPeso.h"
 #include "peripherals/EstadoConexao.h"
 #include "peripherals/LeitorBalanca.h"
 #include "peripherals/TParametrizacaoPeriferico.h"
@@ -12,14 +13,18 @@
 class FluxoPesagemDIF;
 class QTimer;
 
-// What the weight display shows for one scale text; empty texts leave the
-// figures as they are.
+// What the weight display shows; formatted only when it is shown.
 struct ExibicaoPeso {
     enum class Cor { Mantem, Verde, Amarelo, Vermelho };
-    QString bruto;     // "Bruto", mask "0000.0"
-    QString tara;      // "Tara": "-" and the tare, mask "0.0"
-    QString liquido;   // "Líquido", mask "0000.0"
-    Cor cor = Cor::Mantem;   // colour of the net figure
+    bool temPeso = false;   // false: only the colour changes
+    double bruto = 0;
+    double tara = 0;
+    double liquido = 0;
+    Cor cor = Cor::Mantem;  // colour of the net figure
+
+    QString textoBruto() const { return FormataPeso(bruto); }                            // "Bruto", "0000.0"
+    QString textoTara() const { return QStringLiteral("-") + FormataPeso(tara, 1); }     // "Tara", "-" "0.0"
+    QString textoLiquido() const { return FormataPeso(liquido); }                        // "Líquido", "0000.0"
 };
 
 // The station's scale reading loop, without widgets: every text of the scale
@@ -37,6 +42,10 @@ struct ExibicaoPeso {
 // texts received since the link was last (re)established: enough of them to
 // make the verdict on their own (the repetitions the terminal asks for, plus
 // one), so a reading from before an interruption is never registered.
+//
+// The display and the status line follow the texts at most once per pass of
+// the event loop (a burst of texts is shown once, with the newest reading);
+// before a registration they are shown at once.
 class LacoPesagem : public QObject {
     Q_OBJECT
 public:
@@ -69,6 +78,10 @@ public:
     // The weight after the corrections and the interval, for a gross weight G.
     double pesoCorrigido(double G) const;
 
+    // Shows now what waits for the next pass of the event loop.
+    void mostraPendente();
+    bool exibicaoPendente() const { return m_exibicao.has_value() || m_status != Status::Nenhum; }
+
 signals:
     void exibe(const ExibicaoPeso &exibicao);
     // Status line: red when erro, else yellow.
@@ -82,7 +95,10 @@ signals:
     void ligacaoAlterada(bool ligada, const QString &motivo);
 
 private:
+    enum class Status { Nenhum, Estabilizando, Aguardando };
     void trata(const peripherals::LeituraBalanca &leitura);
+    void exibeDepois(const ExibicaoPeso &e, Status status);
+    void vigia();
     void estadoConexao(peripherals::EstadoConexao estado, const QString &texto);
     void textoRecebido();
     void perde(const QString &motivo);
@@ -97,7 +113,11 @@ private:
     QTimer *m_silencio;
     QTimer *m_reconexao;
     QTimer *m_espera;
+    QTimer *m_mostra;
     QElapsedTimer m_ultimoTratado;
+    QElapsedTimer m_ultimoTexto;
+    std::optional<ExibicaoPeso> m_exibicao;
+    Status m_status = Status::Nenhum;
     std::optional<peripherals::LeituraBalanca> m_pendente;
     int m_prazoSilencioMs = 3000;
     int m_intervaloReconexaoMs = 2000;

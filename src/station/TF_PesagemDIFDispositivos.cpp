@@ -39,10 +39,10 @@ void TF_PesagemDIF::ligaDispositivos()
 
 void TF_PesagemDIF::mostraPeso(const ExibicaoPeso &e)
 {
-    if (!e.bruto.isEmpty()) {
-        lblPesoBruto->setText(e.bruto);
-        lblTara->setText(e.tara);
-        Label22->setText(e.liquido);
+    if (e.temPeso) {
+        lblPesoBruto->setText(e.textoBruto());
+        lblTara->setText(e.textoTara());
+        Label22->setText(e.textoLiquido());
     }
     if (e.cor == ExibicaoPeso::Cor::Mantem)
         return;

@@ -76,6 +76,7 @@ private slots:
     void exemplos();
     void semIntervalo_data();
     void semIntervalo();
+    void porUnidadesComoPorTexto();
     void comoABase_data() { testing_support::engineTable(); }
     void comoABase();
     void correcao_data();
@@ -130,6 +131,29 @@ void TestIntervaloPeso::semIntervalo()
     QFETCH(int, intervalo);
     for (double p : {123.456789, 0.1 + 0.2, 1000.05})
         QCOMPARE(AplicaIntervaloPeso(decimais, intervalo, p), p);
+}
+
+// Weights as the scale sends them (whole units over 10^d) and as the
+// corrections leave them: the whole-number decision gives what writing the
+// weight out with the rounding routine gives.
+void TestIntervaloPeso::porUnidadesComoPorTexto()
+{
+    int diferentes = 0;
+    for (int d = 0; d <= 3; ++d) {
+        double escala = 1;
+        for (int k = 0; k < d; ++k)
+            escala *= 10;
+        for (int i : {1, 2, 5}) {
+            for (qint64 n = -2003; n < 2000000; n += 37) {
+                const double w = double(n) / escala;
+                for (double p : {w, w - 2, w * 0.95, w + 0.3, w - 10 * 0.5 / 100 * w}) {
+                    if (AplicaIntervaloPeso(d, i, p) != AplicaIntervaloPesoPorTexto(d, i, p) && ++diferentes < 10)
+                        qWarning("%s d=%d i=%d", qPrintable(texto(p)), d, i);
+                }
+            }
+        }
+    }
+    QCOMPARE(diferentes, 0);
 }
 
 // Every case gives what the suite's statement gives on the engine.

@@ -145,6 +145,7 @@ double saida(int idRegistro)
         const int antes_ = (e).textos;                                                                                 \
         (balanca).envia(t);                                                                                            \
         QTRY_VERIFY_WITH_TIMEOUT((e).textos > antes_, 5000);                                                           \
+        QTRY_VERIFY_WITH_TIMEOUT(!(e).laco.exibicaoPendente(), 5000);                                                  \
     } while (0)
 
 // The scale simulator on a TCP port, four times as fast as its script; stopped
@@ -235,9 +236,9 @@ void TestLacoPesagem::umaVezPorColocacao()
     QVERIFY(e.fluxo.Nova_pesagem && e.fluxo.pausa_leitura);
     e.fluxo.vTara = 1.5;
     ENVIA(balanca, e, texto(245.5, true));
-    QCOMPARE(e.ultima().bruto, QStringLiteral("0000.0"));
-    QCOMPARE(e.ultima().tara, QStringLiteral("-1.5"));
-    QCOMPARE(e.ultima().liquido, QStringLiteral("-0001.5"));
+    QCOMPARE(e.ultima().textoBruto(), QStringLiteral("0000.0"));
+    QCOMPARE(e.ultima().textoTara(), QStringLiteral("-1.5"));
+    QCOMPARE(e.ultima().textoLiquido(), QStringLiteral("-0001.5"));
     QVERIFY(e.registrados.isEmpty());
 
     QVERIFY(e.le(QStringLiteral("1024")));
@@ -260,7 +261,10 @@ void TestLacoPesagem::umaVezPorColocacao()
     QVERIFY2(e.problemas().isEmpty(), qPrintable(e.problemas()));
     QCOMPARE(e.registrados, QList<double>{245.5 - tara});
     QCOMPARE(saida(24), 245.5 - tara);
-    QCOMPARE(e.exibidos.at(e.exibidos.size() - 2).cor, ExibicaoPeso::Cor::Verde);
+    // Shown before the registration: green, the gross and the net registered.
+    QCOMPARE(e.ultima().cor, ExibicaoPeso::Cor::Verde);
+    QCOMPARE(e.ultima().textoBruto(), QStringLiteral("0245.5"));
+    QCOMPARE(e.ultima().liquido, 245.5 - tara);
     QVERIFY(e.status.contains(QStringLiteral("Confirmando Pesagem..")));
     for (int i = 0; i < 3; ++i)
         ENVIA(balanca, e, texto(245.5, true));
@@ -335,11 +339,11 @@ void TestLacoPesagem::correcoes()
         ENVIA(balanca, e, texto(bruto, true));
     QVERIFY2(e.problemas().isEmpty(), qPrintable(e.problemas()));
     if (corrigido == 0) {
-        QCOMPARE(e.ultima().bruto, exibido);
+        QCOMPARE(e.ultima().textoBruto(), exibido);
         QVERIFY(e.registrados.isEmpty());
         return;
     }
-    QCOMPARE(e.exibidos.first().bruto, exibido);
+    QCOMPARE(e.exibidos.first().textoBruto(), exibido);
     QCOMPARE(e.registrados, QList<double>{shell::roundedDecimal(corrigido - e.fluxo.vTara, 4)});
 }
 
@@ -356,7 +360,7 @@ void TestLacoPesagem::milQuilos()
     const double liquido = shell::roundedDecimal(1234.5 - e.fluxo.vTara, 4);
     QCOMPARE(e.registrados, QList<double>{liquido});
     QCOMPARE(saida(24), liquido);
-    QCOMPARE(e.exibidos.first().bruto, QStringLiteral("1234.5"));
+    QCOMPARE(e.exibidos.first().textoBruto(), QStringLiteral("1234.5"));
 }
 
 // A serial terminal without a start character and with CR as the end: each
@@ -577,7 +581,7 @@ void TestLacoPesagem::esperaEntreTextos()
     QCOMPARE(e.exibidos.size(), 1);   // waiting; the newest takes the place of the one before
     QTRY_COMPARE_WITH_TIMEOUT(e.registrados.size(), 1, 3000);
     QVERIFY(relogio.elapsed() >= 250);
-    QCOMPARE(e.exibidos.at(1).bruto, QStringLiteral("0245.5"));
+    QCOMPARE(e.exibidos.at(1).textoBruto(), QStringLiteral("0245.5"));
 }
 
 QTEST_GUILESS_MAIN(TestLacoPesagem)
