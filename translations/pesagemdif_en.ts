@@ -425,4 +425,145 @@
         <translation>Information</translation>
     </message>
 </context>
+<context>
+    <name>LacoPesagem</name>
+    <message>
+        <source>a balança não envia leituras há %1 s</source>
+        <translation>the scale has sent no reading for %1 s</translation>
+    </message>
+    <message>
+        <source>Estabilizando Peso..</source>
+        <translation>Stabilising Weight..</translation>
+    </message>
+    <message>
+        <source>Aguardando Pesagem..</source>
+        <translation>Waiting for Weighing..</translation>
+    </message>
+    <message>
+        <source>Confirmando Pesagem..</source>
+        <translation>Confirming Weighing..</translation>
+    </message>
+    <message>
+        <source>Erro na Rotina de Pesagem Genérica. Erro:</source>
+        <translation>Error in the Generic Weighing Routine. Error:</translation>
+    </message>
+    <message>
+        <source>ligação encerrada</source>
+        <translation>connection closed</translation>
+    </message>
+    <message>
+        <source>Sem comunicação com a balança: %1</source>
+        <translation>No communication with the scale: %1</translation>
+    </message>
+    <message>
+        <source>Comunicação com a balança restabelecida</source>
+        <translation>Communication with the scale restored</translation>
+    </message>
+</context>
+<context>
+    <name>TF_PesagemDIFConfiguracao</name>
+    <message>
+        <source>Configurações</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>&amp;Confirmar</source>
+        <translation>&amp;Confirm</translation>
+    </message>
+    <message>
+        <source>&amp;Sair</source>
+        <translation>&amp;Exit</translation>
+    </message>
+    <message>
+        <source>Tara</source>
+        <translation>Tare</translation>
+    </message>
+    <message>
+        <source>Pesagem Automática</source>
+        <translation>Automatic Weighing</translation>
+    </message>
+    <message>
+        <source>Sim</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>Não</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Pesagem</source>
+        <translation>Weighing</translation>
+    </message>
+    <message>
+        <source>Entrada</source>
+        <translation>Entry</translation>
+    </message>
+    <message>
+        <source>Saída</source>
+        <translation>Exit</translation>
+    </message>
+</context>
+<context>
+    <name>DialogoPortaSerial</name>
+    <message>
+        <source>Configuração da porta %1</source>
+        <translation>Setup of port %1</translation>
+    </message>
+    <message>
+        <source>Nenhuma</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Par</source>
+        <translation>Even</translation>
+    </message>
+    <message>
+        <source>Ímpar</source>
+        <translation>Odd</translation>
+    </message>
+    <message>
+        <source>Marca</source>
+        <translation>Mark</translation>
+    </message>
+    <message>
+        <source>Espaço</source>
+        <translation>Space</translation>
+    </message>
+    <message>
+        <source>Nenhum</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Hardware</source>
+        <translation>Hardware</translation>
+    </message>
+    <message>
+        <source>Software</source>
+        <translation>Software</translation>
+    </message>
+    <message>
+        <source>Porta</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Velocidade</source>
+        <translation>Speed</translation>
+    </message>
+    <message>
+        <source>Bits de dados</source>
+        <translation>Data bits</translation>
+    </message>
+    <message>
+        <source>Paridade</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>Bits de parada</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>Controle de fluxo</source>
+        <translation>Flow control</translation>
+    </message>
+</context>
 </TS>

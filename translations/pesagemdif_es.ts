@@ -425,4 +425,145 @@
         <translation>Información</translation>
     </message>
 </context>
+<context>
+    <name>LacoPesagem</name>
+    <message>
+        <source>a balança não envia leituras há %1 s</source>
+        <translation>la balanza no envía lecturas hace %1 s</translation>
+    </message>
+    <message>
+        <source>Estabilizando Peso..</source>
+        <translation>Estabilizando Peso..</translation>
+    </message>
+    <message>
+        <source>Aguardando Pesagem..</source>
+        <translation>Esperando Pesaje..</translation>
+    </message>
+    <message>
+        <source>Confirmando Pesagem..</source>
+        <translation>Confirmando Pesaje..</translation>
+    </message>
+    <message>
+        <source>Erro na Rotina de Pesagem Genérica. Erro:</source>
+        <translation>Error en la Rutina de Pesaje Genérica. Error:</translation>
+    </message>
+    <message>
+        <source>ligação encerrada</source>
+        <translation>conexión cerrada</translation>
+    </message>
+    <message>
+        <source>Sem comunicação com a balança: %1</source>
+        <translation>Sin comunicación con la balanza: %1</translation>
+    </message>
+    <message>
+        <source>Comunicação com a balança restabelecida</source>
+        <translation>Comunicación con la balanza restablecida</translation>
+    </message>
+</context>
+<context>
+    <name>TF_PesagemDIFConfiguracao</name>
+    <message>
+        <source>Configurações</source>
+        <translation>Configuraciones</translation>
+    </message>
+    <message>
+        <source>&amp;Confirmar</source>
+        <translation>&amp;Confirmar</translation>
+    </message>
+    <message>
+        <source>&amp;Sair</source>
+        <translation>&amp;Salir</translation>
+    </message>
+    <message>
+        <source>Tara</source>
+        <translation>Tara</translation>
+    </message>
+    <message>
+        <source>Pesagem Automática</source>
+        <translation>Pesaje Automático</translation>
+    </message>
+    <message>
+        <source>Sim</source>
+        <translation>Sí</translation>
+    </message>
+    <message>
+        <source>Não</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>Pesagem</source>
+        <translation>Pesaje</translation>
+    </message>
+    <message>
+        <source>Entrada</source>
+        <translation>Entrada</translation>
+    </message>
+    <message>
+        <source>Saída</source>
+        <translation>Salida</translation>
+    </message>
+</context>
+<context>
+    <name>DialogoPortaSerial</name>
+    <message>
+        <source>Configuração da porta %1</source>
+        <translation>Configuración del puerto %1</translation>
+    </message>
+    <message>
+        <source>Nenhuma</source>
+        <translation>Ninguna</translation>
+    </message>
+    <message>
+        <source>Par</source>
+        <translation>Par</translation>
+    </message>
+    <message>
+        <source>Ímpar</source>
+        <translation>Impar</translation>
+    </message>
+    <message>
+        <source>Marca</source>
+        <translation>Marca</translation>
+    </message>
+    <message>
+        <source>Espaço</source>
+        <translation>Espacio</translation>
+    </message>
+    <message>
+        <source>Nenhum</source>
+        <translation>Ninguno</translation>
+    </message>
+    <message>
+        <source>Hardware</source>
+        <translation>Hardware</translation>
+    </message>
+    <message>
+        <source>Software</source>
+        <translation>Software</translation>
+    </message>
+    <message>
+        <source>Porta</source>
+        <translation>Puerto</translation>
+    </message>
+    <message>
+        <source>Velocidade</source>
+        <translation>Velocidad</translation>
+    </message>
+    <message>
+        <source>Bits de dados</source>
+        <translation>Bits de datos</translation>
+    </message>
+    <message>
+        <source>Paridade</source>
+        <translation>Paridad</translation>
+    </message>
+    <message>
+        <source>Bits de parada</source>
+        <translation>Bits de parada</translation>
+    </message>
+    <message>
+        <source>Controle de fluxo</source>
+        <translation>Control de flujo</translation>
+    </message>
+</context>
 </TS>

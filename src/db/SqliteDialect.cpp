@@ -1,6 +1,7 @@
 #include "SqliteDialect.h"
 
 #include "DatabaseError.h"
+#include "SqliteDecimalMod.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -427,6 +428,7 @@ void SqliteDialect::initSession(QSqlDatabase &session) const
                                nullptr);
     sqlite3_create_function_v2(h, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, caseFn, nullptr, nullptr,
                                nullptr);
+    registerDecimalMod(h);
     sqlite3_create_function_v2(h, "suite_nextval", 1, SQLITE_UTF8, new SequenceConnection, nextvalFn, nullptr, nullptr,
                                [](void *p) { delete static_cast<SequenceConnection *>(p); });
 

@@ -49,8 +49,23 @@ LeitorBalanca::LeitorBalanca(QObject *parent)
     // scale simply sends no more texts.
     connect(m_socket, &QTcpSocket::errorOccurred, this,
             [this] { emit estadoConexao(EstadoConexao::Erro, m_socket->errorString()); });
-    connect(m_verificaSocket, &QTimer::timeout, this,
-            [this] { ConfereConexaoSocket(m_socket, [this](const QString &t) { avisa(t); }); });
+    // A serial port that goes away (the adapter unplugged, the line's other end
+    // closed) is closed and reported; it does not come back by itself.
+    connect(m_porta, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        if (e == QSerialPort::NoError || e == QSerialPort::TimeoutError || !m_porta->isOpen())
+            return;
+        const QString texto = m_porta->errorString();
+        if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError || e == QSerialPort::DeviceNotFoundError
+            || e == QSerialPort::PermissionError) {
+            // Closing inside the port's own notification: after it returns.
+            QMetaObject::invokeMethod(this, [this] { m_porta->close(); }, Qt::QueuedConnection);
+        }
+        emit estadoConexao(EstadoConexao::Erro, texto);
+    });
+    connect(m_verificaSocket, &QTimer::timeout, this, [this] {
+        if (m_avisar)
+            ConfereConexaoSocket(m_socket, [this](const QString &t) { avisa(t); });
+    });
 }
 
 LeitorBalanca::~LeitorBalanca()
@@ -67,8 +82,9 @@ void LeitorBalanca::configura(const TParametrizacaoPeriferico &parametros)
     ConfiguraBalanca(m_balanca, m_parametros);
 }
 
-void LeitorBalanca::abre()
+void LeitorBalanca::abre(bool avisar)
 {
+    m_avisar = avisar;
     if (PortaSerialExiste(m_parametros.PortaComunicacao)) {
         m_separador->setStartString(caracter(m_parametros.CaracterInicio));
         m_separador->setStopString(caracter(m_parametros.CaracterFim));
@@ -82,7 +98,9 @@ void LeitorBalanca::abre()
 
 void LeitorBalanca::abreDispositivo()
 {
-    const AvisoDispositivo aviso = [this](const QString &t) { avisa(t); };
+    // Without a receiver the device routines write the warning to the log.
+    const AvisoDispositivo aviso = m_avisar ? AvisoDispositivo([this](const QString &t) { avisa(t); })
+                                            : AvisoDispositivo();
     if (m_parametros.balancaComunicacao == QLatin1String("S")) {
         if (AbrePortaBalanca(m_porta, m_parametros, aviso))
             emit estadoConexao(EstadoConexao::Aberta, {});
@@ -111,7 +129,7 @@ bool LeitorBalanca::aberta() const
 
 void LeitorBalanca::processa(const QString &texto)
 {
-    if (m_pausado) {
+    if (pausado()) {
         emit textoEmPausa(texto);
         return;
     }

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QTcpSocket;
 class QTimer;
 
@@ -37,7 +39,8 @@ struct LeituraBalanca {
 // it is not interpreted and comes out as textoEmPausa(). Warnings for the
 // operator (a busy or missing port, a socket that does not connect within
 // 600 ms of abre()) come out as advertencia(), with the same texts as the
-// device routines.
+// device routines. A link that fails later (a socket error or disconnection, a
+// serial port that goes away) comes out as estadoConexao(Erro or Fechada).
 class LeitorBalanca : public QObject {
     Q_OBJECT
 public:
@@ -49,14 +52,18 @@ public:
     void configura(const TParametrizacaoPeriferico &parametros);
     const TParametrizacaoPeriferico &parametros() const { return m_parametros; }
 
-    // Opens the scale (each device is closed first).
-    void abre();
+    // Opens the scale (each device is closed first). Without `avisar` a
+    // missing port or a socket that does not connect only goes to the log: a
+    // reconnection retried on its own does not stop the operator with a box.
+    void abre(bool avisar = true);
     // Closes the serial port (storing its settings in "PORT.INI") and the socket.
     void fecha();
     bool aberta() const;
 
     void setPausado(bool pausado) { m_pausado = pausado; }
-    bool pausado() const { return m_pausado; }
+    // Asked for every text besides setPausado: the owner's own pause flag.
+    void setPausa(std::function<bool()> pausado) { m_pausa = std::move(pausado); }
+    bool pausado() const { return m_pausado || (m_pausa && m_pausa()); }
 
     // Takes one text as if the scale had sent it.
     void processa(const QString &texto);
@@ -85,6 +92,8 @@ private:
     QTcpSocket *m_socket;
     QTimer *m_verificaSocket;
     bool m_pausado = false;
+    std::function<bool()> m_pausa;
+    bool m_avisar = true;
 };
 
 } // namespace peripherals

@@ -1,8 +1,12 @@
 #include "TF_PesagemDIF.h"
 
 #include "FluxoPesagemDIF.h"
+#include "LacoPesagem.h"
 #include "ServicosEstacaoPadrao.h"
+#include "TF_PesagemDIFConfiguracao.h"
 #include "peripherals/CarregaParametrizacaoPeriferico.h"
+#include "peripherals/LeitorBalanca.h"
+#include "peripherals/LeitorCracha.h"
 #include "shell/Excecoes.h"
 #include "shell/Mensagens.h"
 #include "shell/OrdenaBotoesToolBar.h"
@@ -71,6 +75,7 @@ TF_PesagemDIF::TF_PesagemDIF(QWidget *parent, ServicosEstacao *servicos) : TF_De
     m_fluxo = std::make_unique<FluxoPesagemDIF>(*this, *servicos);
     montaTela();
     ligaFluxo();
+    ligaDispositivos();
     retranslateUi();
     // The frame's constructor ran its own creation handler; this screen's runs now.
     m_criada = true;
@@ -384,6 +389,7 @@ void TF_PesagemDIF::FormCreate()
     B_Grava->hide();
     SpeedButton3->hide();
     SpeedButton1->hide();
+    m_configuracao = new TF_PesagemDIFConfiguracao(this);
     const int empresa = RetornaEmpresa().toInt();
     OrdenaBotoesToolBar(ToolBar1);
     const bool temEnderecos = f.cria(empresa, RetornaDataHoraServidor());
@@ -430,11 +436,15 @@ void TF_PesagemDIF::FormShow()
     ModeloPesagemDIF &m = f.modelo();
     const QString terminal = RetornaNomeTerminal();
     parametroPeriferico = peripherals::CarregaParametrizacaoPeriferico(f.vCodigoEmpresa, terminal);
+    m_laco->configura(parametroPeriferico);
+    m_leitorCracha->configura(parametroPeriferico);
     f.mostra(terminal, VerificaTerminalDIF());
+    m_configuracao->FormShow();   // automatic weighing back to its first choice
     lblTara->setText(QStringLiteral("0.0"));
-    // Tags typed by hand: the edit is open for typing.
+    // Tags typed by hand: the edit is open for typing; otherwise the scanner reads them.
     ckbLeituraManual->setChecked(parametroPeriferico.TipoLeitor == QLatin1String("L"));
-    edtEtiqueta->setReadOnly(!ckbLeituraManual->isChecked());
+    ckbLeituraManualClick();
+    AbreLeitor();
     m.Q_MotivoDIF.first();
     sincronizaCombo(dbcMotivoDIF, m.Q_MotivoDIF, QStringLiteral("ID_MOTIVO_ENTRADA_DIF"));
     m.Q_SiglaTipificacao.first();
@@ -443,6 +453,20 @@ void TF_PesagemDIF::FormShow()
     m_modeloOcorrencias->reload();
     AplicaModoDestino();
     edtEtiqueta->setFocus(Qt::OtherFocusReason);
+}
+
+bool TF_PesagemDIF::FormClose()
+{
+    if (!TF_DetailGrid5::FormClose())
+        return false;
+    // The devices close with the screen and the scale interpreter starts over:
+    // nothing they might still deliver reaches the one of this session.
+    if (pesando())
+        btnIniciarPesagemClick();
+    m_laco->para();
+    m_leitorCracha->fecha();
+    m_leitorBalanca->balanca() = peripherals::TBalanca();
+    return true;
 }
 
 void TF_PesagemDIF::retranslateUi()
@@ -525,18 +549,6 @@ void TF_PesagemDIF::btnConfirmaClick()
     m_fluxo->setEtiqueta(edtEtiqueta->text());
     m_fluxo->confirmaSemPeso();
     m_modeloOcorrencias->reload();
-}
-
-void TF_PesagemDIF::btnIniciarPesagemClick()
-{
-    // The scale loop itself is the devices' part; here the button's state and the arming.
-    const bool parar = btnIniciarPesagem->text() == tr("&Parar Pesagem");
-    btnIniciarPesagem->setText(parar ? tr("&Iniciar Pesagem") : tr("&Parar Pesagem"));
-    pnlIniciar->setStyleSheet(parar ? QStringLiteral("#pnlIniciar { background: #2e8b57; }")
-                                    : QStringLiteral("#pnlIniciar { background: #b22222; }"));
-    if (!parar)
-        m_fluxo->armaPesagem();
-    mostrarMensagem(false, QString());
 }
 
 void TF_PesagemDIF::mostraCarcaca()

@@ -7,7 +7,10 @@
 #include <memory>
 
 class FluxoPesagemDIF;
+class LacoPesagem;
 class ServicosEstacao;
+class TF_PesagemDIFConfiguracao;
+struct ExibicaoPeso;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -16,6 +19,10 @@ class QLineEdit;
 class QPushButton;
 namespace db {
 class Query;
+}
+namespace peripherals {
+class LeitorBalanca;
+class LeitorCracha;
 }
 namespace shell {
 class DatasetGrid;
@@ -35,6 +42,12 @@ public:
     ~TF_PesagemDIF() override;
 
     FluxoPesagemDIF &fluxo() { return *m_fluxo; }
+    // The devices and the scale loop (LacoPesagem::registrado tells a driver
+    // that a weighing was handed to the registration).
+    LacoPesagem &laco() { return *m_laco; }
+    peripherals::LeitorBalanca &leitorBalanca() { return *m_leitorBalanca; }
+    peripherals::LeitorCracha &leitorCracha() { return *m_leitorCracha; }
+    TF_PesagemDIFConfiguracao *configuracao() const { return m_configuracao; }
 
     // -- components --
     QFrame *pnlIniciar = nullptr;
@@ -72,12 +85,20 @@ public:
     void btnIniciarPesagemClick();
     void btnEstornarClick();
     bool VerificaTerminalDIF();
+    // Devices: the scale opened or closed, the scanner, the tag read.
+    void AtivaBalanca(bool ativa);
+    void AbreLeitor();
+    void ckbLeituraManualClick();
+    void ComDataPacketLeitorPacket(const QString &texto);
+    void ProcessaEtiquetaLida();
+    void SpeedButton3Click();
     static void tocarSomErro();
     static void tocarSomOk();
 
 protected:
     void FormCreate() override;
     void FormShow() override;
+    bool FormClose() override;
     void retranslateUi() override;
 
 public:
@@ -89,12 +110,20 @@ public:
 private:
     void montaTela();
     void ligaFluxo();
+    void ligaDispositivos();
+    void mostraPeso(const ExibicaoPeso &exibicao);
+    bool pesando() const;
     void mostraCarcaca();
     void sincronizaCombo(QComboBox *combo, db::Query &lista, const QString &chave);
     void preencheCombo(QComboBox *combo, db::Query &lista, const QString &chave, const QString &texto);
 
     std::unique_ptr<ServicosEstacao> m_servicosProprios;
     std::unique_ptr<FluxoPesagemDIF> m_fluxo;
+    // Destroyed before the workflow, the loop before its reader.
+    std::unique_ptr<peripherals::LeitorBalanca> m_leitorBalanca;
+    std::unique_ptr<peripherals::LeitorCracha> m_leitorCracha;
+    std::unique_ptr<LacoPesagem> m_laco;
+    TF_PesagemDIFConfiguracao *m_configuracao = nullptr;
     shell::DatasetModel *m_modeloOcorrencias = nullptr;
     shell::DatasetModel *m_modeloPrincipal = nullptr;
     QLabel *m_rotulos[5] = {};

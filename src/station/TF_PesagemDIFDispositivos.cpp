@@ -1,0 +1,140 @@
+// The weighing screen's devices: the scale and its reading loop, the badge
+// scanner, the scale's port setup. The loop decides (LacoPesagem); the screen
+// wires the devices to it and shows what it reports.
+#include "TF_PesagemDIF.h"
+
+#include "DialogoPortaSerial.h"
+#include "FluxoPesagemDIF.h"
+#include "LacoPesagem.h"
+#include "peripherals/ConfiguracaoPorta.h"
+#include "peripherals/LeitorBalanca.h"
+#include "peripherals/LeitorCracha.h"
+#include "peripherals/SerialPort.h"
+#include "shell/Excecoes.h"
+#include "shell/Mensagens.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+void TF_PesagemDIF::ligaDispositivos()
+{
+    m_leitorBalanca = std::make_unique<peripherals::LeitorBalanca>();
+    m_leitorCracha = std::make_unique<peripherals::LeitorCracha>();
+    m_laco = std::make_unique<LacoPesagem>(*m_fluxo, *m_leitorBalanca);
+    LacoPesagem &laco = *m_laco;
+    connect(&laco, &LacoPesagem::exibe, this, &TF_PesagemDIF::mostraPeso);
+    connect(&laco, &LacoPesagem::mensagem, this, &TF_PesagemDIF::mostrarMensagem);
+    connect(&laco, &LacoPesagem::erro, this, [this](const QString &texto) { erro(texto); });
+    connect(m_leitorBalanca.get(), &peripherals::LeitorBalanca::advertencia, this, &shell::advertencia);
+    connect(m_leitorCracha.get(), &peripherals::LeitorCracha::advertencia, this, &shell::advertencia);
+    connect(m_leitorCracha.get(), &peripherals::LeitorCracha::etiqueta, this,
+            [this](const QString &tag) { shell::guarded([&] { ComDataPacketLeitorPacket(tag); }); });
+    connect(ckbLeituraManual, &QCheckBox::clicked, this, [this] { shell::guarded([this] { ckbLeituraManualClick(); }); });
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] { shell::guarded([this] { SpeedButton3Click(); }); });
+}
+
+void TF_PesagemDIF::mostraPeso(const ExibicaoPeso &e)
+{
+    if (e.temPeso) {
+        lblPesoBruto->setText(e.textoBruto());
+        lblTara->setText(e.textoTara());
+        Label22->setText(e.textoLiquido());
+    }
+    if (e.cor == ExibicaoPeso::Cor::Mantem)
+        return;
+    const QColor cor = e.cor == ExibicaoPeso::Cor::Verde     ? QColor(Qt::green)
+                       : e.cor == ExibicaoPeso::Cor::Amarelo ? QColor(Qt::yellow)
+                                                             : QColor(Qt::red);
+    QPalette p = Label22->palette();
+    p.setColor(QPalette::WindowText, cor);
+    Label22->setPalette(p);
+}
+
+bool TF_PesagemDIF::pesando() const
+{
+    return btnIniciarPesagem->text() == tr("&Parar Pesagem");
+}
+
+void TF_PesagemDIF::btnIniciarPesagemClick()
+{
+    mostrarMensagem(false, QString());
+    if (!pesando()) {
+        AtivaBalanca(true);
+        btnIniciarPesagem->setText(tr("&Parar Pesagem"));
+        pnlIniciar->setStyleSheet(QStringLiteral("#pnlIniciar { background: #b22222; }"));
+    } else {
+        AtivaBalanca(false);
+        btnIniciarPesagem->setText(tr("&Iniciar Pesagem"));
+        pnlIniciar->setStyleSheet(QStringLiteral("#pnlIniciar { background: #2e8b57; }"));
+    }
+}
+
+void TF_PesagemDIF::AtivaBalanca(bool ativa)
+{
+    // Starting arms the loop and pauses it until a tag is accepted when the tag
+    // edit is blank; stopping disarms and pauses it.
+    if (ativa)
+        m_laco->inicia(edtEtiqueta->text().trimmed().isEmpty());
+    else
+        m_laco->para();
+}
+
+void TF_PesagemDIF::AbreLeitor()
+{
+    // Opened once: the manual-entry switch may have opened it already.
+    if (parametroPeriferico.TipoLeitor == QLatin1String("S") && !m_leitorCracha->aberto())
+        m_leitorCracha->abre();
+}
+
+void TF_PesagemDIF::ckbLeituraManualClick()
+{
+    const bool manual = ckbLeituraManual->isChecked();
+    QPalette p = edtEtiqueta->palette();
+    p.setColor(QPalette::Base, palette().color(manual ? QPalette::Base : QPalette::Button));
+    edtEtiqueta->setPalette(p);
+    edtEtiqueta->setReadOnly(!manual);
+    if (manual) {
+        edtEtiqueta->clear();
+        m_leitorCracha->fecha();
+    } else if (!m_leitorCracha->aberto()) {
+        m_leitorCracha->abre();
+    }
+    edtEtiqueta->setFocus(Qt::OtherFocusReason);
+}
+
+void TF_PesagemDIF::ComDataPacketLeitorPacket(const QString &texto)
+{
+    // The reader drops NULs while this runs and clears its buffers afterwards.
+    m_fluxo->CodBarra = texto.trimmed();
+    if (m_fluxo->CodBarra.isEmpty())
+        return;
+    ProcessaEtiquetaLida();
+    // On to the next control; the tag's identification has run already.
+    setOnExit(edtEtiqueta, {});
+    focusNextChild();
+    setOnExit(edtEtiqueta, [this] { edtEtiquetaExit(); });
+}
+
+void TF_PesagemDIF::ProcessaEtiquetaLida()
+{
+    const QString tag = m_fluxo->CodBarra.trimmed();
+    if (tag.isEmpty())
+        return;
+    edtEtiqueta->setText(tag);
+    edtEtiquetaExit();
+}
+
+void TF_PesagemDIF::SpeedButton3Click()
+{
+    if (parametroPeriferico.balancaComunicacao != QLatin1String("S"))
+        return;
+    peripherals::SerialPort *porta = m_leitorBalanca->portaSerial();
+    DialogoPortaSerial dialogo(*porta, this);
+    dialogo.exec();
+    // Stored whatever the operator chose.
+    peripherals::GravaConfiguracaoPorta(porta, QString(), QStringLiteral("PORT.INI"));
+}
