@@ -277,7 +277,7 @@ void BM_EngineOnly(benchmark::State &state)
     prepare(engineOf(state));
     {
         db::EngineSession &es = g_db->database().engineSession();
-        const QString text = g_db->database().dialect().engineStatement(QString::fromLatin1(kSelect)).text;
+        const db::StatementText text(g_db->database().dialect().engineStatement(QString::fromLatin1(kSelect)).text);
         db::Param p("id");
         std::vector<const db::Param *> values{&p};
         db::StatementResult out;

@@ -72,10 +72,14 @@ public:
 
     // Parameter value as the engine receives it: a null, a qlonglong, a double,
     // a QByteArray or a QString; dates and date-times as ISO text, which both
-    // engines read in their columns' types.
+    // engines read in their columns' types. The engine sessions bind integers,
+    // numbers and texts held as such directly, to the same effect.
     virtual QVariant toDriver(const Param &p) const;
     // Value read from the engine as the dataset keeps it (dates as QDate/QDateTime).
     virtual QVariant fromDriver(const QVariant &v, FieldType declared) const = 0;
+    // Whether fromDriver can change a value of a column of that declared type
+    // (a column for which it cannot is read as the engine gave it).
+    virtual bool convertsFromDriver(FieldType declared) const = 0;
 
     // Called on each new session right after it opened.
     virtual void initSession(QSqlDatabase &session) const = 0;

@@ -5,6 +5,8 @@
 #include "PostgresEngineSession.h"
 #include "SqliteEngineSession.h"
 
+#include <QHash>
+
 namespace db {
 
 std::unique_ptr<EngineSession> EngineSession::open(const QSqlDatabase &session, const Dialect &dialect)
@@ -14,6 +16,20 @@ std::unique_ptr<EngineSession> EngineSession::open(const QSqlDatabase &session, 
     case Engine::PostgreSQL: return std::make_unique<PostgresEngineSession>(session, dialect);
     }
     throw DatabaseError(QStringLiteral("Unsupported database engine"));
+}
+
+void ResultColumn::markUniqueNames(std::vector<ResultColumn> &columns)
+{
+    // A name beyond ASCII might equal an ASCII one without regard to case:
+    // then no name counts as unique and every lookup compares the long way.
+    QHash<QByteArray, int> seen;
+    for (const ResultColumn &c : columns) {
+        if (c.key.isEmpty())
+            return;
+        ++seen[c.key];
+    }
+    for (ResultColumn &c : columns)
+        c.uniqueName = seen.value(c.key) == 1;
 }
 
 QString EngineSession::failure(const QString &engineMessage, const QString &text)

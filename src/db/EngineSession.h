@@ -1,7 +1,9 @@
 #pragma once
 
 #include "FieldType.h"
+#include "NameMatch.h"
 #include "Param.h"
+#include "StatementText.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -17,8 +19,17 @@ class Dialect;
 
 // A result column as the engine describes it.
 struct ResultColumn {
+    ResultColumn() = default;
+    ResultColumn(QString n, FieldType d) : name(std::move(n)), key(nameKey(name)), declared(d) {}
     QString name;
+    QByteArray key;  // the name's lookup key (see nameKey)
     FieldType declared = FieldType::Unknown;  // Unknown for an expression
+    // No other column has this name (without regard to case): a field
+    // spelled alike is then the one looked for.
+    bool uniqueName = false;
+
+    // Sets uniqueName on columns whose names all have keys.
+    static void markUniqueNames(std::vector<ResultColumn> &columns);
 };
 
 // What one execution returned.
@@ -42,7 +53,7 @@ public:
     // for the next run of the same text; without it the text runs once as it
     // is (a statement without parameters, such as DDL or a block).
     // Failures throw DatabaseError naming the statement, never a value.
-    virtual void run(const QString &text, const std::vector<const Param *> &values, bool keep,
+    virtual void run(const StatementText &text, const std::vector<const Param *> &values, bool keep,
                      StatementResult &out) = 0;
     // Runs a statement without parameters or rows (transaction control).
     virtual void exec(const QString &text) = 0;
@@ -71,7 +82,7 @@ public:
     StatementCache(const StatementCache &) = delete;
     StatementCache &operator=(const StatementCache &) = delete;
 
-    Entry *find(const QString &text)
+    Entry *find(const StatementText &text)
     {
         auto it = m_entries.find(text);
         if (it == m_entries.end())
@@ -79,7 +90,7 @@ public:
         it->second.second = ++m_tick;
         return &it->second.first;
     }
-    Entry &add(const QString &text, Entry entry, int limit)
+    Entry &add(const StatementText &text, Entry entry, int limit)
     {
         if (int(m_entries.size()) >= limit) {
             auto oldest = m_entries.begin();
@@ -109,7 +120,10 @@ public:
 
 private:
     std::function<void(Entry &)> m_release;
-    std::unordered_map<QString, std::pair<Entry, quint64>> m_entries;
+    struct Hash {
+        size_t operator()(const StatementText &t) const { return t.hash(); }
+    };
+    std::unordered_map<StatementText, std::pair<Entry, quint64>, Hash> m_entries;
     quint64 m_tick = 0;
 };
 

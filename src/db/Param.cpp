@@ -1,13 +1,26 @@
 #include "Param.h"
 
 #include "DatabaseError.h"
+#include "NameMatch.h"
 
 namespace db {
+
+// A parameter is mostly set again and again with values of one type: the
+// value held is then overwritten in place.
+template <class T>
+bool Param::overwrite(const T &v)
+{
+    if (m_value.metaType() != QMetaType::fromType<T>())
+        return false;
+    *static_cast<T *>(m_value.data()) = v;
+    return true;
+}
 
 Param &Param::setString(const QString &v)
 {
     m_type = ParamType::String;
-    m_value = v.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v);
+    if (v.isNull() || !overwrite(v))  // a null text is a null of the text type
+        m_value = v.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v);
     m_bound = true;
     return *this;
 }
@@ -15,7 +28,8 @@ Param &Param::setString(const QString &v)
 Param &Param::setInteger(qlonglong v)
 {
     m_type = ParamType::Integer;
-    m_value = v;
+    if (!overwrite(v))
+        m_value = v;
     m_bound = true;
     return *this;
 }
@@ -23,7 +37,8 @@ Param &Param::setInteger(qlonglong v)
 Param &Param::setFloat(double v)
 {
     m_type = ParamType::Float;
-    m_value = v;
+    if (!overwrite(v))
+        m_value = v;
     m_bound = true;
     return *this;
 }
@@ -76,16 +91,26 @@ Param &Param::setValue(const QVariant &v)
         }
         return setNull(t);
     }
+    return setPresent(v);
+}
+
+Param &Param::setPresent(const QVariant &v)
+{
+    // The types a dataset mostly holds are taken as they are, without a conversion.
     switch (v.metaType().id()) {
+    case QMetaType::LongLong:
+        return setInteger(*static_cast<const qlonglong *>(v.constData()));
     case QMetaType::Int:
     case QMetaType::UInt:
-    case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Bool:
         return setInteger(v.toLongLong());
     case QMetaType::Double:
+        return setFloat(*static_cast<const double *>(v.constData()));
     case QMetaType::Float:
         return setFloat(v.toDouble());
+    case QMetaType::QString:
+        return setString(*static_cast<const QString *>(v.constData()));
     case QMetaType::QDate:
         return setDate(v.toDate());
     case QMetaType::QDateTime:
@@ -116,26 +141,34 @@ void ParamList::reset(const QStringList &names)
             next.emplace_back(n);
     }
     m_params = std::move(next);
+    m_keys.clear();
+    for (const Param &p : m_params)
+        m_keys.push_back(nameKey(p.name()));
 }
 
-Param *ParamList::find(const QString &name)
+Param *ParamList::find(QAnyStringView name)
 {
+    // Names differ without regard to case, so one spelled alike is the one.
     for (Param &p : m_params)
-        if (p.name().compare(name, Qt::CaseInsensitive) == 0)
+        if (spelledAlike(p.name(), name))
             return &p;
+    const NameProbe probe(name);
+    for (size_t i = 0; i < m_params.size(); ++i)
+        if (probe.matches(m_params[i].name(), m_keys[i]))
+            return &m_params[i];
     return nullptr;
 }
 
-const Param *ParamList::find(const QString &name) const
+const Param *ParamList::find(QAnyStringView name) const
 {
     return const_cast<ParamList *>(this)->find(name);
 }
 
-Param &ParamList::byName(const QString &name)
+Param &ParamList::byName(QAnyStringView name)
 {
     if (Param *p = find(name))
         return *p;
-    throw DatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+    throw DatabaseError(QStringLiteral("Parameter '%1' not found").arg(name.toString()));
 }
 
 QStringList ParamList::names() const

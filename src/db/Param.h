@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -21,6 +22,14 @@ public:
     const QVariant &value() const { return m_value; }
     bool isNull() const { return m_value.isNull(); }
     bool isBound() const { return m_bound; }
+    // The value when it is held as a T (a bound value of its type: qlonglong
+    // for Integer, double for Float, QString for String, QByteArray for Blob),
+    // else null. Lets an engine bind it without converting it.
+    template <class T>
+    const T *valueIf() const
+    {
+        return m_value.metaType() == QMetaType::fromType<T>() ? static_cast<const T *>(m_value.constData()) : nullptr;
+    }
 
     Param &setString(const QString &v);
     Param &setInteger(qlonglong v);
@@ -33,10 +42,14 @@ public:
     Param &setNull(ParamType type = ParamType::Unknown);
     // Takes a value as it comes from a dataset field; the type follows the value.
     Param &setValue(const QVariant &v);
+    // The same for a value known to be neither invalid nor null.
+    Param &setPresent(const QVariant &v);
     void clear();
 
 private:
     friend class ParamList;
+    template <class T>
+    bool overwrite(const T &v);
     QString m_name;
     ParamType m_type = ParamType::Unknown;
     QVariant m_value;
@@ -48,10 +61,10 @@ class ParamList {
 public:
     // Rebuilds the list for new names; values of names that stay are kept.
     void reset(const QStringList &names);
-    Param *find(const QString &name);
-    const Param *find(const QString &name) const;
+    Param *find(QAnyStringView name);
+    const Param *find(QAnyStringView name) const;
     // Throws DatabaseError naming the parameter when it does not exist.
-    Param &byName(const QString &name);
+    Param &byName(QAnyStringView name);
     int count() const { return int(m_params.size()); }
     Param &at(int i) { return m_params.at(size_t(i)); }
     const Param &at(int i) const { return m_params.at(size_t(i)); }
@@ -59,6 +72,7 @@ public:
 
 private:
     std::vector<Param> m_params;
+    std::vector<QByteArray> m_keys;  // of each name (see nameKey)
 };
 
 } // namespace db

@@ -19,6 +19,11 @@ public:
     QString enableRole(const QString &role, const QString &password) const override;
     QString lockRowsClause() const override { return QStringLiteral(" FOR UPDATE"); }
     QVariant fromDriver(const QVariant &v, FieldType declared) const override;
+    // Only timestamps are touched, and they come from timestamp columns or expressions.
+    bool convertsFromDriver(FieldType declared) const override
+    {
+        return declared == FieldType::Unknown || declared == FieldType::DateTime;
+    }
     void initSession(QSqlDatabase &session) const override;
 
 protected:

@@ -185,6 +185,7 @@ void PostgresEngineSession::read(PGresult *res, Entry *entry, StatementResult &o
         auto c = std::make_shared<std::vector<ResultColumn>>(size_t(cols));
         for (int i = 0; i < cols; ++i)
             (*c)[size_t(i)] = ResultColumn{QString::fromUtf8(PQfname(res, i)), declaredType(PQftype(res, i))};
+        ResultColumn::markUniqueNames(*c);
         out.columns = c;
         if (entry)
             entry->columns = c;
@@ -212,39 +213,43 @@ void PostgresEngineSession::read(PGresult *res, Entry *entry, StatementResult &o
     out.affected = tuples && *tuples ? QByteArray(tuples).toLongLong() : 0;
 }
 
-void PostgresEngineSession::run(const QString &text, const std::vector<const Param *> &values, bool keep,
+void PostgresEngineSession::run(const StatementText &statement, const std::vector<const Param *> &values, bool keep,
                                 StatementResult &out)
 {
     PGconn *conn = handle();
+    const QString &text = statement.text();
     // Values in the server's text format, byte arrays in binary; a null is a
-    // missing value. Texts cannot hold a NUL character on this engine.
+    // missing value. Numbers and texts are taken as they are held (a number
+    // held is never null), everything else as the dialect gives it.
     const int n = int(values.size());
     std::vector<QByteArray> data(static_cast<size_t>(n));
     std::vector<const char *> ptrs(size_t(n), nullptr);
     std::vector<int> lengths(size_t(n), 0);
     std::vector<int> formats(size_t(n), 0);
     for (int i = 0; i < n; ++i) {
-        const QVariant v = m_dialect.toDriver(*values[size_t(i)]);
-        if (v.isNull())
-            continue;
+        const Param &p = *values[size_t(i)];
         QByteArray &b = data[size_t(i)];
-        switch (v.metaType().id()) {
-        case QMetaType::LongLong: b = QByteArray::number(v.toLongLong()); break;
-        case QMetaType::Double: b = QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest); break;
-        case QMetaType::QByteArray:
-            b = v.toByteArray();
-            formats[size_t(i)] = 1;
-            break;
-        default: {
-            const QString s = v.toString();
-            if (s.contains(QChar(0)))
-                throw DatabaseError(failure(QStringLiteral("Parameter '%1' holds a NUL character, which a text "
-                                                           "cannot hold on this engine")
-                                                .arg(values[size_t(i)]->name()),
-                                            text));
-            b = s.toUtf8();
-            break;
-        }
+        if (const qlonglong *v = p.type() == ParamType::Integer ? p.valueIf<qlonglong>() : nullptr) {
+            b = QByteArray::number(*v);
+        } else if (const double *d = p.type() == ParamType::Float ? p.valueIf<double>() : nullptr) {
+            b = QByteArray::number(*d, 'g', QLocale::FloatingPointShortest);
+        } else if (const QString *s = p.type() == ParamType::String ? p.valueIf<QString>() : nullptr) {
+            if (s->isNull())
+                continue;
+            b = textValue(*s, p, text);
+        } else {
+            const QVariant v = m_dialect.toDriver(p);
+            if (v.isNull())
+                continue;
+            switch (v.metaType().id()) {
+            case QMetaType::LongLong: b = QByteArray::number(v.toLongLong()); break;
+            case QMetaType::Double: b = QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest); break;
+            case QMetaType::QByteArray:
+                b = v.toByteArray();
+                formats[size_t(i)] = 1;
+                break;
+            default: b = textValue(v.toString(), p, text); break;
+            }
         }
         ptrs[size_t(i)] = b.constData();
         lengths[size_t(i)] = int(b.size());
@@ -258,16 +263,26 @@ void PostgresEngineSession::run(const QString &text, const std::vector<const Par
         read(r.res, nullptr, out);
         return;
     }
-    Entry *entry = m_cache.find(text);
+    Entry *entry = m_cache.find(statement);
     if (!entry) {
         Entry e{nextStatementName(), nullptr};
         Result prepared{PQprepare(conn, e.name.constData(), text.toUtf8().constData(), n, nullptr)};
         check(prepared.res, text);
-        entry = &m_cache.add(text, std::move(e), kKeepLimit);
+        entry = &m_cache.add(statement, std::move(e), kKeepLimit);
     }
     Result r{PQexecPrepared(conn, entry->name.constData(), n, ptrs.data(), lengths.data(), formats.data(), 0)};
     check(r.res, text);
     read(r.res, entry, out);
+}
+
+QByteArray PostgresEngineSession::textValue(const QString &s, const Param &p, const QString &text)
+{
+    if (s.contains(QChar(0)))
+        throw DatabaseError(failure(QStringLiteral("Parameter '%1' holds a NUL character, which a text "
+                                                   "cannot hold on this engine")
+                                        .arg(p.name()),
+                                    text));
+    return s.toUtf8();
 }
 
 void PostgresEngineSession::exec(const QString &text)

@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "DatabaseError.h"
 #include "EngineSession.h"
+#include "NameMatch.h"
 #include "SqlParameters.h"
 
 #include <QRegularExpression>
@@ -85,7 +86,7 @@ QVariant Field::oldValue() const
 {
     if (m_q->m_current < 0 || m_q->m_current >= int(m_q->m_rows.size()))
         return QVariant();
-    return m_q->m_rows[size_t(m_q->m_current)].original[size_t(m_index)];
+    return m_q->m_rows[size_t(m_q->m_current)].asRead()[size_t(m_index)];
 }
 
 bool Field::isNull() const { return value().isNull(); }
@@ -200,7 +201,7 @@ void Query::ensureParsed()
     m_parsedValid = true;
     m_params.reset(parsed.names);
     m_displayNames.clear();
-    m_executable.clear();
+    m_executable = StatementText();
     m_writes.clear();
 }
 
@@ -216,7 +217,7 @@ ParamList &Query::params()
     return m_params;
 }
 
-Param &Query::paramByName(const QString &name)
+Param &Query::paramByName(QAnyStringView name)
 {
     ensureParsed();
     return m_params.byName(name);
@@ -224,19 +225,21 @@ Param &Query::paramByName(const QString &name)
 
 void Query::run(bool keep, StatementResult &out)
 {
-    for (int i = 0; i < m_params.count(); ++i)
-        if (!m_params.at(i).isBound())
-            throw DatabaseError(QStringLiteral("Parameter '%1' has no value").arg(m_params.at(i).name()));
+    // One value per distinct name, in the order of the engine's marker numbers.
+    const int count = m_params.count();
+    m_values.resize(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const Param &p = m_params.at(i);
+        if (!p.isBound())
+            throw DatabaseError(QStringLiteral("Parameter '%1' has no value").arg(p.name()));
+        m_values[size_t(i)] = &p;
+    }
     Database &db = database();
     const Dialect &dialect = db.dialect();
     if (m_executable.isEmpty() || m_executableEngine != dialect.engine()) {
-        m_executable = dialect.engineStatement(m_parsedText).text;
+        m_executable = StatementText(dialect.engineStatement(m_parsedText).text);
         m_executableEngine = dialect.engine();
     }
-    // One value per distinct name, in the order of the engine's marker numbers.
-    m_values.clear();
-    for (int i = 0; i < m_params.count(); ++i)
-        m_values.push_back(&m_params.at(i));
     db.engineSession().run(m_executable, m_values, keep, out);
 }
 
@@ -250,33 +253,39 @@ void Query::open()
     m_writes.clear();
 
     const Dialect &dialect = database().dialect();
-    const std::vector<ResultColumn> &columns = *result.columns;
+    m_columns = result.columns;
+    const std::vector<ResultColumn> &columns = *m_columns;
     const size_t cols = columns.size();
-    m_fields.assign(cols, FieldDef{});
-    std::vector<bool> typed(cols, false);
+    m_fields.resize(cols);
+    // Columns whose values the dialect may change, and those whose type is
+    // still to be told from their first value.
+    std::vector<size_t> converted;
+    std::vector<size_t> untyped;
     for (size_t c = 0; c < cols; ++c) {
         FieldDef &f = m_fields[c];
         f.name = columns[c].name;
         f.displayName = dialect.foldsNames() ? displayNameFor(f.name) : f.name;
         f.type = columns[c].declared;
-        typed[c] = f.type != FieldType::Unknown;
+        if (dialect.convertsFromDriver(f.type))
+            converted.push_back(c);
+        if (f.type == FieldType::Unknown)
+            untyped.push_back(c);
     }
     m_rows.clear();
     m_deleted.clear();
     m_rows.reserve(result.rows.size());
     for (std::vector<QVariant> &values : result.rows) {
-        Row row;
-        for (size_t c = 0; c < cols; ++c) {
-            QVariant &v = values[c];
-            v = dialect.fromDriver(v, columns[c].declared);
-            if (!typed[c] && !v.isNull()) {
-                m_fields[c].type = fieldTypeOf(v);
-                typed[c] = true;
-            }
+        for (size_t c : converted)
+            values[c] = dialect.fromDriver(values[c], columns[c].declared);
+        if (!untyped.empty()) {
+            std::erase_if(untyped, [&](size_t c) {
+                if (values[c].isNull())
+                    return false;
+                m_fields[c].type = fieldTypeOf(values[c]);
+                return true;
+            });
         }
-        row.original = values;
-        row.values = std::move(values);
-        m_rows.push_back(std::move(row));
+        m_rows.push_back(Row{std::move(values), {}, RowStatus::Unchanged});
     }
 
     m_state = State::Browse;
@@ -327,6 +336,7 @@ void Query::close()
     m_rows.clear();
     m_deleted.clear();
     m_fields.clear();
+    m_columns.reset();
     m_current = -1;
     m_eof = m_bof = true;
     m_state = State::Inactive;
@@ -444,19 +454,27 @@ bool Query::locate(const QStringList &fields, const QVariantList &values, bool c
     return false;
 }
 
-int Query::fieldIndex(const QString &name) const
+int Query::fieldIndex(QAnyStringView name) const
 {
+    // The result's columns keep the keys of the fields' names, and tell
+    // which names no other field has.
+    const bool keyed = m_columns && m_columns->size() == m_fields.size();
+    if (keyed)
+        for (size_t i = 0; i < m_fields.size(); ++i)
+            if ((*m_columns)[i].uniqueName && spelledAlike(m_fields[i].name, name))
+                return int(i);
+    const NameProbe probe(name);
     for (size_t i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+        if (keyed ? probe.matches(m_fields[i].name, (*m_columns)[i].key) : sameName(m_fields[i].name, name))
             return int(i);
     return -1;
 }
 
-Field Query::fieldByName(const QString &name)
+Field Query::fieldByName(QAnyStringView name)
 {
     const int i = fieldIndex(name);
     if (i < 0)
-        throw DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+        throw DatabaseError(QStringLiteral("Field '%1' not found").arg(name.toString()));
     return Field(this, i);
 }
 
@@ -479,6 +497,11 @@ std::vector<QVariant> &Query::currentValues()
     return m_rows.at(size_t(m_current)).values;
 }
 
+const std::vector<QVariant> &Query::valuesBeforeEdit() const
+{
+    return m_editBackup.ownValues ? m_editBackup.values : m_rows[size_t(m_current)].original;
+}
+
 void Query::requireEditing() const
 {
     if (m_state != State::Edit && m_state != State::Insert)
@@ -492,7 +515,13 @@ void Query::edit()
         return;
     if (m_current < 0)
         throw DatabaseError(QStringLiteral("Cannot edit an empty dataset"));
-    m_editBackup = m_rows[size_t(m_current)];
+    Row &row = m_rows[size_t(m_current)];
+    m_editBackup.status = row.status;
+    m_editBackup.ownValues = !row.original.empty();
+    if (m_editBackup.ownValues)
+        m_editBackup.values = row.values;
+    else
+        row.original = row.values;  // from now on the values may differ from those read
     m_state = State::Edit;
 }
 
@@ -540,11 +569,9 @@ void Query::post()
                 row.status = RowStatus::Unchanged;
             throw;  // the row stays in edit or insert mode so nothing typed is lost
         }
-        row.original = row.values;
-        row.status = RowStatus::Unchanged;
+        row.settle();
     } else if (!m_cached) {
-        row.original = row.values;
-        row.status = RowStatus::Unchanged;
+        row.settle();
     }
     m_state = State::Browse;
     if (afterPost)
@@ -554,7 +581,14 @@ void Query::post()
 void Query::cancel()
 {
     if (m_state == State::Edit) {
-        m_rows[size_t(m_current)] = m_editBackup;
+        Row &row = m_rows[size_t(m_current)];
+        if (m_editBackup.ownValues) {
+            row.values = m_editBackup.values;
+        } else {
+            row.values.swap(row.original);
+            row.original.clear();
+        }
+        row.status = m_editBackup.status;
     } else if (m_state == State::Insert) {
         m_rows.erase(m_rows.begin() + m_current);
         if (m_current >= int(m_rows.size()))
@@ -608,9 +642,9 @@ bool Query::currentRowChanged() const
             if (!v.isNull())
                 return true;
         } else if (large) {
-            if (v != m_editBackup.values.at(i))
+            if (v != valuesBeforeEdit().at(i))
                 return true;
-        } else if (v.toString() != m_editBackup.values.at(i).toString()) {
+        } else if (v.toString() != valuesBeforeEdit().at(i).toString()) {
             // Compared as text: a null and an empty text are the same.
             return true;
         }
@@ -635,9 +669,9 @@ Query::RowStatus Query::rowStatus() const
     return m_rows[size_t(m_current)].status;
 }
 
-const Query::WriteStatement &Query::writeStatement(const QStringList &statement)
+Query::WriteStatement &Query::writeStatement(const QStringList &statement)
 {
-    for (const WriteStatement &w : m_writes)
+    for (WriteStatement &w : m_writes)
         if (w.source == &statement && w.lines == statement)
             return w;
     const QString written = statement.join(u'\n');
@@ -647,7 +681,7 @@ const Query::WriteStatement &Query::writeStatement(const QStringList &statement)
     WriteStatement w;
     w.source = &statement;
     w.lines = statement;
-    w.engineText = parsed.text;
+    w.engineText = StatementText(parsed.text);
     for (const QString &param : parsed.names) {
         // A name is a column's current value, OLD_ + column its value as read.
         bool old = false;
@@ -658,7 +692,7 @@ const Query::WriteStatement &Query::writeStatement(const QStringList &statement)
         }
         if (i < 0)
             throw DatabaseError(QStringLiteral("Parameter '%1' has no value: no column of that name").arg(param));
-        w.names << param;
+        w.params.emplace_back(param);
         w.columns.push_back({i, old});
     }
     std::erase_if(m_writes, [&](const WriteStatement &old) { return old.source == &statement; });
@@ -667,15 +701,13 @@ const Query::WriteStatement &Query::writeStatement(const QStringList &statement)
 
 int Query::writeRow(const QStringList &statement, const Row &row)
 {
-    const WriteStatement &w = writeStatement(statement);
-    std::vector<Param> params;
-    params.reserve(w.columns.size());
+    WriteStatement &w = writeStatement(statement);
     for (size_t k = 0; k < w.columns.size(); ++k) {
         const auto [column, old] = w.columns[k];
-        const QVariant &v = old ? row.original[size_t(column)] : row.values[size_t(column)];
-        Param &p = params.emplace_back(w.names.at(qsizetype(k)));
+        const QVariant &v = old ? row.asRead()[size_t(column)] : row.values[size_t(column)];
+        Param &p = w.params[k];
         if (!v.isNull()) {
-            p.setValue(v);
+            p.setPresent(v);
             continue;
         }
         switch (m_fields[size_t(column)].type) {
@@ -692,7 +724,7 @@ int Query::writeRow(const QStringList &statement, const Row &row)
         }
     }
     m_values.clear();
-    for (const Param &p : params)
+    for (const Param &p : w.params)
         m_values.push_back(&p);
     StatementResult result;
     database().engineSession().run(w.engineText, m_values, true, result);
@@ -761,10 +793,8 @@ void Query::applyUpdates()
 void Query::commitUpdates()
 {
     m_deleted.clear();
-    for (Row &r : m_rows) {
-        r.original = r.values;
-        r.status = RowStatus::Unchanged;
-    }
+    for (Row &r : m_rows)
+        r.settle();
 }
 
 void Query::cancelUpdates()
@@ -772,18 +802,17 @@ void Query::cancelUpdates()
     if (m_state == State::Edit || m_state == State::Insert)
         cancel();
     std::vector<Row> kept;
-    for (Row &r : m_rows) {
-        if (r.status == RowStatus::Inserted)
-            continue;
-        r.values = r.original;
-        r.status = RowStatus::Unchanged;
+    const auto backToRead = [&kept](Row &r) {
+        if (!r.original.empty())
+            r.values.swap(r.original);
+        r.settle();
         kept.push_back(std::move(r));
-    }
-    for (Row &r : m_deleted) {
-        r.values = r.original;
-        r.status = RowStatus::Unchanged;
-        kept.push_back(std::move(r));
-    }
+    };
+    for (Row &r : m_rows)
+        if (r.status != RowStatus::Inserted)
+            backToRead(r);
+    for (Row &r : m_deleted)
+        backToRead(r);
     m_deleted.clear();
     m_rows = std::move(kept);
     m_current = m_rows.empty() ? -1 : std::min(std::max(m_current, 0), int(m_rows.size()) - 1);

@@ -2,6 +2,7 @@
 
 #include "FieldType.h"
 #include "Param.h"
+#include "StatementText.h"
 
 #include <QHash>
 #include <QStringList>
@@ -15,6 +16,7 @@ namespace db {
 class Database;
 class Query;
 struct StatementResult;
+struct ResultColumn;
 enum class Engine;
 
 struct FieldDef {
@@ -84,7 +86,7 @@ public:
     // Parses the text; returns the parameter names in order of appearance.
     QStringList prepare();
     ParamList &params();
-    Param &paramByName(const QString &name);
+    Param &paramByName(QAnyStringView name);
 
     // -- running --
     void open();
@@ -112,8 +114,8 @@ public:
     // -- fields --
     int fieldCount() const { return int(m_fields.size()); }
     const std::vector<FieldDef> &fieldDefs() const { return m_fields; }
-    int fieldIndex(const QString &name) const;   // -1 when missing
-    Field fieldByName(const QString &name);      // throws when missing
+    int fieldIndex(QAnyStringView name) const;   // -1 when missing
+    Field fieldByName(QAnyStringView name);      // throws when missing
     Field field(int index);
     QVariant value(int row, int column) const;
 
@@ -152,7 +154,24 @@ private:
     friend class Field;
     struct Row {
         std::vector<QVariant> values;
+        // The values as read, kept apart only once the row is edited or
+        // inserted; empty while they are the values themselves (most rows are
+        // never edited, so they are not copied on reading).
         std::vector<QVariant> original;
+        RowStatus status = RowStatus::Unchanged;
+        const std::vector<QVariant> &asRead() const { return original.empty() ? values : original; }
+        // The row is as read again: its values are its original ones.
+        void settle()
+        {
+            original.clear();
+            status = RowStatus::Unchanged;
+        }
+    };
+    // What an edit can go back to: the values and status before it (the
+    // values only when they were no longer the row as read).
+    struct EditBackup {
+        std::vector<QVariant> values;
+        bool ownValues = false;  // else they are the row's original ones
         RowStatus status = RowStatus::Unchanged;
     };
 
@@ -161,14 +180,14 @@ private:
     struct WriteStatement {
         const QStringList *source;  // the update object's list ...
         QStringList lines;          // ... as it was when parsed
-        QString engineText;
-        QStringList names;
+        StatementText engineText;
+        std::vector<Param> params;  // named as in the statement, set anew for each row
         std::vector<std::pair<int, bool>> columns;  // column index, value as read
     };
 
     void ensureParsed();
     void run(bool keep, StatementResult &out);
-    const WriteStatement &writeStatement(const QStringList &statement);
+    WriteStatement &writeStatement(const QStringList &statement);
     void requireBrowse(const char *what) const;
     void leaveRow(const char *what);
     void insertRowAt(int at);
@@ -182,12 +201,13 @@ private:
     QString displayNameFor(const QString &engineName);
     QString spellingInText(const QString &engineName) const;
     std::vector<QVariant> &currentValues();
+    const std::vector<QVariant> &valuesBeforeEdit() const;
 
     QString m_alias;
     QStringList m_sql;
     bool m_parsedValid = false;
     QString m_parsedText;
-    QString m_executable;  // the text as the engine receives it
+    StatementText m_executable;  // the text as the engine receives it
     Engine m_executableEngine{};
     QHash<QString, QString> m_displayNames;
     ParamList m_params;
@@ -198,13 +218,14 @@ private:
     mutable quint64 m_databaseGeneration = 0;
 
     std::vector<FieldDef> m_fields;
+    std::shared_ptr<const std::vector<ResultColumn>> m_columns;  // the fields as the engine described them
     std::vector<Row> m_rows;
     std::vector<Row> m_deleted;
     int m_current = -1;
     bool m_eof = true;
     bool m_bof = true;
     State m_state = State::Inactive;
-    Row m_editBackup;
+    EditBackup m_editBackup;
     bool m_cached = false;
     UpdateSql *m_update = nullptr;
 };

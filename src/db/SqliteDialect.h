@@ -35,6 +35,10 @@ public:
     // session's commit and fail at its first write.
     QString beginStatement() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
     QVariant fromDriver(const QVariant &v, FieldType declared) const override;
+    bool convertsFromDriver(FieldType declared) const override
+    {
+        return declared == FieldType::Unknown || declared == FieldType::Date || declared == FieldType::DateTime;
+    }
     void initSession(QSqlDatabase &session) const override;
 
     // Every SCHEMA.NAME outside strings, quoted names and comments, where SCHEMA

@@ -47,8 +47,10 @@ std::shared_ptr<const std::vector<ResultColumn>> columnsOf(sqlite3_stmt *st)
         const qsizetype dot = col.name.lastIndexOf(u'.');
         if (dot >= 0)
             col.name = col.name.mid(dot + 1);
+        col.key = nameKey(col.name);
         col.declared = declaredType(sqlite3_column_decltype(st, c));
     }
+    ResultColumn::markUniqueNames(*cols);
     return cols;
 }
 
@@ -89,6 +91,12 @@ QVariant columnValue(sqlite3_stmt *st, int c, FieldType declared)
     }
 }
 
+[[noreturn]] void bindFailed(int index, int rc)
+{
+    throw DatabaseError(QStringLiteral("Parameter %1 could not be bound: %2").arg(index).arg(QString::fromUtf8(sqlite3_errstr(rc))),
+                        QString::number(rc));
+}
+
 void bind(sqlite3_stmt *st, int index, const QVariant &v)
 {
     int rc = SQLITE_OK;
@@ -111,8 +119,7 @@ void bind(sqlite3_stmt *st, int index, const QVariant &v)
         }
     }
     if (rc != SQLITE_OK)
-        throw DatabaseError(QStringLiteral("Parameter %1 could not be bound: %2").arg(index).arg(QString::fromUtf8(sqlite3_errstr(rc))),
-                            QString::number(rc));
+        bindFailed(index, rc);
 }
 
 } // namespace
@@ -164,17 +171,18 @@ sqlite3_stmt *SqliteEngineSession::prepare(const QString &text)
     return st;
 }
 
-void SqliteEngineSession::run(const QString &text, const std::vector<const Param *> &values, bool keep,
+void SqliteEngineSession::run(const StatementText &statement, const std::vector<const Param *> &values, bool keep,
                               StatementResult &out)
 {
     sqlite3 *db = handle();
-    Entry *kept = keep ? m_cache.find(text) : nullptr;
+    const QString &text = statement.text();
+    Entry *kept = keep ? m_cache.find(statement) : nullptr;
     Entry once;
     if (!kept) {
         Entry e{prepare(text), nullptr};
         e.columns = columnsOf(e.stmt);
         if (keep)
-            kept = &m_cache.add(text, std::move(e), kKeepLimit);
+            kept = &m_cache.add(statement, std::move(e), kKeepLimit);
         else
             once = std::move(e);
     }
@@ -200,26 +208,47 @@ void SqliteEngineSession::run(const QString &text, const std::vector<const Param
                                         .arg(values.size()),
                                     text));
     for (size_t i = 0; i < values.size(); ++i)
-        bind(st, int(i) + 1, m_dialect.toDriver(*values[i]));
+        bindParam(st, int(i) + 1, *values[i]);
 
     if (sqlite3_column_count(st) != int(entry.columns->size()))
         entry.columns = columnsOf(st);  // prepared again after a change of the schema
     const std::vector<ResultColumn> &cols = *entry.columns;
-    out.columns = entry.columns;
+    if (out.columns != entry.columns)
+        out.columns = entry.columns;
     out.rows.clear();
     out.affected = 0;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        std::vector<QVariant> row;
+        std::vector<QVariant> &row = out.rows.emplace_back();
         row.reserve(cols.size());
         for (int c = 0; c < int(cols.size()); ++c)
             row.push_back(columnValue(st, c, cols[size_t(c)].declared));
-        out.rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE)
         fail(text);
     if (!sqlite3_stmt_readonly(st))
         out.affected = sqlite3_changes64(db);
+}
+
+void SqliteEngineSession::bindParam(sqlite3_stmt *st, int index, const Param &p)
+{
+    // Numbers and texts are bound as they are held (a number held is never
+    // null); everything else (dates, bytes, nulls) as the dialect gives it.
+    int rc = SQLITE_OK;
+    if (const qlonglong *i = p.type() == ParamType::Integer ? p.valueIf<qlonglong>() : nullptr) {
+        rc = sqlite3_bind_int64(st, index, *i);
+    } else if (const double *d = p.type() == ParamType::Float ? p.valueIf<double>() : nullptr) {
+        rc = sqlite3_bind_double(st, index, *d);
+    } else if (const QString *s = p.type() == ParamType::String ? p.valueIf<QString>() : nullptr) {
+        rc = s->isNull() ? sqlite3_bind_null(st, index)
+                         : sqlite3_bind_text16(st, index, s->utf16(), int(s->size() * qsizetype(sizeof(QChar))),
+                                               SQLITE_TRANSIENT);
+    } else {
+        bind(st, index, m_dialect.toDriver(p));
+        return;
+    }
+    if (rc != SQLITE_OK)
+        bindFailed(index, rc);
 }
 
 void SqliteEngineSession::exec(const QString &text)

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QString>
+
+namespace db {
+
+// An engine text with its hash, worked out once: a statement run again and
+// again is found among the prepared ones without reading its whole text.
+class StatementText {
+public:
+    StatementText() = default;
+    // Implicit: any text can be run as it is.
+    StatementText(QString text) : m_text(std::move(text)), m_hash(qHash(m_text)) {}
+    const QString &text() const { return m_text; }
+    size_t hash() const { return m_hash; }
+    bool isEmpty() const { return m_text.isEmpty(); }
+    friend bool operator==(const StatementText &a, const StatementText &b)
+    {
+        return a.m_hash == b.m_hash && a.m_text == b.m_text;
+    }
+
+private:
+    QString m_text;
+    size_t m_hash = 0;
+};
+
+} // namespace db
