@@ -4,6 +4,7 @@
 
 #include <QThread>
 #include <atomic>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -64,16 +65,23 @@ private:
     void MostraConfirmacaoPesagem();
     void OcultaConfirmacaoPesagem();
 
-    // Box numbering, box-label validation, stock records and classic layouts.
+    // Box numbering, box-label validation and stock records.
     QString GeraNumeroCaixa();
     void ValidaEtiquetaTesteira();
     void GravaLoteEntrada();
     void GravaLotesAbate();
-    void OcupaPrateleira();
-    // Reverses the box's stock records when its label is not printed (motivo:
-    // a two-digit code, a hyphen and the reason).
+    bool OcupaPrateleira();
+    // Undoes the current label's stock records; motivo starts with the
+    // reason's two-digit code and a hyphen ("01-" to "06-").
     void CancelaLoteEntrada(const QString &motivo);
-    void naoDisponivel(const QString &oQue);
+    // A failed box-label check: the label is not valid and the operator is told.
+    void falhaValidacao(const QString &texto, int tamanhoFonte);
+    // The production order, lot, product, quantity, weight and language checks.
+    void validaOrdemLoteProduto();
+    // The weight a label takes from stock: the return weight for a return label.
+    double pesoDaEtiqueta() const;
+    // A failed stock record: shown, reversed with the reason's code, job aborted.
+    [[noreturn]] void falhaEstoque(const QString &codigo, const std::exception &erro);
 
     // Classic layouts and their label files. The outcome of a classic layout;
     // nothing when it left early.
