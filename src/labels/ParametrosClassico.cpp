@@ -1,4 +1,5 @@
 // The values a classic layout's data statement can ask for, by parameter name.
+#include "ParametroFlutuante.h"
 #include "TGeraEtiquetaTesteira.h"
 
 #include "db/Query.h"
@@ -9,14 +10,6 @@
 namespace labels {
 
 namespace {
-
-void flutuante(db::Param &p, const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        p.setNull(db::ParamType::Float);
-    else
-        p.setFloat(v.toDouble());
-}
 
 void texto(db::Param &p, const QVariant &v)
 {

@@ -65,7 +65,7 @@ private:
     void MostraConfirmacaoPesagem();
     void OcultaConfirmacaoPesagem();
 
-    // Box numbering, box-label validation, stock records and classic layouts.
+    // Box numbering, box-label validation and stock records.
     QString GeraNumeroCaixa();
     void ValidaEtiquetaTesteira();
     void GravaLoteEntrada();
