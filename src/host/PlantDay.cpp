@@ -48,6 +48,8 @@ QString PlantDay::Summary::toText() const
                        QStringLiteral("reports sent: %1").arg(reportsSent),
                        QStringLiteral("reports failed: %1").arg(reportsFailed),
                        QStringLiteral("errors: %1").arg(errors.size())};
+    for (const QString &n : notices)
+        linhas << QStringLiteral("  while the service was down: ") + n;
     for (const QString &e : errors)
         linhas << QStringLiteral("  error: ") + e;
     return linhas.join(u'\n');
@@ -60,6 +62,7 @@ QString PlantDay::Summary::toJson() const
                         {QStringLiteral("labelsPrinted"), labelsPrinted},
                         {QStringLiteral("reportsSent"), reportsSent},
                         {QStringLiteral("reportsFailed"), reportsFailed},
+                        {QStringLiteral("notices"), QJsonArray::fromStringList(notices)},
                         {QStringLiteral("errors"), QJsonArray::fromStringList(errors)}};
     return QString::fromUtf8(QJsonDocument(o).toJson());
 }
@@ -88,8 +91,8 @@ void PlantDay::pausa(int ms)
 
 // The station's boxes are answered as an operator who wants the day to go
 // on: Yes to its questions (the reversal asks one), OK to everything else.
-// What a box said is kept: while the service is down its failures are the
-// expected report failures, otherwise they are errors of the day.
+// What a box said is kept: while the service is down a box about it is
+// expected, otherwise it is an error of the day.
 void PlantDay::respondeDialogos()
 {
     QWidget *w = QApplication::activeModalWidget();
@@ -112,7 +115,7 @@ void PlantDay::respondeDialogos()
         w->close();
     }
     if (m_servicoFora)
-        m_falhasRelatorio << texto;
+        m_avisosServico << texto;
     else
         m_erros << texto;
 }
@@ -166,8 +169,32 @@ int PlantDay::relatoriosEnviados() const
     return n;
 }
 
+qint64 PlantDay::ultimoLog()
+{
+    db::Query q(m_banco.alias());
+    q.setSql(QStringLiteral("SELECT COALESCE(MAX(ID_INTEGRACAO_LOG), 0) AS N FROM VELKO_MAT.INTEGRACAO_LOG"));
+    q.open();
+    return q.fieldByName(QStringLiteral("N")).asInteger();
+}
+
+// Reports of the day that the integration log shows as failed and never as
+// delivered (a report is logged once per attempt, under its identifier).
+int PlantDay::relatoriosFalhos(qint64 desde)
+{
+    db::Query q(m_banco.alias());
+    q.setSql(QStringLiteral("SELECT COUNT(DISTINCT F.IDENTIFICADOR) AS N FROM VELKO_MAT.INTEGRACAO_LOG F "
+                            "WHERE F.ID_INTEGRACAO_LOG > :desde AND F.SITUACAO <> 'Executada' "
+                            "AND NOT EXISTS (SELECT 1 FROM VELKO_MAT.INTEGRACAO_LOG E WHERE E.ID_INTEGRACAO_LOG > :desde2 "
+                            "AND E.SITUACAO = 'Executada' AND E.IDENTIFICADOR = F.IDENTIFICADOR)"));
+    q.paramByName(QStringLiteral("desde")).setInteger(desde);
+    q.paramByName(QStringLiteral("desde2")).setInteger(desde);
+    q.open();
+    return int(q.fieldByName(QStringLiteral("N")).asInteger());
+}
+
 bool PlantDay::run(Summary &summary)
 {
+    const qint64 logAntes = ultimoLog();
     if (!espera(
             [this] {
                 for (QWidget *w : QApplication::topLevelWidgets())
@@ -274,7 +301,8 @@ bool PlantDay::run(Summary &summary)
     summary.halvesRegistered = registradas - summary.halvesReversed;
     summary.labelsPrinted = m_plant.labelsPrinted();
     summary.reportsSent = relatoriosEnviados();
-    summary.reportsFailed = int(m_falhasRelatorio.size());
+    summary.reportsFailed = relatoriosFalhos(logAntes);
+    summary.notices += m_avisosServico;
     summary.errors += m_erros;
     return true;
 }

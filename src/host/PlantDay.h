@@ -33,7 +33,8 @@ public:
         int halvesReversed = 0;
         int labelsPrinted = 0;
         int reportsSent = 0;        // report requests the service answered
-        int reportsFailed = 0;      // failures the station showed while the service was down
+        int reportsFailed = 0;      // reports the integration log shows as failed and never delivered
+        QStringList notices;        // what the station said while the service was down
         QStringList errors;         // anything else that went wrong
         QString toJson() const;
         QString toText() const;
@@ -55,12 +56,14 @@ private:
     void pausa(int ms);
     void respondeDialogos();
     int relatoriosEnviados() const;
+    qint64 ultimoLog();
+    int relatoriosFalhos(qint64 desde);
 
     SimulatedPlant &m_plant;
     db::Database &m_banco;
     Options m_options;
     QWidget *m_tela = nullptr;
     bool m_servicoFora = false;
-    QStringList m_falhasRelatorio;
+    QStringList m_avisosServico;
     QStringList m_erros;
 };

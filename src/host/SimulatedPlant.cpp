@@ -174,6 +174,10 @@ void SimulatedPlant::pointTerminalAt(db::Database &banco, const QString &termina
              {QStringLiteral("impressora"), m_printerDevice},
              {QStringLiteral("terminal"), terminal}});
 
+    // The carcass label's printer is the company's.
+    executa(banco, QStringLiteral("UPDATE VELKO_PEC.PARAMETROS SET PORTA_IMPRESSAO_ETQ_ABATE = :impressora"),
+            {{QStringLiteral("impressora"), m_printerDevice}});
+
     // The services' addresses: the base address and every resource under it.
     db::Query apis(banco.alias());
     apis.setSql(QStringLiteral("SELECT ID_INTEGRACAO_API, URL FROM VELKO_MAT.INTEGRACAO_API"));

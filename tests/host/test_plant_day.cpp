@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -48,6 +49,18 @@ int relatoriosGravados(const QString &arquivo)
             ++n;
     }
     return n;
+}
+
+// Reports the integration log shows as failed and never as delivered.
+int falhasNoLog(const QString &alias)
+{
+    db::Query q(alias);
+    q.setSql("SELECT IDENTIFICADOR, SITUACAO FROM VELKO_MAT.INTEGRACAO_LOG");
+    q.open();
+    QSet<QString> falhos, entregues;
+    for (; !q.eof(); q.next())
+        (q.fieldByName("SITUACAO").asString() == "Executada" ? entregues : falhos) << q.fieldByName("IDENTIFICADOR").asString();
+    return int((falhos - entregues).size());
 }
 
 } // namespace
@@ -92,10 +105,14 @@ void TestPlantDay::scriptedDay()
     QVERIFY(impressas > 0);
     QVERIFY(impressas <= 8);
 
-    // Reports: the service's own record; while it was down the station said so.
-    QCOMPARE(resumo.value("reportsSent").toInt(), relatoriosGravados(planta + "/service-requests.jsonl"));
-    QVERIFY(resumo.value("reportsSent").toInt() > 0);
+    // Reports: what the service recorded, and what the integration log kept
+    // as failed while it was down. Each weighing reports half 1, a second half
+    // half 2 as well: none is lost without a trace.
+    const int enviados = relatoriosGravados(planta + "/service-requests.jsonl");
+    QCOMPARE(resumo.value("reportsSent").toInt(), enviados);
+    QCOMPARE(resumo.value("reportsFailed").toInt(), falhasNoLog(QStringLiteral("Fixture")));
     QVERIFY(resumo.value("reportsFailed").toInt() > 0);
+    QCOMPARE(enviados + resumo.value("reportsFailed").toInt(), 4 * 3);
 
     // The station in the middle of the day.
     const QImage tela(planta + "/station.png");
