@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -153,20 +152,14 @@ bool PlantDay::metadeRegistrada(const QString &id, bool bandaB)
     return !q.isEmpty() && q.fieldByName(QStringLiteral("FEITO")).asInteger() == 1;
 }
 
-int PlantDay::relatoriosEnviados() const
+int PlantDay::relatoriosEnviados(qint64 desde)
 {
-    // Every request the service answered, but its logins.
-    QFile f(m_plant.serviceRecord());
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    int n = 0;
-    while (!f.atEnd()) {
-        const QJsonObject o = QJsonDocument::fromJson(f.readLine()).object();
-        const QString caminho = o.value(QStringLiteral("path")).toString();
-        if (caminho.contains(QLatin1String("/Ecotrace/")) && !caminho.endsWith(QLatin1String("/Autenticacao")))
-            ++n;
-    }
-    return n;
+    db::Query q(m_banco.alias());
+    q.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM VELKO_MAT.INTEGRACAO_LOG WHERE ID_INTEGRACAO_LOG > :desde "
+                            "AND SITUACAO = 'Executada'"));
+    q.paramByName(QStringLiteral("desde")).setInteger(desde);
+    q.open();
+    return int(q.fieldByName(QStringLiteral("N")).asInteger());
 }
 
 qint64 PlantDay::ultimoLog()
@@ -300,7 +293,7 @@ bool PlantDay::run(Summary &summary)
 
     summary.halvesRegistered = registradas - summary.halvesReversed;
     summary.labelsPrinted = m_plant.labelsPrinted();
-    summary.reportsSent = relatoriosEnviados();
+    summary.reportsSent = relatoriosEnviados(logAntes);
     summary.reportsFailed = relatoriosFalhos(logAntes);
     summary.notices += m_avisosServico;
     summary.errors += m_erros;

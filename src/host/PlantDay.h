@@ -32,7 +32,7 @@ public:
         int halvesRegistered = 0;   // still registered at the end of the day
         int halvesReversed = 0;
         int labelsPrinted = 0;
-        int reportsSent = 0;        // report requests the service answered
+        int reportsSent = 0;        // reports the integration log shows as delivered
         int reportsFailed = 0;      // reports the integration log shows as failed and never delivered
         QStringList notices;        // what the station said while the service was down
         QStringList errors;         // anything else that went wrong
@@ -55,7 +55,7 @@ private:
     bool espera(const std::function<bool()> &condicao, int ms);
     void pausa(int ms);
     void respondeDialogos();
-    int relatoriosEnviados() const;
+    int relatoriosEnviados(qint64 desde);
     qint64 ultimoLog();
     int relatoriosFalhos(qint64 desde);
 

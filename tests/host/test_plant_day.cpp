@@ -51,16 +51,24 @@ int relatoriosGravados(const QString &arquivo)
     return n;
 }
 
-// Reports the integration log shows as failed and never as delivered.
-int falhasNoLog(const QString &alias)
+// The integration log: deliveries, and the reports it shows as failed and never delivered.
+std::pair<int, QSet<QString>> relatoriosNoLog(const QString &alias)
 {
     db::Query q(alias);
     q.setSql("SELECT IDENTIFICADOR, SITUACAO FROM VELKO_MAT.INTEGRACAO_LOG");
     q.open();
-    QSet<QString> falhos, entregues;
-    for (; !q.eof(); q.next())
-        (q.fieldByName("SITUACAO").asString() == "Executada" ? entregues : falhos) << q.fieldByName("IDENTIFICADOR").asString();
-    return int((falhos - entregues).size());
+    int entregues = 0;
+    QSet<QString> falhos, ok;
+    for (; !q.eof(); q.next()) {
+        const QString id = q.fieldByName("IDENTIFICADOR").asString();
+        if (q.fieldByName("SITUACAO").asString() == "Executada") {
+            ++entregues;
+            ok << id;
+        } else {
+            falhos << id;
+        }
+    }
+    return {entregues, falhos - ok};
 }
 
 } // namespace
@@ -97,22 +105,32 @@ void TestPlantDay::scriptedDay()
     QCOMPARE(resumo.value("halvesRegistered").toInt(), 7);
     QCOMPARE(metadesPesadas(QStringLiteral("Fixture")) - antes, qint64(resumo.value("halvesRegistered").toInt()));
 
-    // Labels: what the printer received, and never more than one per weighing.
+    // Labels: what the printer received, one per weighing (the demo company
+    // prints every half's label; the reversed one had been printed before).
     QFile etiquetas(planta + "/labels.zpl");
     QVERIFY(etiquetas.open(QIODevice::ReadOnly));
     const int impressas = int(etiquetas.readAll().count("^XA"));
     QCOMPARE(resumo.value("labelsPrinted").toInt(), impressas);
-    QVERIFY(impressas > 0);
-    QVERIFY(impressas <= 8);
+    QCOMPARE(impressas, 4 * 2);
 
-    // Reports: what the service recorded, and what the integration log kept
-    // as failed while it was down. Each weighing reports half 1, a second half
-    // half 2 as well: none is lost without a trace.
+    // Reports: every half weighed is reported once delivered or kept as failed
+    // in the integration log (the two halves of the carcass weighed while the
+    // service was down); what was delivered is what the service recorded.
     const int enviados = relatoriosGravados(planta + "/service-requests.jsonl");
     QCOMPARE(resumo.value("reportsSent").toInt(), enviados);
-    QCOMPARE(resumo.value("reportsFailed").toInt(), falhasNoLog(QStringLiteral("Fixture")));
-    QVERIFY(resumo.value("reportsFailed").toInt() > 0);
-    QCOMPARE(enviados + resumo.value("reportsFailed").toInt(), 4 * 3);
+    const auto [entregues, falhos] = relatoriosNoLog(QStringLiteral("Fixture"));
+    QCOMPARE(entregues, enviados);
+    QCOMPARE(resumo.value("reportsFailed").toInt(), falhos.size());
+    QCOMPARE(falhos.size(), 2);
+    QSet<QString> metades;
+    {
+        db::Query q(QStringLiteral("Fixture"));
+        q.setSql("SELECT DISTINCT IDENTIFICADOR FROM VELKO_MAT.INTEGRACAO_LOG");
+        q.open();
+        for (; !q.eof(); q.next())
+            metades << q.fieldByName("IDENTIFICADOR").asString();
+    }
+    QCOMPARE(metades.size(), 4 * 2);
 
     // The station in the middle of the day.
     const QImage tela(planta + "/station.png");
