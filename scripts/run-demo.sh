@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The station on the embedded demo database with simulated devices: a scale
-# on TCP 127.0.0.1:4001 that keeps placing and removing a carcass half, and the
-# traceability and classification services on https://127.0.0.1:8443.
+# on TCP that keeps placing and removing a carcass half, a badge scanner on a
+# pseudo-terminal, the traceability and classification services over HTTPS and
+# a label printer on a device node. --scripted: a plant day runs by itself.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
@@ -22,24 +23,22 @@ fi
 if [ ! -f "$data/suite/suite.db" ]; then
   "$build/tools/suitedb/suitedb" create --sqlite "$data/suite" --demo
 fi
-echo "Demo database: $data/suite"
 
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
-trap cleanup EXIT
-
-"$build/tools/scale-sim/scale-sim" --port 4001 \
-  --steps "ramp 245.5 2; settle 1; hold 4; empty 1; hold 3; ramp 238.0 2; settle 1; hold 4; empty 1; hold 3; loop" \
-  >"$data/scale-sim.log" 2>&1 &
-pids+=($!)
-echo "Scale: TCP 127.0.0.1:4001 (log $data/scale-sim.log)"
-
-certs="$data/certs"
-[ -f "$certs/server.pem" ] || sh "$root/tools/service-sim/make-demo-cert.sh" "$certs" >/dev/null
-"$build/tools/service-sim/service-sim" --cert "$certs/server.pem" --key "$certs/server.key" \
-  --record "$data/service-requests.jsonl" >"$data/service-sim.log" 2>&1 &
-pids+=($!)
-export VELKO_CA_FILE="$certs/ca.pem"
-echo "Services: https://127.0.0.1:8443 (requests in $data/service-requests.jsonl)"
-
-"$build/src/host/pesagem-host" --sqlite "$data/suite" --module "$build/module/libPesagemDIF.so" "$@"
+# The simulators (scale, badge scanner, services, label printer) are started
+# and stopped by the host (--simulators); their logs and records go to plant/.
+# With --scripted the host runs a plant day by itself on a fresh demo database
+# of today and prints its summary.
+suite="$data/suite"
+plant="$data/plant"
+for a in "$@"; do
+  if [ "$a" = "--scripted" ]; then
+    rm -rf "$data/plant-day"
+    suite="$data/plant-day/suite"
+    plant="$data/plant-day/plant"
+    # No display: the station runs offscreen (its screenshot is still taken).
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then export QT_QPA_PLATFORM=offscreen; fi
+  fi
+done
+echo "Demo database: $suite"
+exec "$build/src/host/pesagem-host" --sqlite "$suite" --module "$build/module/libPesagemDIF.so" \
+  --tools "$build/tools" --simulators "$plant" "$@"

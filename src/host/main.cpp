@@ -1,10 +1,14 @@
 // pesagem-host: the host program of the suite that loads the weighing module,
 // hands it its database session and opens the station.
 
+#include "PlantDay.h"
+#include "SimulatedPlant.h"
+
 #include "db/Database.h"
 #include "db/DatabaseError.h"
 #include "db/Query.h"
 #include "suite/SuiteDatabase.h"
+#include "suite/TerminalName.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -69,6 +73,16 @@ QString modulePadrao()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../module/libPesagemDIF.so"));
 }
 
+QString ferramentasPadrao()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../tools"));
+}
+
+// The scale script of a plant where the operator works: a half placed, at
+// rest, taken off, and again.
+const char kPesagensDemo[] = "ramp 245.5 2; settle 1; hold 4; empty 1; hold 3; "
+                             "ramp 238.0 2; settle 1; hold 4; empty 1; hold 3; loop";
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -88,11 +102,45 @@ int main(int argc, char **argv)
     cli.addOption({QStringLiteral("company"), QStringLiteral("Default company."), QStringLiteral("n"), QStringLiteral("1")});
     cli.addOption({QStringLiteral("close-after"), QStringLiteral("Close the station after this many milliseconds."), QStringLiteral("ms")});
     cli.addOption({QStringLiteral("screens"), QStringLiteral("How many non-modal screens to open."), QStringLiteral("n"), QStringLiteral("1")});
+    cli.addOption({QStringLiteral("simulators"), QStringLiteral("Start the scale, scanner, service and label printer simulators "
+                                                                "and point the terminal at them; their files go to this folder."),
+                   QStringLiteral("dir")});
+    cli.addOption({QStringLiteral("tools"), QStringLiteral("Folder of the built simulators."), QStringLiteral("dir")});
+    cli.addOption({QStringLiteral("scripted"), QStringLiteral("Run a plant day by itself at the station (needs --simulators), "
+                                                              "print its summary and close.")});
+    cli.addOption({QStringLiteral("carcasses"), QStringLiteral("Carcasses of the scripted day."), QStringLiteral("n"), QStringLiteral("6")});
     cli.process(app);
     const qint64 empresaPadrao = inteiro(cli, QStringLiteral("company"), 1, 2147483647);
     const qint64 idioma = inteiro(cli, QStringLiteral("language"), 1, 3);
     const int fechaApos = cli.isSet(QStringLiteral("close-after")) ? int(inteiro(cli, QStringLiteral("close-after"), 1, 86400000)) : 0;
     const int telas = int(inteiro(cli, QStringLiteral("screens"), 1, 100));
+    const bool roteiro = cli.isSet(QStringLiteral("scripted"));
+    const int carcacas = int(inteiro(cli, QStringLiteral("carcasses"), 1, 100));
+    if (roteiro && !cli.isSet(QStringLiteral("simulators"))) {
+        std::fprintf(stderr, "pesagem-host: --scripted needs --simulators\n");
+        return 2;
+    }
+    std::unique_ptr<SimulatedPlant> planta;
+    if (cli.isSet(QStringLiteral("simulators"))) {
+        SimulatedPlant::Options o;
+        o.toolsDir = cli.isSet(QStringLiteral("tools")) ? cli.value(QStringLiteral("tools")) : ferramentasPadrao();
+        o.certScript = QDir(o.toolsDir).filePath(QStringLiteral("service-sim/make-demo-cert.sh"));
+        o.workDir = QDir(cli.value(QStringLiteral("simulators"))).absolutePath();
+        o.timeScale = roteiro ? 0.25 : 1.0;
+        if (!roteiro)
+            o.scaleSteps = QString::fromLatin1(kPesagensDemo);
+        planta = std::make_unique<SimulatedPlant>(o);
+        QString porque;
+        if (!planta->start(&porque)) {
+            std::fprintf(stderr, "pesagem-host: simulators: %s\n", qPrintable(porque));
+            return 1;
+        }
+        // The services' throw-away authority, for the module's client.
+        qputenv("VELKO_CA_FILE", QFile::encodeName(planta->caFile()));
+        say(QStringLiteral("simulators: scale TCP 127.0.0.1:%1, scanner %2, services %3, label printer %4 (files in %5)")
+                .arg(planta->scalePort())
+                .arg(planta->scannerDevice(), planta->serviceUrl(), planta->printerDevice(), o.workDir));
+    }
 
     const QSettings settings;
     suite::Target alvo;
@@ -129,6 +177,8 @@ int main(int argc, char **argv)
                                   QStringLiteral("DATABASE NAME=") + s.databaseName,
                                   QStringLiteral("LANGUAGE=") + QString::number(idioma),
                                   QStringLiteral("DEFAULT COMPANY=") + QString::number(empresaPadrao)});
+        if (planta)
+            planta->pointTerminalAt(banco, suite::nomeTerminalLocal());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "pesagem-host: database: %s\n", e.what());
         return 1;
@@ -188,7 +238,25 @@ int main(int argc, char **argv)
             for (int i = 0; i < telas; ++i)
                 abreTela(nullptr, false);
             say(QStringLiteral("screens shown: %1").arg(telas));
-            app.exec();
+            if (roteiro) {
+                PlantDay::Options o;
+                o.carcasses = carcacas;
+                o.screenshot = QDir(cli.value(QStringLiteral("simulators"))).absoluteFilePath(QStringLiteral("station.png"));
+                PlantDay dia(*planta, banco, o);
+                PlantDay::Summary resumo;
+                const bool completo = dia.run(resumo);
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    w->close();
+                QFile json(QDir(cli.value(QStringLiteral("simulators"))).absoluteFilePath(QStringLiteral("summary.json")));
+                if (json.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    json.write(resumo.toJson().toUtf8());
+                say(QStringLiteral("plant day %1\n%2").arg(completo ? QStringLiteral("done") : QStringLiteral("stopped"),
+                                                            resumo.toText()));
+                if (!completo || !resumo.errors.isEmpty())
+                    resultado = 3;
+            } else {
+                app.exec();
+            }
             say(QStringLiteral("screen closed"));
         }
     } catch (const std::exception &e) {
@@ -206,6 +274,8 @@ int main(int argc, char **argv)
     }
     say(QStringLiteral("LibExit done"));
     banco.close();
+    if (planta)
+        planta->stop();
     if (!modulo.unload()) {
         std::fprintf(stderr, "pesagem-host: %s\n", qPrintable(modulo.errorString()));
         return 1;

@@ -1,0 +1,301 @@
+#include "PlantDay.h"
+
+#include "SimulatedPlant.h"
+
+#include "db/Database.h"
+#include "db/Query.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+
+template <typename T>
+T *componente(QWidget *tela, const char *nome)
+{
+    return tela ? tela->findChild<T *>(QLatin1String(nome)) : nullptr;
+}
+
+// The visible texts of a dialog that is not a message box.
+QString textosDe(QWidget *w)
+{
+    QStringList textos;
+    for (const QLabel *l : w->findChildren<QLabel *>())
+        if (l->isVisibleTo(w) && !l->text().trimmed().isEmpty())
+            textos << l->text().trimmed();
+    return textos.join(u' ');
+}
+
+} // namespace
+
+QString PlantDay::Summary::toText() const
+{
+    QStringList linhas{QStringLiteral("halves registered: %1").arg(halvesRegistered),
+                       QStringLiteral("halves reversed: %1").arg(halvesReversed),
+                       QStringLiteral("labels printed: %1").arg(labelsPrinted),
+                       QStringLiteral("reports sent: %1").arg(reportsSent),
+                       QStringLiteral("reports failed: %1").arg(reportsFailed),
+                       QStringLiteral("errors: %1").arg(errors.size())};
+    for (const QString &n : notices)
+        linhas << QStringLiteral("  while the service was down: ") + n;
+    for (const QString &e : errors)
+        linhas << QStringLiteral("  error: ") + e;
+    return linhas.join(u'\n');
+}
+
+QString PlantDay::Summary::toJson() const
+{
+    const QJsonObject o{{QStringLiteral("halvesRegistered"), halvesRegistered},
+                        {QStringLiteral("halvesReversed"), halvesReversed},
+                        {QStringLiteral("labelsPrinted"), labelsPrinted},
+                        {QStringLiteral("reportsSent"), reportsSent},
+                        {QStringLiteral("reportsFailed"), reportsFailed},
+                        {QStringLiteral("notices"), QJsonArray::fromStringList(notices)},
+                        {QStringLiteral("errors"), QJsonArray::fromStringList(errors)}};
+    return QString::fromUtf8(QJsonDocument(o).toJson());
+}
+
+PlantDay::PlantDay(SimulatedPlant &plant, db::Database &banco, Options options, QObject *parent)
+    : QObject(parent), m_plant(plant), m_banco(banco), m_options(std::move(options))
+{
+}
+
+bool PlantDay::espera(const std::function<bool()> &condicao, int ms)
+{
+    const QDeadlineTimer limite(ms);
+    while (!condicao()) {
+        if (limite.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void PlantDay::pausa(int ms)
+{
+    espera([] { return false; }, ms);
+}
+
+// The station's boxes are answered as an operator who wants the day to go
+// on: Yes to its questions (the reversal asks one), OK to everything else.
+// What a box said is kept: while the service is down a box about it is
+// expected, otherwise it is an error of the day.
+void PlantDay::respondeDialogos()
+{
+    QWidget *w = QApplication::activeModalWidget();
+    if (!w || !w->isVisible())
+        return;
+    QString texto;
+    if (auto *caixa = qobject_cast<QMessageBox *>(w)) {
+        texto = caixa->text();
+        const bool pergunta = caixa->icon() == QMessageBox::Question;
+        if (QAbstractButton *sim = caixa->button(QMessageBox::Yes); sim && pergunta) {
+            sim->click();
+            return;
+        }
+        if (QAbstractButton *ok = caixa->button(QMessageBox::Ok))
+            ok->click();
+        else
+            caixa->reject();
+    } else {
+        texto = textosDe(w);
+        w->close();
+    }
+    if (m_servicoFora)
+        m_avisosServico << texto;
+    else
+        m_erros << texto;
+}
+
+QList<PlantDay::Carcaca> PlantDay::carcacasEmEspera(int quantas)
+{
+    // Carcasses of the newest slaughter day that no station has weighed yet,
+    // in slaughter order, with a plain badge.
+    db::Query q(m_banco.alias());
+    q.setSql(QStringLiteral("SELECT R.ID_REGISTRO_ABATE, R.CRACHA FROM VELKO_PEC.REGISTRO_ABATE R "
+                            "WHERE R.DATA_ABATE = (SELECT MAX(DATA_ABATE) FROM VELKO_PEC.REGISTRO_ABATE) "
+                            "AND COALESCE(R.CLASSIFICADO, 0) = 0 AND COALESCE(R.CLASSIFICADO_BANDA_B, 0) = 0 "
+                            "AND COALESCE(R.CLASSIFICADO_DIF, 0) = 0 AND COALESCE(R.CLASSIFICADO_DIF_BANDA_B, 0) = 0 "
+                            "AND R.ID_CARCACA_PESAGEM IS NULL "
+                            "ORDER BY R.SEQUENCIA_ABATE"));
+    q.open();
+    QList<Carcaca> lista;
+    for (; !q.eof() && lista.size() < quantas; q.next()) {
+        const QString cracha = q.fieldByName(QStringLiteral("CRACHA")).asString();
+        if (cracha.size() == 4 && cracha.toInt() > 0)
+            lista.append({q.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).asString(), cracha});
+    }
+    return lista;
+}
+
+bool PlantDay::metadeRegistrada(const QString &id, bool bandaB)
+{
+    db::Query q(m_banco.alias());
+    q.setSql(bandaB ? QStringLiteral("SELECT COALESCE(CLASSIFICADO_DIF_BANDA_B, 0) AS FEITO FROM VELKO_PEC.REGISTRO_ABATE "
+                                     "WHERE ID_REGISTRO_ABATE = :id")
+                    : QStringLiteral("SELECT COALESCE(CLASSIFICADO_DIF, 0) AS FEITO FROM VELKO_PEC.REGISTRO_ABATE "
+                                     "WHERE ID_REGISTRO_ABATE = :id"));
+    q.paramByName(QStringLiteral("id")).setString(id);
+    q.open();
+    return !q.isEmpty() && q.fieldByName(QStringLiteral("FEITO")).asInteger() == 1;
+}
+
+int PlantDay::relatoriosEnviados(qint64 desde)
+{
+    db::Query q(m_banco.alias());
+    q.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM VELKO_MAT.INTEGRACAO_LOG WHERE ID_INTEGRACAO_LOG > :desde "
+                            "AND SITUACAO = 'Executada'"));
+    q.paramByName(QStringLiteral("desde")).setInteger(desde);
+    q.open();
+    return int(q.fieldByName(QStringLiteral("N")).asInteger());
+}
+
+qint64 PlantDay::ultimoLog()
+{
+    db::Query q(m_banco.alias());
+    q.setSql(QStringLiteral("SELECT COALESCE(MAX(ID_INTEGRACAO_LOG), 0) AS N FROM VELKO_MAT.INTEGRACAO_LOG"));
+    q.open();
+    return q.fieldByName(QStringLiteral("N")).asInteger();
+}
+
+// Reports of the day that the integration log shows as failed and never as
+// delivered (a report is logged once per attempt, under its identifier).
+int PlantDay::relatoriosFalhos(qint64 desde)
+{
+    db::Query q(m_banco.alias());
+    q.setSql(QStringLiteral("SELECT COUNT(DISTINCT F.IDENTIFICADOR) AS N FROM VELKO_MAT.INTEGRACAO_LOG F "
+                            "WHERE F.ID_INTEGRACAO_LOG > :desde AND F.SITUACAO <> 'Executada' "
+                            "AND NOT EXISTS (SELECT 1 FROM VELKO_MAT.INTEGRACAO_LOG E WHERE E.ID_INTEGRACAO_LOG > :desde2 "
+                            "AND E.SITUACAO = 'Executada' AND E.IDENTIFICADOR = F.IDENTIFICADOR)"));
+    q.paramByName(QStringLiteral("desde")).setInteger(desde);
+    q.paramByName(QStringLiteral("desde2")).setInteger(desde);
+    q.open();
+    return int(q.fieldByName(QStringLiteral("N")).asInteger());
+}
+
+bool PlantDay::run(Summary &summary)
+{
+    const qint64 logAntes = ultimoLog();
+    if (!espera(
+            [this] {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (w->objectName() == QLatin1String("F_PesagemDIF") && w->isVisible())
+                        m_tela = w;
+                return m_tela != nullptr;
+            },
+            20000)) {
+        summary.errors << QStringLiteral("the station screen did not open");
+        return false;
+    }
+    QTimer dialogos;
+    connect(&dialogos, &QTimer::timeout, this, &PlantDay::respondeDialogos);
+    dialogos.start(25);
+
+    const int tempoPesagemMs = int((1 + 0.6 + 3 + 1 + 2) * 1000 * m_options.timeScale);
+    auto *iniciar = componente<QAbstractButton>(m_tela, "btnIniciarPesagem");
+    auto *etiqueta = componente<QLineEdit>(m_tela, "edtEtiqueta");
+    auto *seqAbate = componente<QLabel>(m_tela, "lblSeqAbate");
+    auto *ocorrencia = componente<QComboBox>(m_tela, "cmbOcorrencia");
+    auto *adicionar = componente<QAbstractButton>(m_tela, "btnAdicionarOcorrencia");
+    auto *estornar = componente<QAbstractButton>(m_tela, "btnEstornar");
+    if (!iniciar || !etiqueta || !seqAbate) {
+        summary.errors << QStringLiteral("the station screen lacks its weighing controls");
+        return false;
+    }
+    iniciar->click();
+    pausa(500);
+
+    const QList<Carcaca> carcacas = carcacasEmEspera(m_options.carcasses);
+    if (carcacas.size() < m_options.carcasses)
+        m_erros << QStringLiteral("only %1 carcasses wait to be weighed").arg(carcacas.size());
+    int registradas = 0;
+    for (int i = 0; i < carcacas.size(); ++i) {
+        const Carcaca &c = carcacas[i];
+        if (i == m_options.outageCarcass) {
+            QString porque;
+            if (m_plant.setServiceDown(true, &porque))
+                m_servicoFora = true;
+            else
+                m_erros << QStringLiteral("the service could not be taken down: ") + porque;
+        }
+        for (const bool bandaB : {false, true}) {
+            m_plant.scanBadge(c.cracha);
+            if (!espera([&] { return etiqueta->text().trimmed() == c.cracha && !seqAbate->text().isEmpty(); }, 15000)) {
+                m_erros << QStringLiteral("badge %1 was not identified").arg(c.cracha);
+                continue;
+            }
+            pausa(200);
+            if (ocorrencia && adicionar && i % 3 == 1 && ocorrencia->count() > 1) {
+                ocorrencia->setCurrentIndex(1 + (bandaB ? 1 : 0) % (ocorrencia->count() - 1));
+                adicionar->click();
+            }
+            const double peso = 231.5 + 6.5 * i - (bandaB ? 4.0 : 0.0);
+            m_plant.scale(QStringLiteral("weigh %1").arg(peso, 0, 'f', 1));
+            if (espera([&] { return metadeRegistrada(c.id, bandaB); }, 30000))
+                ++registradas;
+            else
+                m_erros << QStringLiteral("half %1 of badge %2 (%3 kg) was not registered")
+                               .arg(bandaB ? u'B' : u'A')
+                               .arg(c.cracha)
+                               .arg(peso, 0, 'f', 1);
+            // The half is taken off: the station is armed again once the
+            // scale shows less than the minimum.
+            pausa(tempoPesagemMs);
+        }
+        if (i == m_options.outageCarcass && m_servicoFora) {
+            QString porque;
+            if (!m_plant.setServiceDown(false, &porque))
+                m_erros << QStringLiteral("the service could not be brought back: ") + porque;
+            pausa(300);
+            m_servicoFora = false;
+        }
+        if (i == m_options.reversalCarcass && estornar) {
+            estornar->click();
+            if (espera([&] { return !metadeRegistrada(c.id, true); }, 15000))
+                ++summary.halvesReversed;
+            else
+                m_erros << QStringLiteral("the reversal of badge %1 did not undo its second half").arg(c.cracha);
+            pausa(300);
+        }
+        if (i == carcacas.size() / 2 && !m_options.screenshot.isEmpty()) {
+            if (!m_tela->grab().save(m_options.screenshot, "PNG"))
+                m_erros << QStringLiteral("the screenshot could not be saved to ") + m_options.screenshot;
+        }
+    }
+
+    // Label jobs and reports still on their way.
+    int antes = -1;
+    espera(
+        [&] {
+            const int agora = m_plant.labelsPrinted();
+            const bool parado = agora == antes;
+            antes = agora;
+            if (!parado)
+                pausa(1500);
+            return parado;
+        },
+        20000);
+    iniciar->click();
+    pausa(300);
+    dialogos.stop();
+
+    summary.halvesRegistered = registradas - summary.halvesReversed;
+    summary.labelsPrinted = m_plant.labelsPrinted();
+    summary.reportsSent = relatoriosEnviados(logAntes);
+    summary.reportsFailed = relatoriosFalhos(logAntes);
+    summary.notices += m_avisosServico;
+    summary.errors += m_erros;
+    return true;
+}

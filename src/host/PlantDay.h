@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+class SimulatedPlant;
+namespace db {
+class Database;
+}
+
+// A scripted day at the DIF station, driven like an operator would: badges
+// scanned, carcass halves placed on the scale and taken off, occurrences
+// typed for some halves, one reversal, the traceability service down for a
+// while in the middle. It works through the station's real widgets (found by
+// their object names) and the simulators only, answers the station's
+// questions, and watches the database through the host's own session.
+class PlantDay : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        int carcasses = 6;          // both halves of each are weighed
+        int outageCarcass = 2;      // the service is down while this carcass is weighed (0-based; -1: never)
+        int reversalCarcass = 3;    // after this carcass's second half, that half is reversed (-1: never)
+        double timeScale = 0.25;    // as given to the scale simulator
+        QString screenshot;         // PNG of the station in the middle of the day (empty: none)
+    };
+
+    struct Summary {
+        int halvesRegistered = 0;   // still registered at the end of the day
+        int halvesReversed = 0;
+        int labelsPrinted = 0;
+        int reportsSent = 0;        // reports the integration log shows as delivered
+        int reportsFailed = 0;      // reports the integration log shows as failed and never delivered
+        QStringList notices;        // what the station said while the service was down
+        QStringList errors;         // anything else that went wrong
+        QString toJson() const;
+        QString toText() const;
+    };
+
+    PlantDay(SimulatedPlant &plant, db::Database &banco, Options options, QObject *parent = nullptr);
+
+    // Runs the day on the open station screen; true when it ran to its end.
+    bool run(Summary &summary);
+
+private:
+    struct Carcaca {
+        QString id;
+        QString cracha;
+    };
+    QList<Carcaca> carcacasEmEspera(int quantas);
+    bool metadeRegistrada(const QString &id, bool bandaB);
+    bool espera(const std::function<bool()> &condicao, int ms);
+    void pausa(int ms);
+    void respondeDialogos();
+    int relatoriosEnviados(qint64 desde);
+    qint64 ultimoLog();
+    int relatoriosFalhos(qint64 desde);
+
+    SimulatedPlant &m_plant;
+    db::Database &m_banco;
+    Options m_options;
+    QWidget *m_tela = nullptr;
+    bool m_servicoFora = false;
+    QStringList m_avisosServico;
+    QStringList m_erros;
+};

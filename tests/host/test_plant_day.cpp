@@ -1,0 +1,142 @@
+#include "TestSuiteDb.h"
+#include "db/Query.h"
+
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+using testing_support::TestSuiteDb;
+
+// The main job's scripted plant day, run by the real host on a demo suite
+// with every simulator: what its summary claims is checked against the
+// database and the simulators' own records.
+class TestPlantDay : public QObject {
+    Q_OBJECT
+private slots:
+    void scriptedDay_data() { testing_support::engineTable(); }
+    void scriptedDay();
+};
+
+namespace {
+
+// Halves the station has recorded as weighed at the DIF, over the whole suite.
+qint64 metadesPesadas(const QString &alias)
+{
+    db::Query q(alias);
+    q.setSql("SELECT SUM(COALESCE(CLASSIFICADO_DIF, 0)) + SUM(COALESCE(CLASSIFICADO_DIF_BANDA_B, 0)) AS N "
+             "FROM VELKO_PEC.REGISTRO_ABATE");
+    q.open();
+    return q.fieldByName("N").asInteger();
+}
+
+// Requests the service simulator recorded for anything but its logins.
+int relatoriosGravados(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    int n = 0;
+    while (!f.atEnd()) {
+        const QJsonObject o = QJsonDocument::fromJson(f.readLine()).object();
+        const QString caminho = o.value("path").toString();
+        if (caminho.contains("/Ecotrace/") && !caminho.endsWith("/Autenticacao"))
+            ++n;
+    }
+    return n;
+}
+
+// The integration log: deliveries, and the reports it shows as failed and never delivered.
+std::pair<int, QSet<QString>> relatoriosNoLog(const QString &alias)
+{
+    db::Query q(alias);
+    q.setSql("SELECT IDENTIFICADOR, SITUACAO FROM VELKO_MAT.INTEGRACAO_LOG");
+    q.open();
+    int entregues = 0;
+    QSet<QString> falhos, ok;
+    for (; !q.eof(); q.next()) {
+        const QString id = q.fieldByName("IDENTIFICADOR").asString();
+        if (q.fieldByName("SITUACAO").asString() == "Executada") {
+            ++entregues;
+            ok << id;
+        } else {
+            falhos << id;
+        }
+    }
+    return {entregues, falhos - ok};
+}
+
+} // namespace
+
+void TestPlantDay::scriptedDay()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"));
+    const qint64 antes = metadesPesadas(QStringLiteral("Fixture"));
+    QTemporaryDir pasta;
+    const QString planta = pasta.filePath("plant");
+    QStringList args{"--module", MODULE_LIB, "--tools", TOOLS_DIR, "--simulators", planta, "--scripted", "--carcasses", "4"};
+    if (dbEngine == db::Engine::SQLite)
+        args << "--sqlite" << t.target().sqliteDir;
+    else
+        args << "--postgres" << t.target().pgConnInfo;
+
+    QProcess host;
+    host.setProcessChannelMode(QProcess::SeparateChannels);
+    host.start(HOST_BIN, args);
+    QVERIFY(host.waitForFinished(600000));
+    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    const QString err = QString::fromUtf8(host.readAllStandardError());
+    QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, qPrintable(out + err));
+    QVERIFY2(out.contains("plant day done"), qPrintable(out));
+
+    QFile json(planta + "/summary.json");
+    QVERIFY(json.open(QIODevice::ReadOnly));
+    const QJsonObject resumo = QJsonDocument::fromJson(json.readAll()).object();
+    QVERIFY2(resumo.value("errors").toArray().isEmpty(), qPrintable(out));
+
+    // Four carcasses, both halves, one of them reversed afterwards.
+    QCOMPARE(resumo.value("halvesReversed").toInt(), 1);
+    QCOMPARE(resumo.value("halvesRegistered").toInt(), 7);
+    QCOMPARE(metadesPesadas(QStringLiteral("Fixture")) - antes, qint64(resumo.value("halvesRegistered").toInt()));
+
+    // Labels: what the printer received, one per weighing (the demo company
+    // prints every half's label; the reversed one had been printed before).
+    QFile etiquetas(planta + "/labels.zpl");
+    QVERIFY(etiquetas.open(QIODevice::ReadOnly));
+    const int impressas = int(etiquetas.readAll().count("^XA"));
+    QCOMPARE(resumo.value("labelsPrinted").toInt(), impressas);
+    QCOMPARE(impressas, 4 * 2);
+
+    // Reports: every half weighed is reported once delivered or kept as failed
+    // in the integration log (the two halves of the carcass weighed while the
+    // service was down); what was delivered is what the service recorded.
+    const int enviados = relatoriosGravados(planta + "/service-requests.jsonl");
+    QCOMPARE(resumo.value("reportsSent").toInt(), enviados);
+    const auto [entregues, falhos] = relatoriosNoLog(QStringLiteral("Fixture"));
+    QCOMPARE(entregues, enviados);
+    QCOMPARE(resumo.value("reportsFailed").toInt(), falhos.size());
+    QCOMPARE(falhos.size(), 2);
+    QSet<QString> metades;
+    {
+        db::Query q(QStringLiteral("Fixture"));
+        q.setSql("SELECT DISTINCT IDENTIFICADOR FROM VELKO_MAT.INTEGRACAO_LOG");
+        q.open();
+        for (; !q.eof(); q.next())
+            metades << q.fieldByName("IDENTIFICADOR").asString();
+    }
+    QCOMPARE(metades.size(), 4 * 2);
+
+    // The station in the middle of the day.
+    const QImage tela(planta + "/station.png");
+    QVERIFY(!tela.isNull());
+    QVERIFY(tela.width() > 300 && tela.height() > 200);
+}
+
+QTEST_MAIN(TestPlantDay)
+#include "test_plant_day.moc"
