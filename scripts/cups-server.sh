@@ -4,6 +4,7 @@
 #   start DIR            starts it (if not running) and prints HOST:PORT
 #   queue DIR NAME URI   adds a raw queue (no driver) for the device URI
 #   default DIR NAME     makes NAME the default destination
+#   reject DIR NAME      makes NAME refuse new jobs
 #   stop DIR             stops it and removes DIR
 set -euo pipefail
 cmd=${1:?usage: cups-server.sh start|queue|default|stop DIR ...}
@@ -84,6 +85,9 @@ queue)
   ;;
 default)
   lpadmin -h "$(server)" -d "${3:?queue name}"
+  ;;
+reject)
+  cupsreject -h "$(server)" "${3:?queue name}"
   ;;
 stop)
   if [ -f "$dir/pid" ]; then

@@ -79,6 +79,30 @@
         <source>Deseja Excluir a Ocorrência?</source>
         <translation>Delete the Occurrence?</translation>
     </message>
+    <message>
+        <source>Deseja estornar a ultima pesagem?</source>
+        <translation>Reverse the last weighing?</translation>
+    </message>
+    <message>
+        <source>As pesagens desta estação mudaram durante o estorno. Tente novamente.</source>
+        <translation>This station&apos;s weighings changed during the reversal. Try again.</translation>
+    </message>
+    <message>
+        <source>Atenção! Não foi possível localizar pesagens realizadas por esta Estação de Trabalho ou não foi realizada nenhuma pesagem.</source>
+        <translation>Warning! No weighings made by this Workstation could be found, or no weighing was made.</translation>
+    </message>
+    <message>
+        <source>ATENÇÃO! Não foi encontrado nenhum Registro Abate D.I.F. para estorno. Por favor verifique.</source>
+        <translation>WARNING! No D.I.F. Slaughter Record was found to reverse. Please check.</translation>
+    </message>
+    <message>
+        <source>Pesagem Estornada ..</source>
+        <translation>Weighing Reversed ..</translation>
+    </message>
+    <message>
+        <source>Enviando Rastreabilidade..</source>
+        <translation>Sending Traceability..</translation>
+    </message>
 </context>
 <context>
     <name>ServicosEstacaoPadrao</name>
@@ -279,6 +303,10 @@
     <message>
         <source>Confirmação</source>
         <translation>Confirmation</translation>
+    </message>
+    <message>
+        <source>Estornar Pesagem</source>
+        <translation>Reverse Weighing</translation>
     </message>
 </context>
 <context>

@@ -79,6 +79,30 @@
         <source>Deseja Excluir a Ocorrência?</source>
         <translation>¿Desea Eliminar la Ocurrencia?</translation>
     </message>
+    <message>
+        <source>Deseja estornar a ultima pesagem?</source>
+        <translation>¿Desea revertir el último pesaje?</translation>
+    </message>
+    <message>
+        <source>As pesagens desta estação mudaram durante o estorno. Tente novamente.</source>
+        <translation>Los pesajes de esta estación cambiaron durante la reversión. Intente de nuevo.</translation>
+    </message>
+    <message>
+        <source>Atenção! Não foi possível localizar pesagens realizadas por esta Estação de Trabalho ou não foi realizada nenhuma pesagem.</source>
+        <translation>¡Atención! No fue posible localizar pesajes realizados por esta Estación de Trabajo o no se realizó ningún pesaje.</translation>
+    </message>
+    <message>
+        <source>ATENÇÃO! Não foi encontrado nenhum Registro Abate D.I.F. para estorno. Por favor verifique.</source>
+        <translation>¡ATENCIÓN! No se encontró ningún Registro de Faena D.I.F. para revertir. Por favor verifique.</translation>
+    </message>
+    <message>
+        <source>Pesagem Estornada ..</source>
+        <translation>Pesaje Revertido ..</translation>
+    </message>
+    <message>
+        <source>Enviando Rastreabilidade..</source>
+        <translation>Enviando Trazabilidad..</translation>
+    </message>
 </context>
 <context>
     <name>ServicosEstacaoPadrao</name>
@@ -279,6 +303,10 @@
     <message>
         <source>Confirmação</source>
         <translation>Confirmación</translation>
+    </message>
+    <message>
+        <source>Estornar Pesagem</source>
+        <translation>Revertir Pesaje</translation>
     </message>
 </context>
 <context>

@@ -233,10 +233,10 @@ bool TGeraEtiquetaTesteira::imprimeLayoutNovo(const QString &comando, double idL
     }
 }
 
-void TGeraEtiquetaTesteira::mostraErro(const QString &texto)
+void TGeraEtiquetaTesteira::mostraErro(const QString &texto, int fonte)
 {
     mensagemSincronizada = texto;
-    tamanhoFonteMsg = 20;
+    tamanhoFonteMsg = fonte;
     disparaSomErro = true;
     executaNaTela([this] { MostraMensagem(); });
 }

@@ -4,7 +4,9 @@
 
 #include <QThread>
 #include <atomic>
+#include <exception>
 #include <optional>
+#include <vector>
 
 namespace db {
 class Query;
@@ -13,6 +15,7 @@ class Query;
 namespace labels {
 
 class InterfaceEtiqueta;
+struct ColunaLayout;
 class TParametrosEtiquetaList;
 
 // The label generator: one worker thread per label job. It makes the labels
@@ -46,7 +49,8 @@ private:
     bool ImprimeLayout(bool secundario);
     bool imprimeLayoutNovo(const QString &comando, double idLayout);
     void montaParametros(TParametrosEtiquetaList &lista, const QStringList &declarados);
-    void mostraErro(const QString &texto);
+    // The message form with the error sound (font size in points).
+    void mostraErro(const QString &texto, int fonte = 20);
 
     // Screen side, on the user-interface thread.
     void MostraMensagem();
@@ -66,10 +70,31 @@ private:
     void ValidaEtiquetaTesteira();
     void GravaLoteEntrada();
     void GravaLotesAbate();
-    void OcupaPrateleira();
-    // The outcome of a classic layout; nothing when it left early.
+    bool OcupaPrateleira();
+    // Undoes the current label's stock records; motivo starts with the
+    // reason's two-digit code and a hyphen ("01-" to "06-").
+    void CancelaLoteEntrada(const QString &motivo);
+    // A failed box-label check: the label is not valid and the operator is told.
+    void falhaValidacao(const QString &texto, int tamanhoFonte);
+    // The production order, lot, product, quantity, weight and language checks.
+    void validaOrdemLoteProduto();
+    // The weight a label takes from stock: the return weight for a return label.
+    double pesoDaEtiqueta() const;
+    // A failed stock record: shown, reversed with the reason's code, job aborted.
+    [[noreturn]] void falhaEstoque(const QString &codigo, const std::exception &erro);
+
+    // Classic layouts and their label files. The outcome of a classic layout;
+    // nothing when it left early.
     std::optional<bool> ImprimeLayoutClassico(db::Query &layout, double idLayout);
-    void naoDisponivel(const QString &oQue);
+    void vinculaParametrosClassico(db::Query &dados);
+    bool escreveArquivoEtiqueta(const QString &arquivo, db::Query &selecao, const std::vector<ColunaLayout> &colunas,
+                                bool &criado);
+    void cancelaImpressao(const QString &motivo);
+    // True when the label did not go out.
+    bool EnviaArquivoPorta(const QString &arquivo, const QString &porta);
+    // 0 when the spooler took the file as one raw job, otherwise its error code.
+    int EnviaArquivoSpool(const QString &arquivo, const QString &impressora);
+    void MarcaRegistroAbateImpresso(TEtiqueta etq);
 
     bool validouEtq = false;
     bool etiquetaImpressa = false;

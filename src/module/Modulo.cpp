@@ -4,6 +4,9 @@
 #include "dialogs/TF_PesquisaGlobal2.h"
 #include "dialogs/TF_PesquisaGlobal5.h"
 #include "dialogs/TF_PesquisaGlobal5Report.h"
+#include "labels/InterfaceEtiqueta.h"
+#include "labels/TGeraEtiquetaTesteira.h"
+#include "labels/ui/InterfaceEtiquetaTela.h"
 #include "shell/DataModule_Library.h"
 #include "shell/Excecoes.h"
 #include "shell/Mensagens.h"
@@ -14,6 +17,7 @@
 #include "suite/SuiteDatabase.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 
 namespace modulo {
 
@@ -83,6 +87,8 @@ void Modulo::load(const QString &hostFolder)
     m_pesquisa5Report = relatorio;
     m_erro = std::make_unique<TF_Erro>();
     m_dataModule = std::make_unique<TDataModule_Library>(hostFolder);
+    // Label jobs show their messages and progress on the station's widgets.
+    labels::definirInterfaceEtiqueta(&labels::InterfaceEtiquetaTela::instancia());
 }
 
 void Modulo::sync(const QString &hostConnection)
@@ -132,11 +138,27 @@ void Modulo::openScreen(bool modal)
     }
 }
 
+void Modulo::esperaEtiquetas()
+{
+    // A label job still running reads through the data module's connection
+    // settings and hands its screen work to this thread: keep events flowing
+    // until it has ended, so nothing it uses is freed under it.
+    if (labels::TGeraEtiquetaTesteira::jobsEmAndamento() == 0)
+        return;
+    QDeadlineTimer limite(esperaEtiquetasMs);
+    while (labels::TGeraEtiquetaTesteira::jobsEmAndamento() > 0 && !limite.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (labels::TGeraEtiquetaTesteira::jobsEmAndamento() > 0)
+        qWarning("PesagemDIF: %d label job(s) still running at exit", labels::TGeraEtiquetaTesteira::jobsEmAndamento());
+}
+
 void Modulo::exit()
 {
     if (!loaded())
         return;
     shell::setExceptionHandler({});
+    esperaEtiquetas();
+    labels::definirInterfaceEtiqueta(nullptr);
     // Each goes after the one before it, so nothing reaches a half-freed one.
     m_pesquisa.reset();
     m_pesquisa2.reset();

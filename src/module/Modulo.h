@@ -28,7 +28,7 @@ namespace modulo {
 //                           takes the host's parameters and language, installs
 //                           the error form as the error handler
 //   openScreen(modal)       Ex_F_PesagemDIF: a new weighing screen each call
-//   exit()                  LibExit: frees the first three search dialogs, the
+//   exit()                  LibExit: waits for running label jobs, frees the first three search dialogs, the
 //                           error form, the data module, then whatever the
 //                           application object still owns (the multi-select
 //                           search dialog among it)
@@ -61,8 +61,12 @@ public:
 
     // The workstation's clock (replaceable by tests).
     std::function<QDateTime()> relogioLocal = [] { return QDateTime::currentDateTime(); };
+    // How long exit waits for running label jobs before freeing what they use.
+    int esperaEtiquetasMs = 30000;
 
 private:
+    void esperaEtiquetas();
+
     std::unique_ptr<QObject> m_application;  // owner of the screens
     std::unique_ptr<TF_PesquisaGlobal> m_pesquisa;
     std::unique_ptr<TF_PesquisaGlobal2> m_pesquisa2;

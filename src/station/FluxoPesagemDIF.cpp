@@ -501,8 +501,11 @@ void FluxoPesagemDIF::registra(double P)
     // is shown as a failure and no label is printed for it.
     m_modelo.abreTestaMetodo();
     if (!m_modelo.Q_TestaMetodo.isEmpty()) {
-        m_servicos.enviaClassificacaoRastreabilidade(m_modelo, vBanda);
-        m_servicos.enviaPesoResgateRastreabilidade(m_modelo, idRegistro, idLote);
+        // The station waits for the service: the status line says why.
+        emit mensagem(false, tr("Enviando Rastreabilidade.."));
+        m_servicos.enviaClassificacaoRastreabilidade(m_modelo, vBanda, FVerificaTerminalDIF);
+        m_servicos.enviaPesoResgateRastreabilidade(m_modelo, idRegistro, idLote, FVerificaTerminalDIF);
+        emit mensagem(false, tr("Aguardando Leitura Crachá.. "));
     }
     reabreLista();
     emit etiquetaLimpa(true);

@@ -60,6 +60,11 @@ public:
     void removeOcorrencia();
     // Arms the scale loop (weighing started or the scale fell below the minimum).
     void armaPesagem() { Nova_pesagem = true; }
+    // Reverses the last half this terminal weighed on the slaughter date, after
+    // the operator's confirmation: all of it or nothing. Stops a running
+    // weighing; leaves the station list refreshed and pausa_leitura false.
+    // True when a weighing was reversed; never throws.
+    bool EstornaPesagem();
 
     // ---- state shared with the screen and the scale loop ----
     int vCodigoEmpresa = 0;
@@ -106,6 +111,7 @@ private:
     void AplicaClassificacaoAutomatica(bool &seguir);
     void CarregaParametrosPesagem();
     void registra(double peso);
+    bool estorna();
     void reabreLista();
     QVariant atual(db::Query &lista, const QString &campo);
 

@@ -165,7 +165,8 @@ QString ultimoPeso()
              "  FROM (\n")
            + ramo("R.DATA_PESAGEM_BANDA_A", "A", "CP.PESO1", "R.CLASSIFICADO_DIF") + s("UNION ALL\n")
            + ramo("R.DATA_PESAGEM_BANDA_B", "B", "CP.PESO2", "R.CLASSIFICADO_DIF_BANDA_B")
-           + s(") tmp ORDER BY tmp.DATA_PESAGEM DESC");
+           // Weighings of the same second: the later weighing row, half B before half A.
+           + s(") tmp ORDER BY tmp.DATA_PESAGEM DESC, tmp.ID_CARCACA_PESAGEM DESC, tmp.BANDA DESC");
 }
 
 QString endereco(const db::Dialect &d)

@@ -19,8 +19,13 @@ public:
     // returns false (the identification then stops).
     virtual bool consultaClassificacaoAutomatica(ModeloPesagemDIF &modelo, const QString &sequencia, int banda,
                                                  const QDate &dataAbate) = 0;
-    virtual void enviaClassificacaoRastreabilidade(ModeloPesagemDIF &modelo, const QString &banda) = 0;
+    // The classification of the carcass current in the model: half 1, and half
+    // 2 as well for "B" and "AB". terminalDIF: the station is the DIF terminal.
+    virtual void enviaClassificacaoRastreabilidade(ModeloPesagemDIF &modelo, const QString &banda,
+                                                   bool terminalDIF) = 0;
+    // The weight of both halves, in the company's mode that reports it.
     virtual void enviaPesoResgateRastreabilidade(ModeloPesagemDIF &modelo, const QVariant &idRegistroAbate,
-                                                 const QVariant &idLoteAbate) = 0;
+                                                 const QVariant &idLoteAbate, bool terminalDIF) = 0;
+    // Starts the carcass label job when the company's rules ask for one; does not wait for it.
     virtual void imprimeEtiquetaCarcaca(ModeloPesagemDIF &modelo, const QString &banda, double idCarcacaPesagem) = 0;
 };

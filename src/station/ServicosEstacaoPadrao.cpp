@@ -2,9 +2,12 @@
 
 #include "DialogosEstacao.h"
 #include "ModeloPesagemDIF.h"
-#include "db/DatabaseError.h"
+#include "RelatoriosRastreabilidade.h"
+#include "labels/TEtiqueta.h"
+#include "labels/TGeraEtiquetaTesteira.h"
 #include "traceability/FMXAutenticacao.h"
 #include "traceability/FMXEcoTrace.h"
+#include "traceability/TraceabilityError.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -16,16 +19,14 @@ namespace {
 
 QString tr(const char *texto) { return QCoreApplication::translate("ServicosEstacaoPadrao", texto); }
 
-QString textoDe(const std::exception &e)
-{
-    if (const auto *d = dynamic_cast<const db::DatabaseError *>(&e))
-        return d->message();
-    return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
-ServicosEstacaoPadrao::ServicosEstacaoPadrao(DialogosEstacao &dialogos) : m_dialogos(dialogos) {}
+ServicosEstacaoPadrao::ServicosEstacaoPadrao(DialogosEstacao &dialogos) : m_dialogos(dialogos)
+{
+    m_limites.connectMs = 1000;
+    m_limites.silenceMs = 1000;
+    m_limites.totalMs = 1000;
+}
 
 bool ServicosEstacaoPadrao::consultaClassificacaoAutomatica(ModeloPesagemDIF &modelo, const QString &sequencia,
                                                              int banda, const QDate &dataAbate)
@@ -74,24 +75,142 @@ bool ServicosEstacaoPadrao::consultaClassificacaoAutomatica(ModeloPesagemDIF &mo
                                          .toStdString());
         return true;
     } catch (const std::exception &e) {
-        m_dialogos.erro(textoDe(e));
+        m_dialogos.erro(traceability::messageOf(e));
         modelo.Q_QualidadeCarcaca.close();
         return false;
     }
 }
 
-void ServicosEstacaoPadrao::enviaClassificacaoRastreabilidade(ModeloPesagemDIF &, const QString &banda)
+namespace {
+
+// The traceability client for the reports, bound as the station binds it: the
+// ECOTRACE registration of the company, logging on the station's connection.
+struct ClienteRelatorio {
+    traceability::TFMXAutenticacao credencial;
+    traceability::TFMXEcoTrace cliente;
+
+    ClienteRelatorio(const QString &alias, int empresa, const traceability::HttpLimits &limites)
+        : credencial(alias, empresa, QStringLiteral("ECOTRACE"), 0), cliente(credencial.HOST(), porta(credencial))
+    {
+        cliente.setCodigoEmpresaAutenticacao(empresa);
+        cliente.setDataBaseNameLog(alias);
+        cliente.setLimites(limites, traceability::TFMXEcoTrace::limitesClassificacao());
+    }
+    // The client reads its address from the registration at each request and
+    // does not use the port: an address without one is no failure.
+    static int porta(const traceability::TFMXAutenticacao &c)
+    {
+        bool ok = false;
+        const int p = c.PORTA().toInt(&ok);
+        return ok ? p : 0;
+    }
+};
+
+int empresaDe(ModeloPesagemDIF &modelo)
 {
-    m_pendentes << QStringLiteral("classificacao %1").arg(banda);
+    return int(modelo.Q_ParametroCompraGado.fieldByName(QStringLiteral("CODIGO_EMPRESA")).asInteger());
 }
 
-void ServicosEstacaoPadrao::enviaPesoResgateRastreabilidade(ModeloPesagemDIF &, const QVariant &idRegistroAbate,
-                                                            const QVariant &idLoteAbate)
+QVariant daCarcaca(ModeloPesagemDIF &modelo, const char *coluna)
 {
-    m_pendentes << QStringLiteral("resgate %1 %2").arg(idRegistroAbate.toLongLong()).arg(idLoteAbate.toLongLong());
+    return modelo.Q_RegistroAbate.fieldByName(QLatin1String(coluna)).value();
 }
 
-void ServicosEstacaoPadrao::imprimeEtiquetaCarcaca(ModeloPesagemDIF &, const QString &banda, double idCarcacaPesagem)
+} // namespace
+
+bool ServicosEstacaoPadrao::DeveImprimirEtiqueta(db::Query &parametroCompraGado, const QString &banda)
 {
-    m_pendentes << QStringLiteral("etiqueta %1 %2").arg(banda).arg(qlonglong(idCarcacaPesagem));
+    if (parametroCompraGado.fieldByName(QStringLiteral("LOCAL_IMP_ETQ_RASTREABILIDADE")).asInteger() != 1)
+        return false;
+    const QString quando = parametroCompraGado.fieldByName(QStringLiteral("QUANDO_IMP_ETQ_CARCACA_ABATE")).asString();
+    if (banda == QLatin1String("B") && quando == QLatin1String("S"))
+        return true;
+    return quando == QLatin1String("C");
+}
+
+void ServicosEstacaoPadrao::enviaClassificacaoRastreabilidade(ModeloPesagemDIF &modelo, const QString &banda,
+                                                              bool terminalDIF)
+{
+    const QString alias = modelo.Q_ParametroCompraGado.databaseAlias();
+    ClienteRelatorio r(alias, empresaDe(modelo), m_limites);
+    db::Query &q = Q_EnviaClassificacaoAbate;
+    q.close();
+    q.setDatabaseAlias(alias);
+    q.setSql(relatorios::textoEnviaClassificacaoAbate());
+    const qlonglong lote = daCarcaca(modelo, "ID_LOTE_ABATE").toLongLong();
+    q.paramByName(QStringLiteral("ID_LOTE_ABATE_1")).setInteger(lote);
+    q.paramByName(QStringLiteral("ID_LOTE_ABATE_2")).setInteger(lote);
+    q.paramByName(QStringLiteral("ID_REGISTRO_ABATE")).setInteger(daCarcaca(modelo, "ID_REGISTRO_ABATE").toLongLong());
+    q.paramByName(QStringLiteral("DIF")).setInteger(terminalDIF ? 1 : 0);
+    auto envia = [&](int metade) {
+        q.close();
+        q.paramByName(QStringLiteral("banda")).setInteger(metade);
+        q.open();
+        if (!q.isEmpty())
+            r.cliente.setIdentificador(QStringLiteral("Lote %1 - Sequêncial %2 - Banda %3")
+                                           .arg(q.fieldByName(QStringLiteral("nr_lote_abate")).asString(),
+                                                q.fieldByName(QStringLiteral("nr_sequencial")).asString(),
+                                                q.fieldByName(QStringLiteral("nr_banda")).asString()));
+        r.cliente.EnviaClassificaoAbateEcotraceMETODO(&q);
+    };
+    try {
+        // Half 1 for every registration, half 2 too when the second half was weighed.
+        envia(1);
+        if (banda == QLatin1String("B") || banda == QLatin1String("AB"))
+            envia(2);
+    } catch (...) {
+        q.close();
+        throw;
+    }
+    q.close();
+}
+
+void ServicosEstacaoPadrao::enviaPesoResgateRastreabilidade(ModeloPesagemDIF &modelo, const QVariant &idRegistroAbate,
+                                                            const QVariant &idLoteAbate, bool terminalDIF)
+{
+    db::Query &parametros = modelo.Q_ParametroCompraGado;
+    if (parametros.fieldByName(QStringLiteral("MODO_CLASSIFICACAO_FINAL")).asInteger() != 2 || !terminalDIF)
+        return;
+    const QString alias = parametros.databaseAlias();
+    ClienteRelatorio r(alias, empresaDe(modelo), m_limites);
+    db::Query &q = Q_EnviaPesoResgate;
+    q.close();
+    q.setDatabaseAlias(alias);
+    q.setSql(relatorios::textoEnviaPesoResgate());
+    q.paramByName(QStringLiteral("id_registro_abate")).setInteger(idRegistroAbate.toLongLong());
+    q.paramByName(QStringLiteral("id_lote_abate")).setInteger(idLoteAbate.toLongLong());
+    try {
+        q.open();
+        if (!q.isEmpty())
+            r.cliente.setIdentificador(QStringLiteral("Lote %1 - Banda 1 e 2 - Sequência %2")
+                                           .arg(q.fieldByName(QStringLiteral("NUMERO_LOTE")).asString(),
+                                                q.fieldByName(QStringLiteral("SEQUENCIA")).asString()));
+        r.cliente.AtualizaPesoResgateEcotraceMETODO(&q);
+    } catch (...) {
+        q.close();
+        throw;
+    }
+    q.close();
+}
+
+void ServicosEstacaoPadrao::imprimeEtiquetaCarcaca(ModeloPesagemDIF &modelo, const QString &banda,
+                                                   double idCarcacaPesagem)
+{
+    db::Query &parametros = modelo.Q_ParametroCompraGado;
+    if (idCarcacaPesagem <= 0 || !DeveImprimirEtiqueta(parametros, banda))
+        return;
+    labels::TEtiqueta e;
+    e.imprimeTesteira = true;
+    e.qtdEtiquetas = 1;
+    e.numeroCaixa = QStringLiteral("ISENTO");
+    e.idCarcacaPesagem = idCarcacaPesagem;
+    e.codigoEmpresa = empresaDe(modelo);
+    e.dataAbate = daCarcaca(modelo, "DATA_ABATE");
+    e.cracha = daCarcaca(modelo, "CRACHA").toString();
+    e.idLayoutImpressao = parametros.fieldByName(QStringLiteral("LAYOUT_ETIQUETA_CLASSIFICACAO")).asFloat();
+    e.portaImpressora = parametros.fieldByName(QStringLiteral("PORTA_IMPRESSAO_ETQ_ABATE")).asString();
+    e.banda = banda == QLatin1String("A") ? 1 : 2;
+    // The job's own session goes to the station's database.
+    e.dataBaseName = parametros.databaseAlias();
+    labels::TGeraEtiquetaTesteira::CriarEtq(e, false, m_interfaceEtiqueta);
 }

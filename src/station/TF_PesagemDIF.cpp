@@ -317,6 +317,7 @@ void TF_PesagemDIF::ligaFluxo()
     connect(btnConfirma, &QPushButton::clicked, this, &TF_PesagemDIF::btnConfirmaClick);
     connect(btnF5, &QPushButton::clicked, btnConfirma, &QPushButton::click);
     connect(btnIniciarPesagem, &QPushButton::clicked, this, &TF_PesagemDIF::btnIniciarPesagemClick);
+    connect(btnEstornar, &QToolButton::clicked, this, &TF_PesagemDIF::btnEstornarClick);
     const std::pair<QPushButton *, QComboBox *> foco[] = {
         {btnF4, dbcMotivoDIF}, {btnF6, dbcDestino}, {btnF7, dbcTipificacao}, {btnF8, dbcQualidade}, {btnF9, dbcEndereco}};
     for (const auto &[botao, combo] : foco) {
@@ -476,6 +477,7 @@ void TF_PesagemDIF::retranslateUi()
     setWindowTitle(tr("Pesagem DIF"));
     btnIniciarPesagem->setText(tr("&Iniciar Pesagem"));
     btnEstornar->setText(tr("&Estornar"));
+    btnEstornar->setToolTip(tr("Estornar Pesagem"));
     SpeedButton3->setText(tr("&Configurar Balança"));
     SpeedButton1->setText(tr("&Configurar &Leitor"));
     m_rotuloEtiqueta->setText(tr("Etiqueta Crachá"));
@@ -559,6 +561,12 @@ void TF_PesagemDIF::mostraCarcaca()
     lblSeqAbate->setText(campo("SEQUENCIA_ABATE"));
     lblBanda->setText(campo("BANDA"));
     lblGenero->setText(campo("DESCRICAO_ESPECIE"));
+}
+
+void TF_PesagemDIF::btnEstornarClick()
+{
+    m_fluxo->EstornaPesagem();
+    m_modeloOcorrencias->reload();
 }
 
 void TF_PesagemDIF::erro(const QString &texto)

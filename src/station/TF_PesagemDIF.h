@@ -83,6 +83,7 @@ public:
     void edtEtiquetaExit();
     void btnConfirmaClick();
     void btnIniciarPesagemClick();
+    void btnEstornarClick();
     bool VerificaTerminalDIF();
     // Devices: the scale opened or closed, the scanner, the tag read.
     void AtivaBalanca(bool ativa);

@@ -17,13 +17,18 @@ void empresaUm(db::Database &d)
 
 } // namespace
 
+void ligaEmOrdem(db::Query &q, const QVariantList &valores)
+{
+    const QStringList nomes = q.prepare();
+    for (int i = 0; i < nomes.size(); ++i)
+        q.paramByName(nomes[i]).setValue(valores.value(i));
+}
+
 void executa(const QString &sql, const QVariantList &valores)
 {
     db::Query q;
     q.setSql(sql);
-    const QStringList nomes = q.prepare();
-    for (int i = 0; i < nomes.size(); ++i)
-        q.paramByName(nomes[i]).setValue(valores.value(i));
+    ligaEmOrdem(q, valores);
     q.execSql();
 }
 

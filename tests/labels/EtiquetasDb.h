@@ -4,6 +4,10 @@
 
 #include <QVariant>
 
+namespace db {
+class Query;
+}
+
 namespace testing_support {
 
 // A suite database for label tests: company 1 current on every session (the
@@ -26,5 +30,7 @@ private:
 
 // Runs a statement on the calling thread's session, values bound in order.
 void executa(const QString &sql, const QVariantList &valores = {});
+// Binds the values to the statement's parameters in their order of appearance.
+void ligaEmOrdem(db::Query &q, const QVariantList &valores);
 
 } // namespace testing_support

@@ -73,6 +73,11 @@ bool EscalonadorCups::filaPadrao(const QString &nome)
     return script({QStringLiteral("default"), m_pasta, nome});
 }
 
+bool EscalonadorCups::recusaTrabalhos(const QString &nome)
+{
+    return script({QStringLiteral("reject"), m_pasta, nome});
+}
+
 bool EscalonadorCups::script(const QStringList &args, QString *saida)
 {
     QProcess p;

@@ -37,6 +37,8 @@ public:
     const QString &servidor() const { return m_servidor; }
     bool adicionaFila(const QString &nome, const QString &uri);
     bool filaPadrao(const QString &nome);
+    // The queue refuses every new job from now on.
+    bool recusaTrabalhos(const QString &nome);
 
 private:
     bool script(const QStringList &args, QString *saida = nullptr);

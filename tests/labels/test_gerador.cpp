@@ -42,8 +42,6 @@ private slots:
     void parametroNaoPrevisto();
     void etiquetaInterna_data() { testing_support::engineTable(); }
     void etiquetaInterna();
-    void etapasAindaNaoDisponiveis_data();
-    void etapasAindaNaoDisponiveis();
     void tarefasUmaAposAOutra_data();
     void tarefasUmaAposAOutra();
 
@@ -254,47 +252,6 @@ void TestGerador::etiquetaInterna()
     espera();
     QCOMPARE(m_tela.eventos.size(), 1);
     QVERIFY2(m_tela.eventos.constFirst().contains(QStringLiteral("Parâmetro (QUANTIDADE_ETIQUETAS)")), qPrintable(m_tela.eventos.constFirst()));
-}
-
-void TestGerador::etapasAindaNaoDisponiveis_data()
-{
-    QTest::addColumn<int>("engine");
-    QTest::addColumn<QString>("campo");
-    QTest::addColumn<QString>("mensagem");
-    QTest::addColumn<int>("etiquetas");
-    for (db::Engine e : testing_support::engines()) {
-        const QByteArray nome = testing_support::engineName(e).toUtf8();
-        auto linha = [&](const char *campo, const char *mensagem, int etiquetas) {
-            QTest::addRow("%s %s", nome.constData(), campo)
-                << int(e) << QString::fromLatin1(campo) << QString::fromUtf8(mensagem) << etiquetas;
-        };
-        linha("layout classico", "A impressão do Layout Etiqueta (40), de campos fixos, ainda não está disponível nesta versão do módulo.", 0);
-        linha("numero de caixa", "A numeração de caixas ainda não está disponível nesta versão do módulo.", 0);
-        linha("validacao", "A validação de etiquetas de caixa ainda não está disponível nesta versão do módulo.", 0);
-        linha("lote de entrada", "A gravação do lote de entrada ainda não está disponível nesta versão do módulo.", 0);
-    }
-}
-
-void TestGerador::etapasAindaNaoDisponiveis()
-{
-    VELKO_FETCH_ENGINE();
-    QFETCH(QString, campo);
-    QFETCH(QString, mensagem);
-    QFETCH(int, etiquetas);
-    m_suite->insereLayout(40, QStringLiteral("SELECT 1 FROM DUAL"), QString(), QString(), QString(), 0);
-    TEtiqueta e = tarefa();
-    if (campo == QLatin1String("layout classico"))
-        e.idLayoutImpressao = 40;
-    else if (campo == QLatin1String("numero de caixa"))
-        e.numeroCaixa.clear();
-    else if (campo == QLatin1String("validacao"))
-        e.validaTesteira = true;
-    else
-        e.geraLoteEntrada = true;
-    TGeraEtiquetaTesteira::CriarEtq(e, false, &m_tela);
-    espera();
-    QCOMPARE(m_tela.eventos, QStringList{QStringLiteral("mensagem 20 1: ") + mensagem});
-    QCOMPARE(m_lp->etiquetas().size(), etiquetas);
 }
 
 void TestGerador::tarefasUmaAposAOutra_data()

@@ -5,6 +5,10 @@
 #include "dialogs/TF_PesquisaGlobal2.h"
 #include "dialogs/TF_PesquisaGlobal5.h"
 #include "dialogs/TF_PesquisaGlobal5Report.h"
+#include "labels/InterfaceEtiqueta.h"
+#include "labels/TEtiqueta.h"
+#include "labels/TGeraEtiquetaTesteira.h"
+#include "labels/ui/InterfaceEtiquetaTela.h"
 #include "module/Modulo.h"
 #include "shell/DataModule_Library.h"
 #include "shell/Excecoes.h"
@@ -55,6 +59,8 @@ private slots:
     void ciclo();
     void dialogosDePesquisa_data() { testing_support::engineTable(); }
     void dialogosDePesquisa();
+    void etiquetasAteASaida_data() { testing_support::engineTable(); }
+    void etiquetasAteASaida();
 };
 
 void TestModule::relogios_data()
@@ -294,6 +300,45 @@ void TestModule::dialogosDePesquisa()
                                      "DataModule_Library", "F_PesquisaGlobal5Report"}));
     QVERIFY(!mod.F_PesquisaGlobal() && !mod.F_PesquisaGlobal2() && !mod.F_PesquisaGlobal5()
             && !mod.F_PesquisaGlobal5Report());
+}
+
+// Label jobs show on the station's widgets while the module is loaded; a job
+// still running when the host calls LibExit ends before the data module goes.
+void TestModule::etiquetasAteASaida()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb host(dbEngine, true, QStringLiteral("Host"));
+    publica({"LANGUAGE=1", "DEFAULT COMPANY=1"});
+
+    auto *tela = &labels::InterfaceEtiquetaTela::instancia();
+    QVERIFY(labels::interfaceEtiquetaPadrao() != tela);
+    modulo::Modulo mod;
+    mod.load(QCoreApplication::applicationDirPath());
+    QCOMPARE(labels::interfaceEtiquetaPadrao(), tela);
+    mod.sync(host.database().session().connectionName());
+
+    // A job on a layout that does not exist stops at its message, which waits
+    // for the operator on this thread.
+    labels::TEtiqueta e;
+    e.imprimeTesteira = true;
+    e.qtdEtiquetas = 1;
+    e.numeroCaixa = QStringLiteral("ISENTO");
+    e.codigoEmpresa = 1;
+    e.dataAbate = QDate::currentDate();
+    e.idLayoutImpressao = 987654;
+    e.dataBaseName = QStringLiteral("Data_Base");
+    QStringList ordem;
+    QObject::connect(mod.DataModule_Library(), &QObject::destroyed, [&ordem] { ordem << "DataModule_Library"; });
+    ModalWatch mensagem([&ordem](QWidget *w) {
+        ordem << QStringLiteral("mensagem");
+        w->close();
+    });
+    labels::TGeraEtiquetaTesteira::CriarEtq(e, false);
+    QCOMPARE(labels::TGeraEtiquetaTesteira::jobsEmAndamento(), 1);
+    mod.exit();
+    QCOMPARE(labels::TGeraEtiquetaTesteira::jobsEmAndamento(), 0);
+    QCOMPARE(ordem, (QStringList{"mensagem", "DataModule_Library"}));
+    QVERIFY(labels::interfaceEtiquetaPadrao() != tela);
 }
 
 QTEST_MAIN(TestModule)

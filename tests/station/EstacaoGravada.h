@@ -5,6 +5,7 @@
 #include "station/ServicosEstacao.h"
 
 #include <QStringList>
+#include <functional>
 #include <stdexcept>
 
 // Dialogs that record their texts and answer questions with a set reply.
@@ -29,6 +30,7 @@ struct ServicosGravados : ServicosEstacao {
     QStringList chamadas;
     QString falhaRelatorio;
     QVariant qualidadeAutomatica;   // null: the lookup fails
+    std::function<void()> aoRelatar; // runs while the classification is being reported
     bool consultaClassificacaoAutomatica(ModeloPesagemDIF &m, const QString &sequencia, int banda,
                                          const QDate &data) override
     {
@@ -40,13 +42,16 @@ struct ServicosGravados : ServicosEstacao {
         m.Q_QualidadeCarcaca.locate({QStringLiteral("ID_QUALIDADE_CARCACA")}, {qualidadeAutomatica});
         return true;
     }
-    void enviaClassificacaoRastreabilidade(ModeloPesagemDIF &, const QString &banda) override
+    void enviaClassificacaoRastreabilidade(ModeloPesagemDIF &, const QString &banda, bool) override
     {
         chamadas << QStringLiteral("classificacao %1").arg(banda);
+        if (aoRelatar)
+            aoRelatar();
         if (!falhaRelatorio.isEmpty())
             throw std::runtime_error(falhaRelatorio.toStdString());
     }
-    void enviaPesoResgateRastreabilidade(ModeloPesagemDIF &, const QVariant &registro, const QVariant &lote) override
+    void enviaPesoResgateRastreabilidade(ModeloPesagemDIF &, const QVariant &registro, const QVariant &lote,
+                                         bool) override
     {
         chamadas << QStringLiteral("resgate %1 %2").arg(registro.toLongLong()).arg(lote.toLongLong());
     }

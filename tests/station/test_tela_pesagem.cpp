@@ -21,29 +21,68 @@
 using testing_support::TestSuiteDb;
 using testing_support::valor;
 
+namespace {
+
+// The module's data module on the test's database, company 1.
+struct ModuloDeDados {
+    TDataModule_Library dm{QStringLiteral("/nonexistent")};
+    explicit ModuloDeDados(const TestSuiteDb &t)
+    {
+        dm.Database1.setSettings(suite::connectionSettings(t.target()));
+        dm.Database1.params() = QStringList{QStringLiteral("DEFAULT COMPANY=1")};
+        dm.Database1.open();
+    }
+};
+
+// The screen open on the demo day, with recorded services; its message boxes
+// are answered by the handler (questions with resposta) and recorded.
+struct TelaAberta {
+    ModuloDeDados dm;
+    QList<shell::MessageRequest> pedidos;
+    QStringList mensagens;
+    QMessageBox::StandardButton resposta = QMessageBox::Yes;
+    ServicosGravados servicos;
+    TF_PesagemDIF *tela = nullptr;
+
+    explicit TelaAberta(const TestSuiteDb &t) : dm(t)
+    {
+        shell::setMessageHandler([this](const shell::MessageRequest &m) {
+            pedidos << m;
+            mensagens << m.text;
+            return m.buttons.testFlag(QMessageBox::Yes) ? resposta : QMessageBox::Ok;
+        });
+        tela = new TF_PesagemDIF(nullptr, &servicos);
+        tela->show();
+    }
+    ~TelaAberta()
+    {
+        tela->close();
+        delete tela;
+        shell::setMessageHandler({});
+    }
+};
+
+} // namespace
+
 class TestTelaPesagem : public QObject {
     Q_OBJECT
 private slots:
     void tela_data() { testing_support::engineTable(); }
     void tela();
+    void estorno_data() { testing_support::engineTable(); }
+    void estorno();
+    void statusDoRelatorio_data() { testing_support::engineTable(); }
+    void statusDoRelatorio();
 };
 
 void TestTelaPesagem::tela()
 {
     VELKO_FETCH_ENGINE();
     TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"), QDate::currentDate());
-    TDataModule_Library dm(QStringLiteral("/nonexistent"));
-    dm.Database1.setSettings(suite::connectionSettings(t.target()));
-    dm.Database1.params() = QStringList{QStringLiteral("DEFAULT COMPANY=1")};
-    dm.Database1.open();
-    QStringList mensagens;
-    shell::setMessageHandler([&](const shell::MessageRequest &m) {
-        mensagens << m.text;
-        return QMessageBox::Ok;
-    });
-    ServicosGravados servicos;
-    auto *tela = new TF_PesagemDIF(nullptr, &servicos);
-    tela->show();
+    TelaAberta f(t);
+    QStringList &mensagens = f.mensagens;
+    ServicosGravados &servicos = f.servicos;
+    TF_PesagemDIF *tela = f.tela;
     QVERIFY(QTest::qWaitForWindowExposed(tela));
     tela->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(tela));
@@ -125,9 +164,62 @@ void TestTelaPesagem::tela()
     shell::setLanguage(1);
     QCOMPARE(tela->windowTitle(), QStringLiteral("Pesagem DIF"));
 
-    tela->close();
-    delete tela;
-    shell::setMessageHandler({});
+}
+
+// The toolbar's reversal: the question, then the terminal's last weighing undone.
+void TestTelaPesagem::estorno()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"), QDate::currentDate());
+    TelaAberta f(t);
+    f.resposta = QMessageBox::No;
+    QList<shell::MessageRequest> &mensagens = f.pedidos;
+    TF_PesagemDIF *tela = f.tela;
+    QVERIFY(QTest::qWaitForWindowExposed(tela));
+    QCOMPARE(tela->btnEstornar->toolTip(), QStringLiteral("Estornar Pesagem"));
+    const int linhas = tela->grdPrincipal->model()->rowCount();
+    // The demo terminal's last weighing is carcass 21, half A.
+    const auto pesada = [] {
+        return !valor("SELECT DATA_PESAGEM_BANDA_A FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 21").isNull();
+    };
+    QVERIFY(pesada());
+
+    tela->btnIniciarPesagem->click();
+    QTest::mouseClick(tela->btnEstornar, Qt::LeftButton);
+    QCOMPARE(mensagens.size(), 1);
+    QCOMPARE(mensagens[0].text, QStringLiteral("Deseja estornar a ultima pesagem?"));
+    QCOMPARE(mensagens[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY(pesada());
+    QCOMPARE(tela->btnIniciarPesagem->text(), QStringLiteral("&Parar Pesagem"));   // "No" leaves it running
+
+    f.resposta = QMessageBox::Yes;
+    QTest::mouseClick(tela->btnEstornar, Qt::LeftButton);
+    QCOMPARE(mensagens.size(), 2);
+    QVERIFY(!pesada());
+    QCOMPARE(tela->btnIniciarPesagem->text(), QStringLiteral("&Iniciar Pesagem"));   // stopped first
+    QCOMPARE(tela->lblMensagem->text(), QStringLiteral("Pesagem Estornada .."));
+    QCOMPARE(tela->lblMensagem->palette().color(QPalette::Window), QColor(Qt::yellow));
+    QCOMPARE(tela->grdPrincipal->model()->rowCount(), linhas - 1);
+
+}
+
+// While the station waits for the traceability service, its status line says so.
+void TestTelaPesagem::statusDoRelatorio()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"), QDate::currentDate());
+    TelaAberta f(t);
+    TF_PesagemDIF *tela = f.tela;
+    QString durante;
+    f.servicos.aoRelatar = [&] { durante = tela->lblMensagem->text(); };
+    tela->edtEtiqueta->setFocus();
+    QTest::keyClicks(tela->edtEtiqueta, QStringLiteral("1024"));
+    QTest::keyClick(tela->edtEtiqueta, Qt::Key_Return);
+    tela->fluxo().setPausaConfirmacaoMs(0);
+    tela->fluxo().RegistraPesagemDIF(120);   // as the scale loop hands over a stable weight
+    QVERIFY2(f.mensagens.isEmpty(), qPrintable(f.mensagens.join('\n')));
+    QCOMPARE(durante, QStringLiteral("Enviando Rastreabilidade.."));
+    QCOMPARE(tela->lblMensagem->text(), QStringLiteral("Aguardando Leitura Crachá.. "));
 }
 
 QTEST_MAIN(TestTelaPesagem)
