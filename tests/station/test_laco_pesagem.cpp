@@ -257,6 +257,11 @@ void TestLacoPesagem::umaVezPorColocacao()
     QCOMPARE(e.status.last(), QStringLiteral("Aguardando Pesagem.."));
     QVERIFY(e.registrados.isEmpty());
 
+    // A net weight equal to the minimum is not registered (it must be above it).
+    ENVIA(balanca, e, texto(minimo + tara, true));
+    QCOMPARE(e.ultima().cor, ExibicaoPeso::Cor::Verde);
+    QVERIFY(e.registrados.isEmpty());
+
     // At rest above the minimum: green, registered once.
     ENVIA(balanca, e, texto(245.5, true));
     QVERIFY2(e.problemas().isEmpty(), qPrintable(e.problemas()));
