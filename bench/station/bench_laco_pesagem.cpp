@@ -71,24 +71,29 @@ struct TelaAberta {
     }
 };
 
-void BM_TextoAteLiquido(benchmark::State &state)
+// Texts handed to the screen's scale reader against the bare interpreter on
+// the same texts. In bursts of `lote` texts each burst ends shown; with
+// `porPassagem` every text is shown before the next one comes (the scale's own
+// pace: the labels are painted each time).
+void textoAteLiquido(benchmark::State &state, int lote, bool porPassagem)
 {
     TelaAberta a(0);
     peripherals::LeitorBalanca &leitor = a.tela->leitorBalanca();
     peripherals::TBalanca piso;
     peripherals::ConfiguraBalanca(piso, leitor.parametros());
-    constexpr int kLote = 2000;
     double laco = 0, bare = 0;
     for (auto _ : state) {
         QElapsedTimer r;
         r.start();
-        for (int i = 0; i < kLote; ++i)
+        for (int i = 0; i < lote; ++i) {
             leitor.processa(kTextos[i % 4]);
-        // The burst is shown: the newest reading on the screen's labels.
+            if (porPassagem)
+                QApplication::processEvents();
+        }
         QApplication::processEvents();
         const double l = double(r.nsecsElapsed());
         r.restart();
-        for (int i = 0; i < kLote; ++i) {
+        for (int i = 0; i < lote; ++i) {
             piso.processarString(kTextos[i % 4]);
             benchmark::DoNotOptimize(piso.Peso());
         }
@@ -98,46 +103,14 @@ void BM_TextoAteLiquido(benchmark::State &state)
     }
     if (!a.sessao.mensagens.isEmpty() || !a.tela->Label22->text().startsWith(QStringLiteral("0179")))
         state.SkipWithError("the screen did not show the texts' weight");
-    const double textos = double(state.iterations()) * kLote;
+    const double textos = double(state.iterations()) * lote;
     state.counters["loop_us_per_text"] = laco / textos / 1000;
     state.counters["bare_us_per_text"] = bare / textos / 1000;
     state.counters["ratio"] = bare > 0 ? laco / bare : 0;
 }
 
-// One text per pass of the event loop, each shown on the screen's labels,
-// against the bare interpreter on the same texts.
-void BM_TextoPorPassagem(benchmark::State &state)
-{
-    TelaAberta a(0);
-    peripherals::LeitorBalanca &leitor = a.tela->leitorBalanca();
-    peripherals::TBalanca piso;
-    peripherals::ConfiguraBalanca(piso, leitor.parametros());
-    constexpr int kLote = 500;
-    double laco = 0, bare = 0;
-    for (auto _ : state) {
-        QElapsedTimer r;
-        r.start();
-        for (int i = 0; i < kLote; ++i) {
-            leitor.processa(kTextos[i % 4]);
-            QApplication::processEvents();
-        }
-        const double l = double(r.nsecsElapsed());
-        r.restart();
-        for (int i = 0; i < kLote; ++i) {
-            piso.processarString(kTextos[i % 4]);
-            benchmark::DoNotOptimize(piso.Peso());
-        }
-        bare += double(r.nsecsElapsed());
-        laco += l;
-        state.SetIterationTime(l / 1e9);
-    }
-    if (!a.sessao.mensagens.isEmpty() || !a.tela->Label22->text().startsWith(QStringLiteral("0179")))
-        state.SkipWithError("the screen did not show the texts' weight");
-    const double textos = double(state.iterations()) * kLote;
-    state.counters["loop_us_per_text"] = laco / textos / 1000;
-    state.counters["bare_us_per_text"] = bare / textos / 1000;
-    state.counters["ratio"] = bare > 0 ? laco / bare : 0;
-}
+void BM_TextoAteLiquido(benchmark::State &state) { textoAteLiquido(state, 2000, false); }
+void BM_TextoPorPassagem(benchmark::State &state) { textoAteLiquido(state, 500, true); }
 
 long residenteKb()
 {

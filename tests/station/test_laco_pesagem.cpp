@@ -12,6 +12,7 @@
 #include "station/LacoPesagem.h"
 #include "suite/TerminalName.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -254,6 +255,11 @@ void TestLacoPesagem::umaVezPorColocacao()
     ENVIA(balanca, e, texto(minimo - 1, true));
     QCOMPARE(e.ultima().cor, ExibicaoPeso::Cor::Vermelho);
     QCOMPARE(e.status.last(), QStringLiteral("Aguardando Pesagem.."));
+    QVERIFY(e.registrados.isEmpty());
+
+    // A net weight equal to the minimum is not registered (it must be above it).
+    ENVIA(balanca, e, texto(minimo + tara, true));
+    QCOMPARE(e.ultima().cor, ExibicaoPeso::Cor::Verde);
     QVERIFY(e.registrados.isEmpty());
 
     // At rest above the minimum: green, registered once.
@@ -513,9 +519,14 @@ void TestLacoPesagem::portaSerialPerdida()
     TestSuiteDb t(dbEngine, true, QStringLiteral("Data_Base"), kDia);
     auto pty = std::make_unique<PseudoTerminal>();
     QVERIFY(pty->isValid());
+    // The scale is reached through a name of its own: once the line is gone
+    // the retries must not take the pseudo-terminal number another program
+    // gets next.
+    const QString nome = m_tmp.filePath(QStringLiteral("balanca-serial"));
+    QVERIFY(QFile::link(pty->devicePath(), nome));
     TParametrizacaoPeriferico p = terminalDaBalanca();
     p.balancaComunicacao = QStringLiteral("S");
-    p.PortaComunicacao = pty->devicePath();
+    p.PortaComunicacao = nome;
     Estacao e;
     e.laco.setIntervaloReconexaoMs(100);
     e.laco.configura(p);
@@ -524,6 +535,7 @@ void TestLacoPesagem::portaSerialPerdida()
     pty->write(texto(0, true));
     QTRY_COMPARE_WITH_TIMEOUT(e.textos, 1, 5000);
     pty.reset();
+    QFile::remove(nome);
     QTRY_VERIFY_WITH_TIMEOUT(!e.laco.ligada(), 5000);
     QVERIFY2(e.status.last().startsWith(QStringLiteral("!Sem comunicação com a balança: ")), qPrintable(e.status.last()));
     QTRY_VERIFY_WITH_TIMEOUT(!e.balanca.portaSerial()->isOpen(), 2000);

@@ -3,18 +3,28 @@
 // the demo database of each engine.
 #include "EstacaoDb.h"
 #include "EstacaoGravada.h"
+#include "PseudoTerminal.h"
 #include "SessaoModulo.h"
 #include "TestSuiteDb.h"
 #include "peripherals/LeitorBalanca.h"
 #include "peripherals/LeitorCracha.h"
 #include "shell/DecimalRounding.h"
 #include "station/FluxoPesagemDIF.h"
+#include "peripherals/PastaTemporaria.h"
+#include "peripherals/SerialPort.h"
+#include "station/DialogoPortaSerial.h"
 #include "station/LacoPesagem.h"
 #include "station/TF_PesagemDIF.h"
 #include "station/TF_PesagemDIFConfiguracao.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QSettings>
+#include <QTimer>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -82,6 +92,8 @@ private slots:
     void initTestCase();
     void pesagemCompleta_data() { testing_support::engineTable(); }
     void pesagemCompleta();
+    void leitorEPortaDaBalanca_data() { testing_support::engineTable(); }
+    void leitorEPortaDaBalanca();
 
 private:
     QTemporaryDir m_tmp;
@@ -192,6 +204,63 @@ void TestTelaBalanca::pesagemCompleta()
     QVERIFY(tela->edtEtiqueta->text().isEmpty());
     QCOMPARE(registrados.size(), 2);
     delete tela;
+}
+
+// The manual-entry switch closes and reopens the scanner; the scale's port
+// setup (serial terminal) stores what the operator chose in "PORT.INI"; the
+// configuration form closes by either button.
+void TestTelaBalanca::leitorEPortaDaBalanca()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"), QDate::currentDate());
+    PseudoTerminal scanner;
+    QVERIFY(scanner.isValid());
+    SessaoModulo sessao(t);
+    executa("UPDATE VELKO_PCP.PARAMETRO_BALANCA_ITEM SET COMUNICACAO = 'S' WHERE ID_PARAMETRO_BALANCA_ITEM = 1");
+    executa("UPDATE VELKO_PCP.PARAMETRO_BALANCA SET PORTA = '/dev/ttyVELKO_BALANCA', TIPO_LEITOR = 'S', PORTA_LEITOR = :P, "
+            "BITS_SEGUNDOS_LEITOR = 9600, BITS_DADOS_LEITOR = 8, BITS_PARADA_LEITOR = 1 WHERE ID_PARAMETRO_BALANCA = 1",
+            {scanner.devicePath()});
+    ServicosGravados servicos;
+    auto tela = std::make_unique<TF_PesagemDIF>(nullptr, &servicos);
+    tela->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tela.get()));
+    QVERIFY(tela->leitorCracha().aberto());
+
+    tela->ckbLeituraManual->click();
+    QVERIFY(!tela->edtEtiqueta->isReadOnly());
+    QVERIFY(!tela->leitorCracha().aberto());
+    QCOMPARE(QApplication::focusWidget(), tela->edtEtiqueta);
+    QTest::keyClicks(tela->edtEtiqueta, QStringLiteral("1024"));
+    tela->ckbLeituraManual->click();
+    QVERIFY(tela->edtEtiqueta->isReadOnly());
+    QVERIFY(tela->leitorCracha().aberto());
+    QVERIFY2(sessao.mensagens.isEmpty(), qPrintable(sessao.mensagens.join(u'\n')));
+
+    // The operator picks 4800 baud and even parity and confirms.
+    QTimer::singleShot(0, [] {
+        auto *d = qobject_cast<DialogoPortaSerial *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        d->cmbVelocidade->setCurrentText(QStringLiteral("4800"));
+        d->cmbParidade->setCurrentIndex(d->cmbParidade->findData(int(QSerialPort::EvenParity)));
+        d->botoes->button(QDialogButtonBox::Ok)->click();
+    });
+    tela->SpeedButton3Click();
+    QSettings ini(QDir(peripherals::RetornaPastaTemporaria()).filePath(QStringLiteral("PORT.INI")), QSettings::IniFormat);
+    QCOMPARE(ini.value(QStringLiteral("ComPortBalanca/BaudRate")).toInt(), 4800);
+    QCOMPARE(tela->leitorBalanca().portaSerial()->parity(), QSerialPort::EvenParity);
+
+    TF_PesagemDIFConfiguracao *c = tela->configuracao();
+    c->show();
+    QVERIFY(c->rbAutomaticaSim->isChecked());
+    QVERIFY(c->rbSaida->isChecked());
+    QTest::mouseClick(c->SpeedButton1, Qt::LeftButton);
+    QVERIFY(!c->isVisible());
+    c->show();
+    QTest::mouseClick(c->B_Sair, Qt::LeftButton);
+    QVERIFY(!c->isVisible());
+    tela->close();
+    QVERIFY(!tela->leitorCracha().aberto());
 }
 
 QTEST_MAIN(TestTelaBalanca)
