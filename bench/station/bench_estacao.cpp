@@ -1,6 +1,9 @@
 // One registration of a half against the floor of the same writes as plain
 // prepared statements in one transaction, per engine, in the same run.
 // The pause that lets the operator take the half off the scale is left out.
+// A registration ends by reading the station's list again, which the
+// operator must see: "ratio" compares it with the writes alone,
+// "ratio_with_list" with the writes plus that same read (timed apart).
 // PostgreSQL runs when VELKO_TEST_PG names a server.
 #include "EstacaoGravada.h"
 #include "TestSuiteDb.h"
@@ -102,6 +105,7 @@ void BM_RegistroVersusPiso(benchmark::State &state)
     state.counters["floor_ms"] = piso / i * 1000;
     state.counters["list_refresh_ms"] = lista / i * 1000;
     state.counters["ratio"] = piso > 0 ? registro / piso : 0;
+    state.counters["ratio_with_list"] = piso + lista > 0 ? registro / (piso + lista) : 0;
 }
 
 void engines(benchmark::internal::Benchmark *b)

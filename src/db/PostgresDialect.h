@@ -19,11 +19,9 @@ public:
     QString enableRole(const QString &role, const QString &password) const override;
     QString lockRowsClause() const override { return QStringLiteral(" FOR UPDATE"); }
     QVariant fromDriver(const QVariant &v, FieldType declared) const override;
-    // Only timestamps are touched, and they come from timestamp columns or expressions.
-    bool convertsFromDriver(FieldType declared) const override
-    {
-        return declared == FieldType::Unknown || declared == FieldType::DateTime;
-    }
+    // The engine session reads timestamps as local wall-clock values already
+    // (what fromDriver makes of them), so no value needs it.
+    bool convertsFromDriver(FieldType) const override { return false; }
     void initSession(QSqlDatabase &session) const override;
 
 protected:

@@ -2,11 +2,11 @@
 
 #include "Database.h"
 #include "DatabaseError.h"
+#include "DisplayNames.h"
 #include "EngineSession.h"
 #include "NameMatch.h"
 #include "SqlParameters.h"
 
-#include <QRegularExpression>
 #include <cmath>
 
 namespace db {
@@ -200,7 +200,7 @@ void Query::ensureParsed()
     m_parsedText = source;
     m_parsedValid = true;
     m_params.reset(parsed.names);
-    m_displayNames.clear();
+    m_displayNames.reset();
     m_executable = StatementText();
     m_writes.clear();
 }
@@ -298,36 +298,10 @@ void Query::open()
 
 QString Query::displayNameFor(const QString &engineName)
 {
-    // The spelling depends on the text only: found once per statement text.
-    auto cached = m_displayNames.constFind(engineName);
-    if (cached != m_displayNames.constEnd())
-        return cached.value();
-    QString shown = spellingInText(engineName);
-    m_displayNames.insert(engineName, shown);
-    return shown;
-}
-
-QString Query::spellingInText(const QString &engineName) const
-{
-    // Engines may fold unquoted names to one case; show the name as written:
-    // an alias after AS first, then the same spelling, then the last one seen.
-    const QString source = text();
-    const QString word = QRegularExpression::escape(engineName);
-    const QRegularExpression asAlias(QStringLiteral("\\bAS\\s+(%1)(?![A-Za-z0-9_$#])").arg(word),
-                                     QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = asAlias.match(source);
-    if (m.hasMatch())
-        return m.captured(1);
-    const QRegularExpression any(QStringLiteral("(?<![A-Za-z0-9_$#])(%1)(?![A-Za-z0-9_$#])").arg(word),
-                                 QRegularExpression::CaseInsensitiveOption);
-    QString last;
-    for (QRegularExpressionMatchIterator it = any.globalMatch(source); it.hasNext();) {
-        const QString spelled = it.next().captured(1);
-        if (spelled == engineName)
-            return engineName;
-        last = spelled;
-    }
-    return last.isEmpty() ? engineName : last;
+    // The spelling depends on the text only: found once per text and column.
+    if (!m_displayNames)
+        m_displayNames = DisplayNames::of(m_parsedText);
+    return m_displayNames->spelling(engineName);
 }
 
 void Query::close()

@@ -15,6 +15,7 @@ namespace db {
 
 class Database;
 class Query;
+class DisplayNames;
 struct StatementResult;
 struct ResultColumn;
 enum class Engine;
@@ -199,7 +200,6 @@ private:
     void inOwnTransaction(F &&write);
     void scrolled();
     QString displayNameFor(const QString &engineName);
-    QString spellingInText(const QString &engineName) const;
     std::vector<QVariant> &currentValues();
     const std::vector<QVariant> &valuesBeforeEdit() const;
 
@@ -209,7 +209,7 @@ private:
     QString m_parsedText;
     StatementText m_executable;  // the text as the engine receives it
     Engine m_executableEngine{};
-    QHash<QString, QString> m_displayNames;
+    std::shared_ptr<DisplayNames> m_displayNames;  // of the parsed text
     ParamList m_params;
     std::vector<const Param *> m_values;
     std::vector<WriteStatement> m_writes;

@@ -325,6 +325,9 @@ void fillPostgres(const db::ConnectionSettings &settings, const CreateOptions &o
         db.rollback();
         throw;
     }
+    // Statistics of what was just loaded: without them the planner takes
+    // every table for nearly empty and joins the station's lists row by row.
+    c.exec(QStringLiteral("ANALYZE"));
 }
 
 void createPostgres(const Target &target, const CreateOptions &options)
