@@ -8,6 +8,8 @@
 #include "db/EngineSession.h"
 #include "db/Query.h"
 #include "db/SqliteDialect.h"
+#include "BenchEngines.h"
+#include "BenchMain.h"
 
 #include <QCoreApplication>
 #include <QSqlDriver>
@@ -262,14 +264,6 @@ void BM_CachedUpdate(benchmark::State &state)
     g_db.reset();
 }
 
-void engines(benchmark::internal::Benchmark *b)
-{
-    b->ArgName("engine");
-    b->Arg(int(db::Engine::SQLite));
-    if (testing_support::engineAvailable(db::Engine::PostgreSQL))
-        b->Arg(int(db::Engine::PostgreSQL));
-}
-
 // The engine session alone (no dataset): what binding and the statement
 // cache cost apart from the rows a dataset keeps.
 void BM_EngineOnly(benchmark::State &state)
@@ -294,18 +288,14 @@ void BM_EngineOnly(benchmark::State &state)
     }
     g_db.reset();
 }
-BENCHMARK(BM_EngineOnly)->Apply(engines);
-BENCHMARK(BM_OpenByKey)->Apply(engines);
-BENCHMARK(BM_Insert)->Apply(engines);
-BENCHMARK(BM_CachedUpdate)->Apply(engines);
+BENCHMARK(BM_EngineOnly)->Apply(bench_support::engines);
+BENCHMARK(BM_OpenByKey)->Apply(bench_support::engines);
+BENCHMARK(BM_Insert)->Apply(bench_support::engines);
+BENCHMARK(BM_CachedUpdate)->Apply(bench_support::engines);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::run<QCoreApplication>(argc, argv);
 }

@@ -11,6 +11,8 @@
 #include "db/Query.h"
 #include "station/FluxoPesagemDIF.h"
 #include "suite/TerminalName.h"
+#include "BenchEngines.h"
+#include "BenchMain.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -108,23 +110,11 @@ void BM_RegistroVersusPiso(benchmark::State &state)
     state.counters["ratio_with_list"] = piso + lista > 0 ? registro / (piso + lista) : 0;
 }
 
-void engines(benchmark::internal::Benchmark *b)
-{
-    b->ArgName("engine");
-    b->Arg(int(db::Engine::SQLite));
-    if (testing_support::engineAvailable(db::Engine::PostgreSQL))
-        b->Arg(int(db::Engine::PostgreSQL));
-}
-
-BENCHMARK(BM_RegistroVersusPiso)->Apply(engines)->UseManualTime()->Iterations(kCarcacas)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegistroVersusPiso)->Apply(bench_support::engines)->UseManualTime()->Iterations(kCarcacas)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::run<QCoreApplication>(argc, argv);
 }

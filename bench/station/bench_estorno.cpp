@@ -8,6 +8,8 @@
 #include "db/Query.h"
 #include "station/FluxoPesagemDIF.h"
 #include "suite/TerminalName.h"
+#include "BenchEngines.h"
+#include "BenchMain.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -95,23 +97,11 @@ void BM_EstornoVersusPiso(benchmark::State &state)
     state.counters["ratio_without_list"] = piso > 0 ? (estorno - lista) / piso : 0;
 }
 
-void engines(benchmark::internal::Benchmark *b)
-{
-    b->ArgName("engine");
-    b->Arg(int(db::Engine::SQLite));
-    if (testing_support::engineAvailable(db::Engine::PostgreSQL))
-        b->Arg(int(db::Engine::PostgreSQL));
-}
-
-BENCHMARK(BM_EstornoVersusPiso)->Apply(engines)->UseManualTime()->Iterations(kCarcacas)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EstornoVersusPiso)->Apply(bench_support::engines)->UseManualTime()->Iterations(kCarcacas)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::run<QCoreApplication>(argc, argv);
 }

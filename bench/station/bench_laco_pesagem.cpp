@@ -14,6 +14,7 @@
 #include "station/FluxoPesagemDIF.h"
 #include "station/LacoPesagem.h"
 #include "station/TF_PesagemDIF.h"
+#include "BenchMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -180,9 +181,5 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir tmp;
     qputenv("TMPDIR", tmp.path().toLocal8Bit());   // "PORT.INI"
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::run<QApplication>(argc, argv);
 }

@@ -6,6 +6,8 @@
 #include "shell/Mensagens.h"
 #include "station/TF_PesagemDIF.h"
 #include "suite/SuiteDatabase.h"
+#include "BenchEngines.h"
+#include "BenchMain.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -38,15 +40,7 @@ void BM_AbreTela(benchmark::State &state)
         state.SkipWithError("the screen showed a message");
 }
 
-void engines(benchmark::internal::Benchmark *b)
-{
-    b->ArgName("engine");
-    b->Arg(int(db::Engine::SQLite));
-    if (testing_support::engineAvailable(db::Engine::PostgreSQL))
-        b->Arg(int(db::Engine::PostgreSQL));
-}
-
-BENCHMARK(BM_AbreTela)->Apply(engines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AbreTela)->Apply(bench_support::engines)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -54,9 +48,5 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::run<QApplication>(argc, argv);
 }

@@ -5,6 +5,7 @@
 
 #include "db/Database.h"
 #include "db/Query.h"
+#include "BenchMain.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -56,9 +57,5 @@ BENCHMARK(BM_JsonStringAccented);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::run<QCoreApplication>(argc, argv);
 }
