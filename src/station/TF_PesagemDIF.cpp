@@ -86,8 +86,9 @@ TF_PesagemDIF::~TF_PesagemDIF() = default;
 
 void TF_PesagemDIF::montaTela()
 {
-    // Toolbar: start/stop panel first, then the frame's buttons by their tags.
-    pnlIniciar = new QFrame(ToolBar1);
+    // Toolbar: the start/stop panel keeps its place at the left edge; the
+    // toolbar's buttons are packed by their tags to its right.
+    pnlIniciar = new QFrame(Panel_ToolBar);
     pnlIniciar->setObjectName(QStringLiteral("pnlIniciar"));
     pnlIniciar->setStyleSheet(QStringLiteral("#pnlIniciar { background: #2e8b57; }"));
     auto *li = new QHBoxLayout(pnlIniciar);
@@ -96,8 +97,10 @@ void TF_PesagemDIF::montaTela()
     btnIniciarPesagem->setObjectName(QStringLiteral("btnIniciarPesagem"));
     btnIniciarPesagem->setFocusPolicy(Qt::NoFocus);
     li->addWidget(btnIniciarPesagem);
-    pnlIniciar->setGeometry(0, 0, 140, 30);
-    pnlIniciar->setProperty("tag", 0);
+    pnlIniciar->setGeometry(0, 0, 140, Panel_ToolBar->height());
+    if (auto *faixa = Panel_ToolBar->layout())
+        faixa->setContentsMargins(pnlIniciar->width(), 0, 0, 0);
+    pnlIniciar->raise();
     btnEstornar = new QToolButton(ToolBar1);
     btnEstornar->setObjectName(QStringLiteral("btnEstornar"));
     SpeedButton3 = new QToolButton(ToolBar1);
