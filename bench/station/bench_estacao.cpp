@@ -5,7 +5,7 @@
 // operator must see: "ratio" compares it with the writes alone,
 // "ratio_with_list" with the writes plus that same read (timed apart).
 // PostgreSQL runs when VELKO_TEST_PG names a server.
-#include "EstacaoGravada.h"
+#include "EstacaoAberta.h"
 #include "TestSuiteDb.h"
 #include "db/Database.h"
 #include "db/Query.h"
@@ -72,14 +72,10 @@ void pisoDeEscritas(int idRegistro, const QString &terminal)
 
 void BM_RegistroVersusPiso(benchmark::State &state)
 {
-    testing_support::TestSuiteDb t(static_cast<db::Engine>(state.range(0)), true, QStringLiteral("Data_Base"), kDia);
-    DialogosGravados dialogos;
-    ServicosGravados servicos;
-    FluxoPesagemDIF fluxo(dialogos, servicos);
-    fluxo.setPausaConfirmacaoMs(0);
-    const QString terminal = suite::nomeTerminalLocal();
-    fluxo.cria(1, QDateTime(kDia, QTime(8, 0)));
-    fluxo.mostra(terminal, true);
+    EstacaoAberta estacao(static_cast<db::Engine>(state.range(0)), kDia);
+    FluxoPesagemDIF &fluxo = estacao.fluxo;
+    const DialogosGravados &dialogos = estacao.dialogos;
+    const QString &terminal = estacao.terminal;
     double registro = 0, piso = 0, lista = 0;
     int i = 0;
     for (auto _ : state) {

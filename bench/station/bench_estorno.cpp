@@ -2,7 +2,7 @@
 // floor of the same removals as plain statements in one transaction, per
 // engine, in the same run. The station list's refresh that ends a reversal is
 // measured apart. PostgreSQL runs when VELKO_TEST_PG names a server.
-#include "EstacaoGravada.h"
+#include "EstacaoAberta.h"
 #include "TestSuiteDb.h"
 #include "db/Database.h"
 #include "db/Query.h"
@@ -53,14 +53,10 @@ void pisoDoEstorno(qlonglong idRegistro)
 
 void BM_EstornoVersusPiso(benchmark::State &state)
 {
-    testing_support::TestSuiteDb t(static_cast<db::Engine>(state.range(0)), true, QStringLiteral("Data_Base"), kDia);
-    DialogosGravados dialogos;
-    ServicosGravados servicos;
-    FluxoPesagemDIF fluxo(dialogos, servicos);
-    fluxo.setPausaConfirmacaoMs(0);
-    const QString terminal = suite::nomeTerminalLocal();
-    fluxo.cria(1, QDateTime(kDia, QTime(8, 0)));
-    fluxo.mostra(terminal, true);
+    EstacaoAberta estacao(static_cast<db::Engine>(state.range(0)), kDia);
+    FluxoPesagemDIF &fluxo = estacao.fluxo;
+    const DialogosGravados &dialogos = estacao.dialogos;
+    const QString &terminal = estacao.terminal;
     auto registra = [&](int id) {
         fluxo.setEtiqueta(QStringLiteral("%1xxxxxxxxA").arg(1000 + id));
         if (!fluxo.identifica())

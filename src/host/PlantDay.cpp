@@ -276,17 +276,12 @@ bool PlantDay::run(Summary &summary)
     }
 
     // Label jobs and reports still on their way.
-    int antes = -1;
-    espera(
-        [&] {
-            const int agora = m_plant.labelsPrinted();
-            const bool parado = agora == antes;
-            antes = agora;
-            if (!parado)
-                pausa(1500);
-            return parado;
-        },
-        20000);
+    // Done once the printer has had nothing new for a moment (bounded).
+    const QDeadlineTimer limite(20000);
+    for (int antes = -1; m_plant.labelsPrinted() != antes && !limite.hasExpired();) {
+        antes = m_plant.labelsPrinted();
+        pausa(1500);
+    }
     iniciar->click();
     pausa(300);
     dialogos.stop();
