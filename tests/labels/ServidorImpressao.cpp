@@ -15,9 +15,12 @@ ImpressoraSocket::ImpressoraSocket()
     connect(&m_servidor, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *s = m_servidor.nextPendingConnection()) {
             auto dados = std::make_shared<QByteArray>();
+            m_abertos.append(dados);
             connect(s, &QTcpSocket::readyRead, s, [s, dados] { dados->append(s->readAll()); });
             connect(s, &QTcpSocket::disconnected, this, [this, s, dados] {
-                dados->append(s->readAll());
+                if (s->isOpen())
+                    dados->append(s->readAll());
+                m_abertos.removeOne(dados);
                 m_trabalhos.append(*dados);
                 s->deleteLater();
             });
@@ -36,6 +39,24 @@ bool ImpressoraSocket::esperaTrabalhos(int n, int timeoutMs)
     while (m_trabalhos.size() < n && !prazo.hasExpired())
         QTest::qWait(20);
     return m_trabalhos.size() >= n;
+}
+
+int ImpressoraSocket::etiquetas(const QByteArray &fim) const
+{
+    int n = 0;
+    for (const QByteArray &t : m_trabalhos)
+        n += int(t.count(fim));
+    for (const auto &t : m_abertos)
+        n += int(t->count(fim));
+    return n;
+}
+
+bool ImpressoraSocket::esperaEtiquetas(int n, int timeoutMs, const QByteArray &fim)
+{
+    QDeadlineTimer prazo(timeoutMs);
+    while (etiquetas(fim) < n && !prazo.hasExpired())
+        QTest::qWait(5);
+    return etiquetas(fim) >= n;
 }
 
 EscalonadorCups::EscalonadorCups()
