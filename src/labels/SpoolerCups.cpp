@@ -26,6 +26,13 @@ QString ultimoErro()
     return QString::fromUtf8(cupsLastErrorString());
 }
 
+// Why a connection's stream failed: libcups leaves its own error untouched then.
+QString erroDaConexao(http_t *http)
+{
+    const int erro = http ? httpError(http) : 0;
+    return erro ? qt_error_string(erro) : ultimoErro();
+}
+
 FalhaSpooler falhaCups(FalhaSpooler::Etapa etapa, const QString &texto)
 {
     const int codigo = int(cupsLastError());
@@ -172,7 +179,7 @@ FalhaSpooler SessaoSpooler::enviaRaw(const QString &contendoNome, const QByteArr
         // The request never ended, so the scheduler kept nothing of it: the
         // job's labels go again, with this one, on a new job.
         qCInfo(logEtiquetas).noquote() << "label job" << m_trabalho << "on queue" << QString::fromUtf8(m_fila)
-                                       << "broke off after" << m_etiquetas << "labels:" << ultimoErro();
+                                       << "broke off after" << m_etiquetas << "labels:" << erroDaConexao(m_conexao->http);
         const QByteArray anteriores = m_enviado;
         const int etiquetas = m_etiquetas;
         cancelaTrabalho();

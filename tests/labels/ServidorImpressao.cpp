@@ -99,6 +99,16 @@ bool EscalonadorCups::recusaTrabalhos(const QString &nome)
     return script({QStringLiteral("reject"), m_pasta, nome});
 }
 
+bool EscalonadorCups::aceitaTrabalhos(const QString &nome)
+{
+    return script({QStringLiteral("accept"), m_pasta, nome});
+}
+
+bool EscalonadorCups::reinicia()
+{
+    return script({QStringLiteral("restart"), m_pasta});
+}
+
 bool EscalonadorCups::script(const QStringList &args, QString *saida)
 {
     QProcess p;

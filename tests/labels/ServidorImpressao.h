@@ -45,6 +45,10 @@ public:
     bool filaPadrao(const QString &nome);
     // The queue refuses every new job from now on.
     bool recusaTrabalhos(const QString &nome);
+    bool aceitaTrabalhos(const QString &nome);
+    // Stops the scheduler and starts it again, on the same port and queues:
+    // every connection to it breaks.
+    bool reinicia();
 
 private:
     bool script(const QStringList &args, QString *saida = nullptr);
