@@ -3,13 +3,14 @@
 # free loopback port; the machine's own print system is left alone.
 #   start DIR            starts it (if not running) and prints HOST:PORT
 #   queue DIR NAME URI   adds a raw queue (no driver) for the device URI
+#   remove DIR NAME      deletes the queue NAME
 #   default DIR NAME     makes NAME the default destination
 #   reject DIR NAME      makes NAME refuse new jobs
 #   accept DIR NAME      makes NAME take new jobs again
 #   restart DIR          stops it and starts it again on the same port and queues
 #   stop DIR             stops it and removes DIR
 set -euo pipefail
-cmd=${1:?usage: cups-server.sh start|queue|default|reject|accept|restart|stop DIR ...}
+cmd=${1:?usage: cups-server.sh start|queue|remove|default|reject|accept|restart|stop DIR ...}
 dir=${2:?folder}
 
 server() { cat "$dir/server"; }
@@ -101,6 +102,9 @@ queue)
   name=${3:?queue name}
   uri=${4:?device uri}
   lpadmin -h "$(server)" -p "$name" -v "$uri" -E
+  ;;
+remove)
+  lpadmin -h "$(server)" -x "${3:?queue name}"
   ;;
 default)
   lpadmin -h "$(server)" -d "${3:?queue name}"

@@ -165,7 +165,7 @@ QByteArray SessaoSpooler::filaPara(const QString &contendoNome, FalhaSpooler &fa
 FalhaSpooler SessaoSpooler::enviaRaw(const QString &contendoNome, const QByteArray &dados)
 {
     FalhaSpooler falha;
-    QByteArray fila = filaPara(contendoNome, falha);
+    const QByteArray fila = filaPara(contendoNome, falha);
     if (!falha.ok())
         return falha;
     if (m_trabalho && (m_fila != fila || m_etiquetas >= kMaxEtiquetas))
@@ -194,15 +194,17 @@ FalhaSpooler SessaoSpooler::enviaRaw(const QString &contendoNome, const QByteArr
         return falha;
     }
     falha = abreTrabalho(fila, dados);
-    if (falha.codigo == int(IPP_STATUS_ERROR_NOT_FOUND)) {
-        // The queue went away since the queues were looked up: look again.
+    if (!falha.ok()) {
+        // The queue may have gone since the queues were looked up: look
+        // again, and try once more when the name now finds another queue.
         m_filas.clear();
         m_destinos.reset();
-        falha = {};
-        fila = filaPara(contendoNome, falha);
-        if (!falha.ok())
-            return falha;
-        falha = abreTrabalho(fila, dados);
+        FalhaSpooler busca;
+        const QByteArray outra = filaPara(contendoNome, busca);
+        if (!busca.ok())
+            return busca;
+        if (outra != fila)
+            falha = abreTrabalho(outra, dados);
     }
     if (falha.ok())
         m_etiquetas = 1;

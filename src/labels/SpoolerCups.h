@@ -57,7 +57,8 @@ public:
 
     // Appends one raw label to the open job of the first queue whose
     // upper-cased name contains contendoNome upper-cased (else the default
-    // queue), opening one when needed. A stream that breaks before its end
+    // queue), opening one when needed; the queues are looked up once, and
+    // again when a job cannot be opened. A stream that breaks before its end
     // never reached a queue: its labels are sent again once, on a new job.
     FalhaSpooler enviaRaw(const QString &contendoNome, const QByteArray &dados);
     // Finishes the open job; a job the scheduler does not complete is logged

@@ -89,6 +89,11 @@ bool EscalonadorCups::adicionaFila(const QString &nome, const QString &uri)
     return script({QStringLiteral("queue"), m_pasta, nome, uri});
 }
 
+bool EscalonadorCups::removeFila(const QString &nome)
+{
+    return script({QStringLiteral("remove"), m_pasta, nome});
+}
+
 bool EscalonadorCups::filaPadrao(const QString &nome)
 {
     return script({QStringLiteral("default"), m_pasta, nome});

@@ -42,6 +42,7 @@ public:
     const QString &erro() const { return m_erro; }
     const QString &servidor() const { return m_servidor; }
     bool adicionaFila(const QString &nome, const QString &uri);
+    bool removeFila(const QString &nome);
     bool filaPadrao(const QString &nome);
     // The queue refuses every new job from now on.
     bool recusaTrabalhos(const QString &nome);

@@ -53,6 +53,8 @@ private slots:
     void trabalhoCanceladoNoMeio();
     void filaQueRecusa_data() { testing_support::engineTable(); }
     void filaQueRecusa();
+    void filaTrocadaNoMeio_data() { testing_support::engineTable(); }
+    void filaTrocadaNoMeio();
     void escalonadorReiniciaNoMeio_data() { testing_support::engineTable(); }
     void escalonadorReiniciaNoMeio();
 
@@ -229,6 +231,29 @@ void TestGeradorSpooler::filaQueRecusa()
     QCOMPARE(m_tela.eventos.constLast(), QStringLiteral("status: Etiquetas Impressas: 3 de 3"));
     QTest::qWait(300);
     QCOMPARE(m_zebra.etiquetas(), antes);
+}
+
+void TestGeradorSpooler::filaTrocadaNoMeio()
+{
+    VELKO_FETCH_ENGINE();
+    // The queue the job found is replaced after the first label (each label
+    // goes out before the confirmation flash): the next labels look the
+    // queues up again and find the new one.
+    bool trocou = false;
+    m_tela.aoGravar = [&](const QString &evento) {
+        if (evento == QLatin1String("painel mostra") && !trocou)
+            trocou = m_cups->removeFila(QLatin1String(kFila)) &&
+                     m_cups->adicionaFila(QStringLiteral("Nova_Generic"), m_zebra.uri());
+    };
+    const int antes = int(m_zebra.trabalhos().size());
+    TEtiqueta e = tarefa(3);
+    e.pnlConfirmaPesagem = &m_painel;
+    executa(e);
+    QVERIFY(trocou);
+    QVERIFY(m_zebra.esperaTrabalhos(antes + 3));
+    QCOMPARE(m_zebra.trabalhos().mid(antes), (QList<QByteArray>{etiquetas(1, 1), etiquetas(2, 2), etiquetas(3, 3)}));
+    QVERIFY(m_cups->removeFila(QStringLiteral("Nova_Generic")));
+    QVERIFY(m_cups->adicionaFila(QLatin1String(kFila), m_zebra.uri()));
 }
 
 void TestGeradorSpooler::escalonadorReiniciaNoMeio()
