@@ -247,6 +247,28 @@ void SessaoSpooler::fechaTrabalho()
 {
     if (!m_trabalho)
         return;
+    // The end of the stream first: a request that never ended was dropped
+    // whole by the scheduler, so its labels can go again without any twice.
+    if (httpWrite2(m_conexao->http, "", 0) < 0) {
+        qCInfo(logEtiquetas).noquote() << "label job" << m_trabalho << "on queue" << QString::fromUtf8(m_fila)
+                                       << "broke off at its end after" << m_etiquetas << "labels:" << erroDaConexao(m_conexao->http);
+        const QByteArray fila = m_fila, anteriores = m_enviado;
+        const int etiquetas = m_etiquetas;
+        cancelaTrabalho();
+        const FalhaSpooler falha = abreTrabalho(fila, anteriores);
+        if (!falha.ok()) {
+            qCWarning(logEtiquetas).noquote() << etiquetas << "labels sent to queue" << QString::fromUtf8(fila)
+                                              << "lost:" << falha.texto;
+            return;
+        }
+        m_etiquetas = etiquetas;
+        if (httpWrite2(m_conexao->http, "", 0) < 0) {
+            qCWarning(logEtiquetas).noquote() << "label job" << m_trabalho << "on queue" << QString::fromUtf8(fila)
+                                              << "broke off," << etiquetas << "labels lost:" << erroDaConexao(m_conexao->http);
+            cancelaTrabalho();
+            return;
+        }
+    }
     const int idJob = m_trabalho;
     const int etiquetas = m_etiquetas;
     m_trabalho = 0;

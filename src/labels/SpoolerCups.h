@@ -61,7 +61,8 @@ public:
     // again when a job cannot be opened. A stream that breaks before its end
     // never reached a queue: its labels are sent again once, on a new job.
     FalhaSpooler enviaRaw(const QString &contendoNome, const QByteArray &dados);
-    // Finishes the open job; a job the scheduler does not complete is logged
+    // Finishes the open job (a stream that broke before its end goes again
+    // once, as in enviaRaw); a job the scheduler does not complete is logged
     // with how many labels it lost.
     void fechaTrabalho();
 

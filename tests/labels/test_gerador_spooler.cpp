@@ -55,8 +55,8 @@ private slots:
     void filaQueRecusa();
     void filaTrocadaNoMeio_data() { testing_support::engineTable(); }
     void filaTrocadaNoMeio();
-    void escalonadorReiniciaNoMeio_data() { testing_support::engineTable(); }
-    void escalonadorReiniciaNoMeio();
+    void escalonadorReinicia_data();
+    void escalonadorReinicia();
 
 private:
     TEtiqueta tarefa(int quantidade);
@@ -256,17 +256,29 @@ void TestGeradorSpooler::filaTrocadaNoMeio()
     QVERIFY(m_cups->adicionaFila(QLatin1String(kFila), m_zebra.uri()));
 }
 
-void TestGeradorSpooler::escalonadorReiniciaNoMeio()
+void TestGeradorSpooler::escalonadorReinicia_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<int>("depoisDe");
+    for (db::Engine e : testing_support::engines()) {
+        const QByteArray nome = testing_support::engineName(e).toUtf8();
+        QTest::addRow("%s mid-job", nome.constData()) << int(e) << 5;
+        QTest::addRow("%s after the last label", nome.constData()) << int(e) << 40;
+    }
+}
+
+void TestGeradorSpooler::escalonadorReinicia()
 {
     VELKO_FETCH_ENGINE();
+    QFETCH(int, depoisDe);
     // Labels of 2 KB, so the stream goes out in pieces while the job runs.
     const QByteArray recheio(2000, 'x');
     m_suite->insereLayout(40, kSqlNumerada, QStringLiteral("^XA^FX%1^FS^FD<<CRACHA>> nº <<N>>^FS^XZ").arg(QLatin1String(recheio)));
-    // The scheduler restarts after the fifth label: the stream it was taking
-    // breaks, and the labels go again on a new job, none lost and none twice.
+    // The scheduler restarts: the stream it was taking breaks, and the labels
+    // go again on a new job, none lost and none twice.
     bool reiniciou = false;
     m_tela.aoGravar = [&](const QString &evento) {
-        if (evento == QLatin1String("status: Etiquetas Impressas: 5 de 40"))
+        if (evento == QStringLiteral("status: Etiquetas Impressas: %1 de 40").arg(depoisDe))
             reiniciou = m_cups->reinicia();
     };
     const int antes = int(m_zebra.trabalhos().size());
