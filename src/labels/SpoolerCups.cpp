@@ -176,22 +176,7 @@ FalhaSpooler SessaoSpooler::enviaRaw(const QString &contendoNome, const QByteArr
             ++m_etiquetas;
             return {};
         }
-        // The request never ended, so the scheduler kept nothing of it: the
-        // job's labels go again, with this one, on a new job.
-        qCInfo(logEtiquetas).noquote() << "label job" << m_trabalho << "on queue" << QString::fromUtf8(m_fila)
-                                       << "broke off after" << m_etiquetas << "labels:" << erroDaConexao(m_conexao->http);
-        const QByteArray anteriores = m_enviado;
-        const int etiquetas = m_etiquetas;
-        cancelaTrabalho();
-        falha = abreTrabalho(fila, anteriores + dados);
-        if (falha.ok()) {
-            m_etiquetas = etiquetas + 1;
-            return falha;
-        }
-        if (etiquetas > 0)
-            qCWarning(logEtiquetas).noquote() << etiquetas << "labels sent before to queue" << QString::fromUtf8(fila)
-                                              << "lost:" << falha.texto;
-        return falha;
+        return reabreTrabalho(dados);
     }
     falha = abreTrabalho(fila, dados);
     if (!falha.ok()) {
@@ -233,6 +218,24 @@ FalhaSpooler SessaoSpooler::abreTrabalho(const QByteArray &fila, const QByteArra
     return f;
 }
 
+FalhaSpooler SessaoSpooler::reabreTrabalho(const QByteArray &etiqueta)
+{
+    // A request that never ended was dropped whole by the scheduler: the
+    // job's labels can go again, none twice.
+    qCInfo(logEtiquetas).noquote() << "label job" << m_trabalho << "on queue" << QString::fromUtf8(m_fila)
+                                   << "broke off after" << m_etiquetas << "labels:" << erroDaConexao(m_conexao->http);
+    const QByteArray fila = m_fila, anteriores = m_enviado;
+    const int etiquetas = m_etiquetas;
+    cancelaTrabalho();
+    const FalhaSpooler falha = abreTrabalho(fila, anteriores + etiqueta);
+    if (falha.ok())
+        m_etiquetas = etiquetas + (etiqueta.isEmpty() ? 0 : 1);
+    else
+        qCWarning(logEtiquetas).noquote() << etiquetas << "labels sent before to queue" << QString::fromUtf8(fila)
+                                          << "lost:" << falha.texto;
+    return falha;
+}
+
 void SessaoSpooler::cancelaTrabalho()
 {
     // A broken connection is dropped with the request it carried.
@@ -247,24 +250,13 @@ void SessaoSpooler::fechaTrabalho()
 {
     if (!m_trabalho)
         return;
-    // The end of the stream first: a request that never ended was dropped
-    // whole by the scheduler, so its labels can go again without any twice.
+    // The end of the stream first, so that a stream that breaks there can go again.
     if (httpWrite2(m_conexao->http, "", 0) < 0) {
-        qCInfo(logEtiquetas).noquote() << "label job" << m_trabalho << "on queue" << QString::fromUtf8(m_fila)
-                                       << "broke off at its end after" << m_etiquetas << "labels:" << erroDaConexao(m_conexao->http);
-        const QByteArray fila = m_fila, anteriores = m_enviado;
-        const int etiquetas = m_etiquetas;
-        cancelaTrabalho();
-        const FalhaSpooler falha = abreTrabalho(fila, anteriores);
-        if (!falha.ok()) {
-            qCWarning(logEtiquetas).noquote() << etiquetas << "labels sent to queue" << QString::fromUtf8(fila)
-                                              << "lost:" << falha.texto;
+        if (!reabreTrabalho({}).ok())
             return;
-        }
-        m_etiquetas = etiquetas;
         if (httpWrite2(m_conexao->http, "", 0) < 0) {
-            qCWarning(logEtiquetas).noquote() << "label job" << m_trabalho << "on queue" << QString::fromUtf8(fila)
-                                              << "broke off," << etiquetas << "labels lost:" << erroDaConexao(m_conexao->http);
+            qCWarning(logEtiquetas).noquote() << "label job" << m_trabalho << "on queue" << QString::fromUtf8(m_fila)
+                                              << "broke off again," << m_etiquetas << "labels lost:" << erroDaConexao(m_conexao->http);
             cancelaTrabalho();
             return;
         }

@@ -71,6 +71,9 @@ private:
     struct Destinos;
     QByteArray filaPara(const QString &contendoNome, FalhaSpooler &falha);
     FalhaSpooler abreTrabalho(const QByteArray &fila, const QByteArray &inicio);
+    // The open job's stream broke: its labels and etiqueta (may be empty) go
+    // again, once, on a new job.
+    FalhaSpooler reabreTrabalho(const QByteArray &etiqueta);
     void cancelaTrabalho();
 
     SessaoSpooler *m_anterior;
