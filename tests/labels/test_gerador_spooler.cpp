@@ -53,6 +53,8 @@ private slots:
     void trabalhoCanceladoNoMeio();
     void filaQueRecusa_data() { testing_support::engineTable(); }
     void filaQueRecusa();
+    void filaCriadaNoMeio_data() { testing_support::engineTable(); }
+    void filaCriadaNoMeio();
     void filaTrocadaNoMeio_data() { testing_support::engineTable(); }
     void filaTrocadaNoMeio();
     void escalonadorReinicia_data();
@@ -231,6 +233,25 @@ void TestGeradorSpooler::filaQueRecusa()
     QCOMPARE(m_tela.eventos.constLast(), QStringLiteral("status: Etiquetas Impressas: 3 de 3"));
     QTest::qWait(300);
     QCOMPARE(m_zebra.etiquetas(), antes);
+}
+
+void TestGeradorSpooler::filaCriadaNoMeio()
+{
+    VELKO_FETCH_ENGINE();
+    // No queue at all for the first label: it is lost with its line, and the
+    // next labels look again and find the queue made meanwhile.
+    QVERIFY(m_cups->removeFila(QLatin1String(kFila)));
+    bool criou = false;
+    m_tela.aoGravar = [&](const QString &evento) {
+        if (evento == QLatin1String("status: Etiquetas Impressas: 1 de 3"))
+            criou = m_cups->adicionaFila(QLatin1String(kFila), m_zebra.uri());
+    };
+    const int antes = int(m_zebra.trabalhos().size());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^raw label job for printer Generic lost: no print queue matches")));
+    executa(tarefa(3));
+    QVERIFY(criou);
+    QVERIFY(m_zebra.esperaTrabalhos(antes + 1));
+    QCOMPARE(m_zebra.trabalhos().constLast(), etiquetas(2, 3));
 }
 
 void TestGeradorSpooler::filaTrocadaNoMeio()
