@@ -261,12 +261,13 @@ void TestGeradorSpooler::filaTrocadaNoMeio()
     // goes out before the confirmation flash): the next labels look the
     // queues up again and find the new one.
     bool trocou = false;
+    const int antes = int(m_zebra.trabalhos().size());
     m_tela.aoGravar = [&](const QString &evento) {
+        // Removing a queue cancels its jobs: the first label's must be done.
         if (evento == QLatin1String("painel mostra") && !trocou)
-            trocou = m_cups->removeFila(QLatin1String(kFila)) &&
+            trocou = m_zebra.esperaTrabalhos(antes + 1) && m_cups->removeFila(QLatin1String(kFila)) &&
                      m_cups->adicionaFila(QStringLiteral("Nova_Generic"), m_zebra.uri());
     };
-    const int antes = int(m_zebra.trabalhos().size());
     TEtiqueta e = tarefa(3);
     e.pnlConfirmaPesagem = &m_painel;
     executa(e);
