@@ -159,6 +159,8 @@ QByteArray SessaoSpooler::filaPara(const QString &contendoNome, FalhaSpooler &fa
     const QByteArray fila = escolheFila(*m_destinos, contendoNome, false, falha);
     if (falha.ok())
         m_filas.insert(contendoNome, fila);
+    else
+        m_destinos.reset();  // the next label looks again
     return fila;
 }
 

@@ -53,6 +53,8 @@ private slots:
     void trabalhoCanceladoNoMeio();
     void filaQueRecusa_data() { testing_support::engineTable(); }
     void filaQueRecusa();
+    void filaCriadaNoMeio_data() { testing_support::engineTable(); }
+    void filaCriadaNoMeio();
     void filaTrocadaNoMeio_data() { testing_support::engineTable(); }
     void filaTrocadaNoMeio();
     void escalonadorReinicia_data();
@@ -233,6 +235,25 @@ void TestGeradorSpooler::filaQueRecusa()
     QCOMPARE(m_zebra.etiquetas(), antes);
 }
 
+void TestGeradorSpooler::filaCriadaNoMeio()
+{
+    VELKO_FETCH_ENGINE();
+    // No queue at all for the first label: it is lost with its line, and the
+    // next labels look again and find the queue made meanwhile.
+    QVERIFY(m_cups->removeFila(QLatin1String(kFila)));
+    bool criou = false;
+    m_tela.aoGravar = [&](const QString &evento) {
+        if (evento == QLatin1String("status: Etiquetas Impressas: 1 de 3"))
+            criou = m_cups->adicionaFila(QLatin1String(kFila), m_zebra.uri());
+    };
+    const int antes = int(m_zebra.trabalhos().size());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^raw label job for printer Generic lost: no print queue matches")));
+    executa(tarefa(3));
+    QVERIFY(criou);
+    QVERIFY(m_zebra.esperaTrabalhos(antes + 1));
+    QCOMPARE(m_zebra.trabalhos().constLast(), etiquetas(2, 3));
+}
+
 void TestGeradorSpooler::filaTrocadaNoMeio()
 {
     VELKO_FETCH_ENGINE();
@@ -240,12 +261,13 @@ void TestGeradorSpooler::filaTrocadaNoMeio()
     // goes out before the confirmation flash): the next labels look the
     // queues up again and find the new one.
     bool trocou = false;
+    const int antes = int(m_zebra.trabalhos().size());
     m_tela.aoGravar = [&](const QString &evento) {
+        // Removing a queue cancels its jobs: the first label's must be done.
         if (evento == QLatin1String("painel mostra") && !trocou)
-            trocou = m_cups->removeFila(QLatin1String(kFila)) &&
+            trocou = m_zebra.esperaTrabalhos(antes + 1) && m_cups->removeFila(QLatin1String(kFila)) &&
                      m_cups->adicionaFila(QStringLiteral("Nova_Generic"), m_zebra.uri());
     };
-    const int antes = int(m_zebra.trabalhos().size());
     TEtiqueta e = tarefa(3);
     e.pnlConfirmaPesagem = &m_painel;
     executa(e);
