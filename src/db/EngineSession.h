@@ -1,8 +1,7 @@
 #pragma once
 
-#include "FieldType.h"
-#include "NameMatch.h"
 #include "Param.h"
+#include "StatementResult.h"
 #include "StatementText.h"
 
 #include <QSqlDatabase>
@@ -16,28 +15,6 @@
 namespace db {
 
 class Dialect;
-
-// A result column as the engine describes it.
-struct ResultColumn {
-    ResultColumn() = default;
-    ResultColumn(QString n, FieldType d) : name(std::move(n)), key(nameKey(name)), declared(d) {}
-    QString name;
-    QByteArray key;  // the name's lookup key (see nameKey)
-    FieldType declared = FieldType::Unknown;  // Unknown for an expression
-    // No other column has this name (without regard to case): a field
-    // spelled alike is then the one looked for.
-    bool uniqueName = false;
-
-    // Sets uniqueName on columns whose names all have keys.
-    static void markUniqueNames(std::vector<ResultColumn> &columns);
-};
-
-// What one execution returned.
-struct StatementResult {
-    std::shared_ptr<const std::vector<ResultColumn>> columns;  // shared by every run of a statement
-    std::vector<std::vector<QVariant>> rows;
-    qint64 affected = 0;
-};
 
 // The engine's own client library on one Qt session (the native handle of its
 // driver), so values travel apart from the statement text and a statement is
@@ -53,7 +30,7 @@ public:
     // for the next run of the same text; without it the text runs once as it
     // is (a statement without parameters, such as DDL or a block).
     // Failures throw DatabaseError naming the statement, never a value.
-    virtual void run(const StatementText &text, const std::vector<const Param *> &values, bool keep,
+    virtual void run(const StatementText &text, const std::vector<BindValue> &values, bool keep,
                      StatementResult &out) = 0;
     // Runs a statement without parameters or rows (transaction control).
     virtual void exec(const QString &text) = 0;

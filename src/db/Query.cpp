@@ -227,12 +227,12 @@ void Query::run(bool keep, StatementResult &out)
 {
     // One value per distinct name, in the order of the engine's marker numbers.
     const int count = m_params.count();
-    m_values.resize(size_t(count));
+    m_values.clear();
     for (int i = 0; i < count; ++i) {
         const Param &p = m_params.at(i);
         if (!p.isBound())
             throw DatabaseError(QStringLiteral("Parameter '%1' has no value").arg(p.name()));
-        m_values[size_t(i)] = &p;
+        m_values.emplace_back(p);
     }
     Database &db = database();
     const Dialect &dialect = db.dialect();
@@ -329,9 +329,9 @@ int Query::execSql()
     // A statement with parameters is kept prepared for its next run; one
     // without (DDL, a block) runs once as it is.
     ensureParsed();
-    StatementResult result;
-    run(m_params.count() > 0, result);
-    return int(result.affected);
+    run(m_params.count() > 0, m_written);
+    m_written.rows.clear();  // what a statement run for its effect returned is not kept
+    return int(m_written.affected);
 }
 
 int Query::recordCount() const { return int(m_rows.size()); }
@@ -666,7 +666,7 @@ Query::WriteStatement &Query::writeStatement(const QStringList &statement)
         }
         if (i < 0)
             throw DatabaseError(QStringLiteral("Parameter '%1' has no value: no column of that name").arg(param));
-        w.params.emplace_back(param);
+        w.names.push_back(param);
         w.columns.push_back({i, old});
     }
     std::erase_if(m_writes, [&](const WriteStatement &old) { return old.source == &statement; });
@@ -675,34 +675,16 @@ Query::WriteStatement &Query::writeStatement(const QStringList &statement)
 
 int Query::writeRow(const QStringList &statement, const Row &row)
 {
+    // The row's values are bound where they are: a null binds as a null
+    // whatever its column's type.
     WriteStatement &w = writeStatement(statement);
+    m_values.clear();
     for (size_t k = 0; k < w.columns.size(); ++k) {
         const auto [column, old] = w.columns[k];
-        const QVariant &v = old ? row.asRead()[size_t(column)] : row.values[size_t(column)];
-        Param &p = w.params[k];
-        if (!v.isNull()) {
-            p.setPresent(v);
-            continue;
-        }
-        switch (m_fields[size_t(column)].type) {
-        case FieldType::Integer:
-        case FieldType::LargeInt:
-        case FieldType::Boolean: p.setNull(ParamType::Integer); break;
-        case FieldType::Float: p.setNull(ParamType::Float); break;
-        case FieldType::Date: p.setNull(ParamType::Date); break;
-        case FieldType::DateTime: p.setNull(ParamType::DateTime); break;
-        case FieldType::String:
-        case FieldType::Memo: p.setNull(ParamType::String); break;
-        case FieldType::Blob: p.setNull(ParamType::Blob); break;
-        default: p.setValue(v); break;
-        }
+        m_values.emplace_back(old ? row.asRead()[size_t(column)] : row.values[size_t(column)], w.names[k]);
     }
-    m_values.clear();
-    for (const Param &p : w.params)
-        m_values.push_back(&p);
-    StatementResult result;
-    database().engineSession().run(w.engineText, m_values, true, result);
-    return int(result.affected);
+    database().engineSession().run(w.engineText, m_values, true, m_written);
+    return int(m_written.affected);
 }
 
 void Query::applyRow(Row &row)

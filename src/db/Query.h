@@ -2,6 +2,7 @@
 
 #include "FieldType.h"
 #include "Param.h"
+#include "StatementResult.h"
 #include "StatementText.h"
 
 #include <QHash>
@@ -16,8 +17,6 @@ namespace db {
 class Database;
 class Query;
 class DisplayNames;
-struct StatementResult;
-struct ResultColumn;
 enum class Engine;
 
 struct FieldDef {
@@ -182,7 +181,7 @@ private:
         const QStringList *source;  // the update object's list ...
         QStringList lines;          // ... as it was when parsed
         StatementText engineText;
-        std::vector<Param> params;  // named as in the statement, set anew for each row
+        std::vector<QString> names;  // of the parameters, as in the statement
         std::vector<std::pair<int, bool>> columns;  // column index, value as read
     };
 
@@ -211,7 +210,8 @@ private:
     Engine m_executableEngine{};
     std::shared_ptr<DisplayNames> m_displayNames;  // of the parsed text
     ParamList m_params;
-    std::vector<const Param *> m_values;
+    std::vector<BindValue> m_values;  // of the statement being run
+    StatementResult m_written;        // of the last statement run for its effect
     std::vector<WriteStatement> m_writes;
     QStringList m_parsedLines;
     mutable Database *m_database = nullptr;

@@ -171,7 +171,7 @@ sqlite3_stmt *SqliteEngineSession::prepare(const QString &text)
     return st;
 }
 
-void SqliteEngineSession::run(const StatementText &statement, const std::vector<const Param *> &values, bool keep,
+void SqliteEngineSession::run(const StatementText &statement, const std::vector<BindValue> &values, bool keep,
                               StatementResult &out)
 {
     sqlite3 *db = handle();
@@ -208,7 +208,7 @@ void SqliteEngineSession::run(const StatementText &statement, const std::vector<
                                         .arg(values.size()),
                                     text));
     for (size_t i = 0; i < values.size(); ++i)
-        bindParam(st, int(i) + 1, *values[i]);
+        bindValue(st, int(i) + 1, values[i]);
 
     if (sqlite3_column_count(st) != int(entry.columns->size()))
         entry.columns = columnsOf(st);  // prepared again after a change of the schema
@@ -230,22 +230,21 @@ void SqliteEngineSession::run(const StatementText &statement, const std::vector<
         out.affected = sqlite3_changes64(db);
 }
 
-void SqliteEngineSession::bindParam(sqlite3_stmt *st, int index, const Param &p)
+void SqliteEngineSession::bindValue(sqlite3_stmt *st, int index, const BindValue &v)
 {
-    // Numbers and texts are bound as they are held (a number held is never
-    // null); everything else (dates, bytes, nulls) as the dialect gives it.
+    // Numbers and texts are bound as they are held; everything else (dates,
+    // bytes) as the dialect gives it.
     int rc = SQLITE_OK;
-    if (const qlonglong *i = p.type() == ParamType::Integer ? p.valueIf<qlonglong>() : nullptr) {
-        rc = sqlite3_bind_int64(st, index, *i);
-    } else if (const double *d = p.type() == ParamType::Float ? p.valueIf<double>() : nullptr) {
-        rc = sqlite3_bind_double(st, index, *d);
-    } else if (const QString *s = p.type() == ParamType::String ? p.valueIf<QString>() : nullptr) {
-        rc = s->isNull() ? sqlite3_bind_null(st, index)
-                         : sqlite3_bind_text16(st, index, s->utf16(), int(s->size() * qsizetype(sizeof(QChar))),
-                                               SQLITE_TRANSIENT);
-    } else {
-        bind(st, index, m_dialect.toDriver(p));
-        return;
+    switch (v.kind()) {
+    case BindValue::Kind::Null: rc = sqlite3_bind_null(st, index); break;
+    case BindValue::Kind::Integer: rc = sqlite3_bind_int64(st, index, v.integer()); break;
+    case BindValue::Kind::Float: rc = sqlite3_bind_double(st, index, v.number()); break;
+    case BindValue::Kind::Text: {
+        const QString &s = v.text();
+        rc = sqlite3_bind_text16(st, index, s.utf16(), int(s.size() * qsizetype(sizeof(QChar))), SQLITE_TRANSIENT);
+        break;
+    }
+    case BindValue::Kind::Other: bind(st, index, m_dialect.toDriver(v)); return;
     }
     if (rc != SQLITE_OK)
         bindFailed(index, rc);

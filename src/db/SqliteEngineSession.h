@@ -17,7 +17,7 @@ public:
     SqliteEngineSession(const QSqlDatabase &session, const Dialect &dialect);
     ~SqliteEngineSession() override;
 
-    void run(const StatementText &text, const std::vector<const Param *> &values, bool keep, StatementResult &out) override;
+    void run(const StatementText &text, const std::vector<BindValue> &values, bool keep, StatementResult &out) override;
     void exec(const QString &text) override;
     int keptStatements() const override { return m_cache.size(); }
 
@@ -28,7 +28,7 @@ private:
     };
     sqlite3 *handle();
     sqlite3_stmt *prepare(const QString &text);
-    void bindParam(sqlite3_stmt *st, int index, const Param &p);
+    void bindValue(sqlite3_stmt *st, int index, const BindValue &v);
     [[noreturn]] void fail(const QString &text);
 
     const Dialect &m_dialect;
