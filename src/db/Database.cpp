@@ -38,7 +38,6 @@ QString nextConnectionName(const QString &alias)
 struct Session {
     QString connectionName;
     bool owned = true;       // opened by us (closed and removed by us)
-    bool inTransaction = false;
     std::shared_ptr<EngineSession> engine;
 };
 
@@ -271,7 +270,7 @@ QSqlDatabase Database::session()
     }
     {
         QMutexLocker lock(&d->mutex);
-        d->sessions[self] = Session{name, true, false, std::move(engine)};
+        d->sessions[self] = Session{name, true, std::move(engine)};
     }
     if (self != d->homeThread) {
         rememberForThisThread(d);
@@ -328,34 +327,34 @@ EngineSession &Database::engineSession()
 
 void Database::startTransaction()
 {
-    Session &s = ownSession();
-    if (s.inTransaction)
+    EngineSession &engine = engineSession();
+    if (engine.inTransaction())
         return;
-    s.engine->exec(d->dialect->beginStatement());
-    s.inTransaction = true;
+    engine.exec(d->dialect->beginStatement());
+    engine.setInTransaction(true);
 }
 
 void Database::commit()
 {
-    Session &s = ownSession();
-    if (!s.inTransaction)
+    EngineSession &engine = engineSession();
+    if (!engine.inTransaction())
         return;
-    s.engine->exec(QStringLiteral("COMMIT"));
-    s.inTransaction = false;
+    engine.exec(QStringLiteral("COMMIT"));
+    engine.setInTransaction(false);
 }
 
 void Database::rollback()
 {
-    Session &s = ownSession();
-    if (!s.inTransaction)
+    EngineSession &engine = engineSession();
+    if (!engine.inTransaction())
         return;
-    s.inTransaction = false;
-    s.engine->exec(QStringLiteral("ROLLBACK"));
+    engine.setInTransaction(false);
+    engine.exec(QStringLiteral("ROLLBACK"));
 }
 
 bool Database::inTransaction()
 {
-    return ownSession().inTransaction;
+    return engineSession().inTransaction();
 }
 
 QStringList &Database::params() { return d->params; }

@@ -7,6 +7,7 @@
 #include "NameMatch.h"
 #include "SqlParameters.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace db {
@@ -86,7 +87,7 @@ QVariant Field::oldValue() const
 {
     if (m_q->m_current < 0 || m_q->m_current >= int(m_q->m_rows.size()))
         return QVariant();
-    return m_q->m_rows[size_t(m_q->m_current)].asRead()[size_t(m_index)];
+    return m_q->m_rows[size_t(m_q->m_current)].asRead(size_t(m_index));
 }
 
 bool Field::isNull() const { return value().isNull(); }
@@ -142,7 +143,37 @@ QDate Field::asDate() const
 void Field::setValue(const QVariant &v)
 {
     m_q->requireEditing();
-    m_q->currentValues()[size_t(m_index)] = v;
+    m_q->m_rows.at(size_t(m_q->m_current)).change(size_t(m_index), v);
+}
+
+// ---- Query::Row ----
+
+const QVariant &Query::Row::asRead(size_t field) const
+{
+    static const QVariant never;
+    if (status == RowStatus::Inserted)
+        return never;
+    for (const auto &[f, v] : before)
+        if (f == field)
+            return v;
+    return values[field];
+}
+
+void Query::Row::change(size_t field, const QVariant &v)
+{
+    QVariant &current = values.at(field);
+    if (status != RowStatus::Inserted && std::none_of(before.begin(), before.end(), [field](const auto &b) {
+            return b.first == field;
+        }))
+        before.emplace_back(field, std::move(current));
+    current = v;
+}
+
+void Query::Row::restore()
+{
+    for (auto &[f, v] : before)
+        values[f] = std::move(v);
+    before.clear();
 }
 
 // ---- Query ----
@@ -466,14 +497,9 @@ QVariant Query::value(int row, int column) const
     return m_rows[size_t(row)].values[size_t(column)];
 }
 
-std::vector<QVariant> &Query::currentValues()
+const QVariant &Query::valueBeforeEdit(size_t field) const
 {
-    return m_rows.at(size_t(m_current)).values;
-}
-
-const std::vector<QVariant> &Query::valuesBeforeEdit() const
-{
-    return m_editBackup.ownValues ? m_editBackup.values : m_rows[size_t(m_current)].original;
+    return m_editBackup.ownValues ? m_editBackup.values[field] : m_rows[size_t(m_current)].asRead(field);
 }
 
 void Query::requireEditing() const
@@ -491,11 +517,13 @@ void Query::edit()
         throw DatabaseError(QStringLiteral("Cannot edit an empty dataset"));
     Row &row = m_rows[size_t(m_current)];
     m_editBackup.status = row.status;
-    m_editBackup.ownValues = !row.original.empty();
-    if (m_editBackup.ownValues)
+    // Fields changed from here on are kept apart as they change; a row that
+    // already differs from the row as read needs its values kept as they are.
+    m_editBackup.ownValues = row.differs();
+    if (m_editBackup.ownValues) {
         m_editBackup.values = row.values;
-    else
-        row.original = row.values;  // from now on the values may differ from those read
+        m_editBackup.before = row.before;
+    }
     m_state = State::Edit;
 }
 
@@ -503,7 +531,6 @@ void Query::insertRowAt(int at)
 {
     Row row;
     row.values.resize(m_fields.size());
-    row.original.resize(m_fields.size());
     row.status = RowStatus::Inserted;
     m_rows.insert(m_rows.begin() + at, std::move(row));
     m_current = at;
@@ -537,7 +564,7 @@ void Query::post()
         row.status = RowStatus::Modified;
     if (!m_cached && m_update) {
         try {
-            inOwnTransaction([&] { applyRow(row); });
+            inOwnTransaction([&](EngineSession &session) { applyRow(row, session); });
         } catch (...) {
             if (was == State::Edit && m_editBackup.status == RowStatus::Unchanged)
                 row.status = RowStatus::Unchanged;
@@ -558,9 +585,9 @@ void Query::cancel()
         Row &row = m_rows[size_t(m_current)];
         if (m_editBackup.ownValues) {
             row.values = m_editBackup.values;
+            row.before = m_editBackup.before;
         } else {
-            row.values.swap(row.original);
-            row.original.clear();
+            row.restore();
         }
         row.status = m_editBackup.status;
     } else if (m_state == State::Insert) {
@@ -588,7 +615,7 @@ void Query::deleteRow()
     Row row = m_rows[size_t(m_current)];
     if (!m_cached && m_update) {
         row.status = RowStatus::Deleted;
-        inOwnTransaction([&] { applyRow(row); });
+        inOwnTransaction([&](EngineSession &session) { applyRow(row, session); });
     } else if (m_cached && row.status != RowStatus::Inserted) {
         row.status = RowStatus::Deleted;
         m_deleted.push_back(std::move(row));
@@ -616,9 +643,9 @@ bool Query::currentRowChanged() const
             if (!v.isNull())
                 return true;
         } else if (large) {
-            if (v != valuesBeforeEdit().at(i))
+            if (v != valueBeforeEdit(i))
                 return true;
-        } else if (v.toString() != valuesBeforeEdit().at(i).toString()) {
+        } else if (v.toString() != valueBeforeEdit(i).toString()) {
             // Compared as text: a null and an empty text are the same.
             return true;
         }
@@ -673,7 +700,7 @@ Query::WriteStatement &Query::writeStatement(const QStringList &statement)
     return m_writes.emplace_back(std::move(w));
 }
 
-int Query::writeRow(const QStringList &statement, const Row &row)
+int Query::writeRow(const QStringList &statement, const Row &row, EngineSession &session)
 {
     // The row's values are bound where they are: a null binds as a null
     // whatever its column's type.
@@ -681,20 +708,20 @@ int Query::writeRow(const QStringList &statement, const Row &row)
     m_values.clear();
     for (size_t k = 0; k < w.columns.size(); ++k) {
         const auto [column, old] = w.columns[k];
-        m_values.emplace_back(old ? row.asRead()[size_t(column)] : row.values[size_t(column)], w.names[k]);
+        m_values.emplace_back(old ? row.asRead(size_t(column)) : row.values[size_t(column)], w.names[k]);
     }
-    database().engineSession().run(w.engineText, m_values, true, m_written);
+    session.run(w.engineText, m_values, true, m_written);
     return int(m_written.affected);
 }
 
-void Query::applyRow(Row &row)
+void Query::applyRow(Row &row, EngineSession &session)
 {
     if (!m_update)
         throw DatabaseError(QStringLiteral("No update object"));
     switch (row.status) {
-    case RowStatus::Inserted: writeRow(m_update->insertSql, row); break;
-    case RowStatus::Modified: requireOneRow(writeRow(m_update->modifySql, row)); break;
-    case RowStatus::Deleted: requireOneRow(writeRow(m_update->deleteSql, row)); break;
+    case RowStatus::Inserted: writeRow(m_update->insertSql, row, session); break;
+    case RowStatus::Modified: requireOneRow(writeRow(m_update->modifySql, row, session)); break;
+    case RowStatus::Deleted: requireOneRow(writeRow(m_update->deleteSql, row, session)); break;
     case RowStatus::Unchanged: break;
     }
 }
@@ -716,13 +743,14 @@ template <class F>
 void Query::inOwnTransaction(F &&write)
 {
     Database &db = database();
-    if (db.inTransaction()) {
-        write();
+    EngineSession &session = db.engineSession();
+    if (session.inTransaction()) {
+        write(session);
         return;
     }
     db.startTransaction();
     try {
-        write();
+        write(session);
     } catch (...) {
         try {
             db.rollback();
@@ -737,12 +765,12 @@ void Query::applyUpdates()
 {
     if (m_state == State::Edit || m_state == State::Insert)
         post();
-    inOwnTransaction([this] {
+    inOwnTransaction([this](EngineSession &session) {
         for (Row &r : m_deleted)
-            applyRow(r);
+            applyRow(r, session);
         for (Row &r : m_rows)
             if (r.status != RowStatus::Unchanged)
-                applyRow(r);
+                applyRow(r, session);
     });
 }
 
@@ -759,8 +787,7 @@ void Query::cancelUpdates()
         cancel();
     std::vector<Row> kept;
     const auto backToRead = [&kept](Row &r) {
-        if (!r.original.empty())
-            r.values.swap(r.original);
+        r.restore();
         r.settle();
         kept.push_back(std::move(r));
     };

@@ -15,6 +15,7 @@
 namespace db {
 
 class Database;
+class EngineSession;
 class Query;
 class DisplayNames;
 enum class Engine;
@@ -154,24 +155,33 @@ private:
     friend class Field;
     struct Row {
         std::vector<QVariant> values;
-        // The values as read, kept apart only once the row is edited or
-        // inserted; empty while they are the values themselves (most rows are
-        // never edited, so they are not copied on reading).
-        std::vector<QVariant> original;
+        // The fields changed since the row was read, each with its value as
+        // read: only what an edit changes is kept apart (most rows are never
+        // edited, and an edit mostly changes few fields). An inserted row was
+        // never read: each of its values as read is null.
+        std::vector<std::pair<size_t, QVariant>> before;
         RowStatus status = RowStatus::Unchanged;
-        const std::vector<QVariant> &asRead() const { return original.empty() ? values : original; }
+
+        const QVariant &asRead(size_t field) const;
+        // Whether some value may differ from the row as read.
+        bool differs() const { return status == RowStatus::Inserted || !before.empty(); }
+        void change(size_t field, const QVariant &v);
+        // Puts the values as read back.
+        void restore();
         // The row is as read again: its values are its original ones.
         void settle()
         {
-            original.clear();
+            before.clear();
             status = RowStatus::Unchanged;
         }
     };
-    // What an edit can go back to: the values and status before it (the
-    // values only when they were no longer the row as read).
+    // What an edit can go back to: the row's status and, when it already
+    // differed from the row as read, its values and changes before the edit
+    // (else going back is restoring the row as read).
     struct EditBackup {
         std::vector<QVariant> values;
-        bool ownValues = false;  // else they are the row's original ones
+        std::vector<std::pair<size_t, QVariant>> before;
+        bool ownValues = false;
         RowStatus status = RowStatus::Unchanged;
     };
 
@@ -192,15 +202,14 @@ private:
     void leaveRow(const char *what);
     void insertRowAt(int at);
     void requireEditing() const;
-    void applyRow(Row &row);
-    int writeRow(const QStringList &statement, const Row &row);
+    void applyRow(Row &row, EngineSession &session);
+    int writeRow(const QStringList &statement, const Row &row, EngineSession &session);
     static void requireOneRow(int affected);
     template <class F>
     void inOwnTransaction(F &&write);
     void scrolled();
     QString displayNameFor(const QString &engineName);
-    std::vector<QVariant> &currentValues();
-    const std::vector<QVariant> &valuesBeforeEdit() const;
+    const QVariant &valueBeforeEdit(size_t field) const;
 
     QString m_alias;
     QStringList m_sql;

@@ -171,6 +171,16 @@ sqlite3_stmt *SqliteEngineSession::prepare(const QString &text)
     return st;
 }
 
+SqliteEngineSession::Entry SqliteEngineSession::prepareEntry(const QString &text)
+{
+    Entry e;
+    e.stmt = prepare(text);
+    e.columns = columnsOf(e.stmt);
+    e.parameters = sqlite3_bind_parameter_count(e.stmt);
+    e.readOnly = sqlite3_stmt_readonly(e.stmt) != 0;
+    return e;
+}
+
 void SqliteEngineSession::run(const StatementText &statement, const std::vector<BindValue> &values, bool keep,
                               StatementResult &out)
 {
@@ -179,12 +189,10 @@ void SqliteEngineSession::run(const StatementText &statement, const std::vector<
     Entry *kept = keep ? m_cache.find(statement) : nullptr;
     Entry once;
     if (!kept) {
-        Entry e{prepare(text), nullptr};
-        e.columns = columnsOf(e.stmt);
         if (keep)
-            kept = &m_cache.add(statement, std::move(e), kKeepLimit);
+            kept = &m_cache.add(statement, prepareEntry(text), kKeepLimit);
         else
-            once = std::move(e);
+            once = prepareEntry(text);
     }
     Entry &entry = kept ? *kept : once;
     sqlite3_stmt *st = entry.stmt;
@@ -202,13 +210,31 @@ void SqliteEngineSession::run(const StatementText &statement, const std::vector<
         }
     } release{st, !kept};
 
-    if (sqlite3_bind_parameter_count(st) != int(values.size()))
+    if (entry.parameters != int(values.size()))
         throw DatabaseError(failure(QStringLiteral("The statement takes %1 parameters, %2 given")
-                                        .arg(sqlite3_bind_parameter_count(st))
+                                        .arg(entry.parameters)
                                         .arg(values.size()),
                                     text));
-    for (size_t i = 0; i < values.size(); ++i)
-        bindValue(st, int(i) + 1, values[i]);
+    // Numbers and texts are bound as they are held; everything else (dates,
+    // bytes) as the dialect gives it.
+    for (size_t i = 0; i < values.size(); ++i) {
+        const BindValue &v = values[i];
+        const int index = int(i) + 1;
+        int rc;
+        switch (v.kind()) {
+        case BindValue::Kind::Integer: rc = sqlite3_bind_int64(st, index, v.integer()); break;
+        case BindValue::Kind::Float: rc = sqlite3_bind_double(st, index, v.number()); break;
+        case BindValue::Kind::Text: {
+            const QString &s = v.text();
+            rc = sqlite3_bind_text16(st, index, s.constData(), int(s.size() * qsizetype(sizeof(QChar))), SQLITE_TRANSIENT);
+            break;
+        }
+        case BindValue::Kind::Null: rc = sqlite3_bind_null(st, index); break;
+        default: bindOther(st, index, v); continue;
+        }
+        if (rc != SQLITE_OK)
+            bindFailed(index, rc);
+    }
 
     if (sqlite3_column_count(st) != int(entry.columns->size()))
         entry.columns = columnsOf(st);  // prepared again after a change of the schema
@@ -226,28 +252,13 @@ void SqliteEngineSession::run(const StatementText &statement, const std::vector<
     }
     if (rc != SQLITE_DONE)
         fail(text);
-    if (!sqlite3_stmt_readonly(st))
+    if (!entry.readOnly)
         out.affected = sqlite3_changes64(db);
 }
 
-void SqliteEngineSession::bindValue(sqlite3_stmt *st, int index, const BindValue &v)
+void SqliteEngineSession::bindOther(sqlite3_stmt *st, int index, const BindValue &v)
 {
-    // Numbers and texts are bound as they are held; everything else (dates,
-    // bytes) as the dialect gives it.
-    int rc = SQLITE_OK;
-    switch (v.kind()) {
-    case BindValue::Kind::Null: rc = sqlite3_bind_null(st, index); break;
-    case BindValue::Kind::Integer: rc = sqlite3_bind_int64(st, index, v.integer()); break;
-    case BindValue::Kind::Float: rc = sqlite3_bind_double(st, index, v.number()); break;
-    case BindValue::Kind::Text: {
-        const QString &s = v.text();
-        rc = sqlite3_bind_text16(st, index, s.utf16(), int(s.size() * qsizetype(sizeof(QChar))), SQLITE_TRANSIENT);
-        break;
-    }
-    case BindValue::Kind::Other: bind(st, index, m_dialect.toDriver(v)); return;
-    }
-    if (rc != SQLITE_OK)
-        bindFailed(index, rc);
+    bind(st, index, m_dialect.toDriver(v));
 }
 
 void SqliteEngineSession::exec(const QString &text)

@@ -25,10 +25,14 @@ private:
     struct Entry {
         sqlite3_stmt *stmt = nullptr;
         std::shared_ptr<const std::vector<ResultColumn>> columns;
+        // Told by the text, so the same for as long as the statement lives.
+        int parameters = 0;
+        bool readOnly = false;
     };
+    Entry prepareEntry(const QString &text);
     sqlite3 *handle();
     sqlite3_stmt *prepare(const QString &text);
-    void bindValue(sqlite3_stmt *st, int index, const BindValue &v);
+    void bindOther(sqlite3_stmt *st, int index, const BindValue &v);
     [[noreturn]] void fail(const QString &text);
 
     const Dialect &m_dialect;
