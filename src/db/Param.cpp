@@ -146,7 +146,7 @@ BindValue::BindValue(const Param &p) : m_type(p.m_type), m_name(&p.m_name)
     }
 }
 
-BindValue::BindValue(const QVariant &field, const QString &name) : m_name(&name)
+void BindValue::setOther(const QVariant &field)
 {
     // As Param::setValue takes it: the type follows the value.
     m_kind = Kind::Other;
@@ -157,39 +157,30 @@ BindValue::BindValue(const QVariant &field, const QString &name) : m_name(&name)
     }
     switch (field.metaType().id()) {
     case QMetaType::LongLong:
-        m_kind = Kind::Integer;
-        m_integer = *static_cast<const qlonglong *>(field.constData());
-        break;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::Bool:
         m_kind = Kind::Integer;
+        m_type = ParamType::Integer;
         m_integer = field.toLongLong();
         break;
     case QMetaType::Double:
-        m_kind = Kind::Float;
-        m_number = *static_cast<const double *>(field.constData());
-        break;
     case QMetaType::Float:
         m_kind = Kind::Float;
+        m_type = ParamType::Float;
         m_number = field.toDouble();
         break;
     case QMetaType::QString:
         m_text = static_cast<const QString *>(field.constData());
         m_kind = m_text->isNull() ? Kind::Null : Kind::Text;
+        m_type = ParamType::String;
         break;
     case QMetaType::QDate: m_type = ParamType::Date; break;
     case QMetaType::QDateTime: m_type = ParamType::DateTime; break;
     case QMetaType::QByteArray: m_type = ParamType::Blob; break;
     default: m_type = ParamType::String; break;  // bound as its text
     }
-    if (m_kind == Kind::Integer)
-        m_type = ParamType::Integer;
-    else if (m_kind == Kind::Float)
-        m_type = ParamType::Float;
-    else if (m_kind == Kind::Text)
-        m_type = ParamType::String;
 }
 
 void ParamList::reset(const QStringList &names)

@@ -93,7 +93,41 @@ public:
     // A bound parameter's value.
     explicit BindValue(const Param &p);
     // A field's value as a dataset holds it, for the parameter of that name.
-    BindValue(const QVariant &field, const QString &name);
+    BindValue(const QVariant &field, const QString &name) : m_name(&name)
+    {
+        // The types a dataset mostly holds are read in place. A null of one of
+        // them holds a zero or a null text, so only those ask the variant.
+        switch (field.metaType().id()) {
+        case QMetaType::LongLong:
+            m_integer = *static_cast<const qlonglong *>(field.constData());
+            if (m_integer != 0 || !field.isNull()) {
+                m_kind = Kind::Integer;
+                m_type = ParamType::Integer;
+                return;
+            }
+            break;
+        case QMetaType::Double:
+            m_number = *static_cast<const double *>(field.constData());
+            if (m_number != 0 || !field.isNull()) {
+                m_kind = Kind::Float;
+                m_type = ParamType::Float;
+                return;
+            }
+            break;
+        case QMetaType::QString:
+            m_text = static_cast<const QString *>(field.constData());
+            if (!m_text->isNull()) {
+                m_kind = Kind::Text;
+                m_type = ParamType::String;
+                return;
+            }
+            break;
+        default:
+            setOther(field);
+            return;
+        }
+        m_kind = Kind::Null;
+    }
 
     Kind kind() const { return m_kind; }
     qlonglong integer() const { return m_integer; }
@@ -106,6 +140,7 @@ public:
     const QString &name() const { return *m_name; }
 
 private:
+    void setOther(const QVariant &field);
     Kind m_kind = Kind::Null;
     ParamType m_type = ParamType::Unknown;
     union {

@@ -148,7 +148,7 @@ void Field::setValue(const QVariant &v)
 
 // ---- Query::Row ----
 
-const QVariant &Query::Row::asRead(size_t field) const
+const QVariant &Query::Row::changedAsRead(size_t field) const
 {
     static const QVariant never;
     if (status == RowStatus::Inserted)

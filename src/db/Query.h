@@ -162,7 +162,11 @@ private:
         std::vector<std::pair<size_t, QVariant>> before;
         RowStatus status = RowStatus::Unchanged;
 
-        const QVariant &asRead(size_t field) const;
+        const QVariant &asRead(size_t field) const
+        {
+            return before.empty() && status != RowStatus::Inserted ? values[field] : changedAsRead(field);
+        }
+        const QVariant &changedAsRead(size_t field) const;
         // Whether some value may differ from the row as read.
         bool differs() const { return status == RowStatus::Inserted || !before.empty(); }
         void change(size_t field, const QVariant &v);
