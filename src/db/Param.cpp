@@ -203,9 +203,14 @@ void ParamList::reset(const QStringList &names)
 Param *ParamList::find(QAnyStringView name)
 {
     // Names differ without regard to case, so one spelled alike is the one.
-    for (Param &p : m_params)
-        if (spelledAlike(p.name(), name))
-            return &p;
+    Param *alike = name.visit([this](auto v) -> Param * {
+        for (Param &p : m_params)
+            if (spelledAlikeView(p.name(), v))
+                return &p;
+        return nullptr;
+    });
+    if (alike)
+        return alike;
     const NameProbe probe(name);
     for (size_t i = 0; i < m_params.size(); ++i)
         if (probe.matches(m_params[i].name(), m_keys[i]))

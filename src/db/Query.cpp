@@ -216,11 +216,14 @@ void Query::setDatabaseAlias(const QString &alias)
     m_database = nullptr;
 }
 
-void Query::ensureParsed()
+void Query::parse()
 {
-    // Lines not touched since the last parse are the same list (no copy made).
-    if (m_parsedValid && m_parsedLines == m_sql)
+    // Equal lines or text leave the parse as it is; the lines are shared
+    // from then on, so the next look finds them at once.
+    if (m_parsedValid && m_parsedLines == m_sql) {
+        m_parsedLines = m_sql;
         return;
+    }
     const QString source = text();
     if (m_parsedValid && source == m_parsedText) {
         m_parsedLines = m_sql;
@@ -246,12 +249,6 @@ ParamList &Query::params()
 {
     ensureParsed();
     return m_params;
-}
-
-Param &Query::paramByName(QAnyStringView name)
-{
-    ensureParsed();
-    return m_params.byName(name);
 }
 
 void Query::run(bool keep, StatementResult &out)
@@ -464,10 +461,16 @@ int Query::fieldIndex(QAnyStringView name) const
     // The result's columns keep the keys of the fields' names, and tell
     // which names no other field has.
     const bool keyed = m_columns && m_columns->size() == m_fields.size();
-    if (keyed)
-        for (size_t i = 0; i < m_fields.size(); ++i)
-            if ((*m_columns)[i].uniqueName && spelledAlike(m_fields[i].name, name))
-                return int(i);
+    if (keyed) {
+        const int alike = name.visit([this](auto v) {
+            for (size_t i = 0; i < m_fields.size(); ++i)
+                if ((*m_columns)[i].uniqueName && spelledAlikeView(m_fields[i].name, v))
+                    return int(i);
+            return -1;
+        });
+        if (alike >= 0)
+            return alike;
+    }
     const NameProbe probe(name);
     for (size_t i = 0; i < m_fields.size(); ++i)
         if (keyed ? probe.matches(m_fields[i].name, (*m_columns)[i].key) : sameName(m_fields[i].name, name))

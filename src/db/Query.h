@@ -87,7 +87,11 @@ public:
     // Parses the text; returns the parameter names in order of appearance.
     QStringList prepare();
     ParamList &params();
-    Param &paramByName(QAnyStringView name);
+    Param &paramByName(QAnyStringView name)
+    {
+        ensureParsed();
+        return m_params.byName(name);
+    }
 
     // -- running --
     void open();
@@ -199,7 +203,14 @@ private:
         std::vector<std::pair<int, bool>> columns;  // column index, value as read
     };
 
-    void ensureParsed();
+    void ensureParsed()
+    {
+        // Lines not touched since the last parse are the same shared list (a
+        // list shared with another is never changed in place).
+        if (!m_parsedValid || m_sql.constData() != m_parsedLines.constData() || m_sql.size() != m_parsedLines.size())
+            parse();
+    }
+    void parse();
     void run(bool keep, StatementResult &out);
     WriteStatement &writeStatement(const QStringList &statement);
     void requireBrowse(const char *what) const;
