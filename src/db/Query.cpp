@@ -464,7 +464,7 @@ int Query::fieldIndex(QAnyStringView name) const
     if (keyed) {
         const int alike = name.visit([this](auto v) {
             for (size_t i = 0; i < m_fields.size(); ++i)
-                if ((*m_columns)[i].uniqueName && spelledAlikeView(m_fields[i].name, v))
+                if (spelledAlikeView(m_fields[i].name, v) && (*m_columns)[i].uniqueName)
                     return int(i);
             return -1;
         });
@@ -781,7 +781,8 @@ void Query::commitUpdates()
 {
     m_deleted.clear();
     for (Row &r : m_rows)
-        r.settle();
+        if (r.status != RowStatus::Unchanged || !r.before.empty())
+            r.settle();
 }
 
 void Query::cancelUpdates()

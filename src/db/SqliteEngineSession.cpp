@@ -184,31 +184,33 @@ SqliteEngineSession::Entry SqliteEngineSession::prepareEntry(const QString &text
 void SqliteEngineSession::run(const StatementText &statement, const std::vector<BindValue> &values, bool keep,
                               StatementResult &out)
 {
-    sqlite3 *db = handle();
     const QString &text = statement.text();
-    Entry *kept = keep ? m_cache.find(statement) : nullptr;
-    Entry once;
-    if (!kept) {
-        if (keep)
+    if (keep) {
+        Entry *kept = m_cache.find(statement);
+        if (!kept)
             kept = &m_cache.add(statement, prepareEntry(text), kKeepLimit);
-        else
-            once = prepareEntry(text);
+        execute(*kept, text, values, out);
+        return;
     }
-    Entry &entry = kept ? *kept : once;
+    // Run once: freed on every way out.
+    struct Finalize {
+        Entry entry;
+        ~Finalize() { sqlite3_finalize(entry.stmt); }
+    } once{prepareEntry(text)};
+    execute(once.entry, text, values, out);
+}
+
+void SqliteEngineSession::execute(Entry &entry, const QString &text, const std::vector<BindValue> &values,
+                                  StatementResult &out)
+{
+    sqlite3 *db = handle();
     sqlite3_stmt *st = entry.stmt;
-    // The cursor is released (reset) or, for a statement run once, freed on
-    // every way out, so it never holds a read lock past this call.
-    struct Release {
+    // The cursor is released on every way out, so it never holds a read lock
+    // past this call.
+    struct Reset {
         sqlite3_stmt *st;
-        bool finalize;
-        ~Release()
-        {
-            if (finalize)
-                sqlite3_finalize(st);
-            else
-                sqlite3_reset(st);
-        }
-    } release{st, !kept};
+        ~Reset() { sqlite3_reset(st); }
+    } reset{st};
 
     if (entry.parameters != int(values.size()))
         throw DatabaseError(failure(QStringLiteral("The statement takes %1 parameters, %2 given")
@@ -238,17 +240,19 @@ void SqliteEngineSession::run(const StatementText &statement, const std::vector<
 
     if (sqlite3_column_count(st) != int(entry.columns->size()))
         entry.columns = columnsOf(st);  // prepared again after a change of the schema
-    const std::vector<ResultColumn> &cols = *entry.columns;
     if (out.columns != entry.columns)
         out.columns = entry.columns;
     out.rows.clear();
     out.affected = 0;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        std::vector<QVariant> &row = out.rows.emplace_back();
-        row.reserve(cols.size());
-        for (int c = 0; c < int(cols.size()); ++c)
-            row.push_back(columnValue(st, c, cols[size_t(c)].declared));
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        const std::vector<ResultColumn> &cols = *entry.columns;
+        do {
+            std::vector<QVariant> &row = out.rows.emplace_back();
+            row.reserve(cols.size());
+            for (int c = 0; c < int(cols.size()); ++c)
+                row.push_back(columnValue(st, c, cols[size_t(c)].declared));
+        } while ((rc = sqlite3_step(st)) == SQLITE_ROW);
     }
     if (rc != SQLITE_DONE)
         fail(text);

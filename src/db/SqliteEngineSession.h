@@ -30,6 +30,8 @@ private:
         bool readOnly = false;
     };
     Entry prepareEntry(const QString &text);
+    // Binds, steps and resets a prepared statement.
+    void execute(Entry &entry, const QString &text, const std::vector<BindValue> &values, StatementResult &out);
     sqlite3 *handle();
     sqlite3_stmt *prepare(const QString &text);
     void bindOther(sqlite3_stmt *st, int index, const BindValue &v);
