@@ -91,7 +91,8 @@ void BM_Piso_SubstituiEGrava(benchmark::State &state)
 }
 
 // One job of N labels through the generator to GENERIC: the rate at which
-// the generator hands labels over, and the rate at which they reach the printer.
+// the generator hands labels over to the spooler, and the rate at which they
+// reach the printer (counted by their ^XZ, however many spooler jobs carry them).
 void BM_Gerador_ImpressoraSocket(benchmark::State &state)
 {
     preparaSuite();
@@ -105,16 +106,16 @@ void BM_Gerador_ImpressoraSocket(benchmark::State &state)
     const labels::TEtiqueta e = tarefaCarcaca(n, QStringLiteral("GENERIC"));
     // The queue's first job pays the printer connection's start; not measured.
     labels::TGeraEtiquetaTesteira::CriarEtq(e, false);
-    impressora.esperaTrabalhos(n, 120000);
+    impressora.esperaEtiquetas(n, 120000);
     double entregueSeg = 0;
     int rodadas = 0;
     for (auto _ : state) {
-        const int antes = int(impressora.trabalhos().size());
+        const int antes = impressora.etiquetas();
         QElapsedTimer relogio;
         relogio.start();
         executaTarefa(e);
         state.SetIterationTime(relogio.nsecsElapsed() / 1e9);
-        if (!impressora.esperaTrabalhos(antes + n, 120000)) {
+        if (!impressora.esperaEtiquetas(antes + n, 120000)) {
             state.SkipWithError("labels did not reach the printer");
             return;
         }
@@ -123,6 +124,7 @@ void BM_Gerador_ImpressoraSocket(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * n);
     state.counters["delivered_labels_per_s"] = rodadas * n / entregueSeg;
+    state.counters["printer_connections"] = double(impressora.trabalhos().size());
 }
 
 // The same job written to a printer device: the generator's own pace.

@@ -3,12 +3,16 @@
 // The pause that lets the operator take the half off the scale is left out.
 // A registration ends by reading the station's list again, which the
 // operator must see: "ratio" compares it with the writes alone,
-// "ratio_with_list" with the writes plus that same read (timed apart).
+// "ratio_with_list" with the writes plus that same read (timed apart), and
+// "ratio_statements" with every statement the registration runs (its reads,
+// writes and the list), each run plainly: what the station's own work adds.
+// The database holds earlier slaughter days, its statistics gathered.
 // PostgreSQL runs when VELKO_TEST_PG names a server.
 #include "EstacaoAberta.h"
 #include "TestSuiteDb.h"
 #include "db/Database.h"
 #include "db/Query.h"
+#include "shell/U_Global_Library.h"
 #include "station/FluxoPesagemDIF.h"
 #include "suite/TerminalName.h"
 #include "BenchEngines.h"
@@ -16,20 +20,22 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <benchmark/benchmark.h>
 #include <stdexcept>
 
 namespace {
 
 const QDate kDia = QDate::currentDate();
-constexpr int kCarcacas = 60;   // waiting carcasses 24.. for registrations, 124.. for the floor
+// Waiting carcasses 24.. for registrations, then as many for each floor.
+constexpr int kCarcacas = 58;
+constexpr int kPrimeira = 24;
+constexpr int kDiasDeHistorico = 365;
 
 // The DIF row, the weighing row and the carcass's half columns, as plain statements.
-void pisoDeEscritas(int idRegistro, const QString &terminal)
+void escritas(int idRegistro, const QString &terminal)
 {
-    db::Database &banco = db::Database::byAlias(QStringLiteral("Data_Base"));
-    const db::Dialect &d = banco.dialect();
-    banco.startTransaction();
+    const db::Dialect &d = db::Database::byAlias(QStringLiteral("Data_Base")).dialect();
     db::Query seq;
     seq.setSql(QStringLiteral("SELECT %1 FROM DUAL").arg(d.nextValue(QStringLiteral("VELKO_PEC.SQ_REGISTRO_ABATE_DIF"))));
     seq.open();
@@ -67,19 +73,69 @@ void pisoDeEscritas(int idRegistro, const QString &terminal)
     ra.paramByName("C").setInteger(idCp);
     ra.paramByName("R").setInteger(idRegistro);
     ra.execSql();
+}
+
+void pisoDeEscritas(int idRegistro, const QString &terminal)
+{
+    db::Database &banco = db::Database::byAlias(QStringLiteral("Data_Base"));
+    banco.startTransaction();
+    escritas(idRegistro, terminal);
     banco.commit();
+}
+
+struct Carcaca {
+    QVariant lote;
+    QVariant especie;
+};
+
+// Every statement a registration of half A runs, in one transaction as it
+// does, each through a dataset of the station's own statements, with no
+// workflow around them: the carcass read again under its lock, its DIF row,
+// its weighing row, the lot's halves, the weight class, the user and the two
+// server times, the writes, then the occurrence list and the station list.
+void pisoDeComandos(ModeloPesagemDIF &m, int idRegistro, const Carcaca &c, const QDate &dia, const QString &terminal)
+{
+    db::Database &banco = db::Database::byAlias(QStringLiteral("Data_Base"));
+    banco.startTransaction();
+    m.abreSituacaoRegistroAbate(idRegistro);
+    m.abreRegistroAbateDIFDaCarcaca(idRegistro);
+    m.abreGravaPesagem(QVariant());
+    m.abreTotalCarcaca(c.lote);
+    m.abreClassifPeso(120, c.especie, suite::demo::kCodigoEmpresa);
+    RetornaUsuario();
+    RetornaDataHoraServidor();
+    RetornaDataHoraServidor();
+    escritas(idRegistro, terminal);
+    banco.commit();
+    m.abreOcorrenciaGrid(0, QStringLiteral("A"));
+    m.abreGridPrincipal(dia, terminal);
+}
+
+QHash<int, Carcaca> carcacasDoDia(const QDate &dia)
+{
+    db::Query q;
+    q.setSql(QStringLiteral("SELECT ID_REGISTRO_ABATE, ID_LOTE_ABATE, ID_ESPECIE FROM VELKO_PEC.REGISTRO_ABATE "
+                            "WHERE DATA_ABATE = :DIA"));
+    q.paramByName("DIA").setDate(dia);
+    q.open();
+    QHash<int, Carcaca> out;
+    for (q.first(); !q.eof(); q.next())
+        out.insert(int(q.field(0).asInteger()), Carcaca{q.field(1).value(), q.field(2).value()});
+    return out;
 }
 
 void BM_RegistroVersusPiso(benchmark::State &state)
 {
-    EstacaoAberta estacao(static_cast<db::Engine>(state.range(0)), kDia);
+    EstacaoAberta estacao(static_cast<db::Engine>(state.range(0)), kDia, kDiasDeHistorico);
     FluxoPesagemDIF &fluxo = estacao.fluxo;
     const DialogosGravados &dialogos = estacao.dialogos;
     const QString &terminal = estacao.terminal;
-    double registro = 0, piso = 0, lista = 0;
+    const QHash<int, Carcaca> carcacas = carcacasDoDia(kDia);
+    ModeloPesagemDIF comandos;
+    double registro = 0, piso = 0, lista = 0, pisoComandos = 0;
     int i = 0;
     for (auto _ : state) {
-        const int id = 24 + i;
+        const int id = kPrimeira + i;
         fluxo.setEtiqueta(QStringLiteral("%1xxxxxxxxA").arg(1000 + id));
         if (!fluxo.identifica())
             throw std::runtime_error("identification failed");
@@ -88,9 +144,13 @@ void BM_RegistroVersusPiso(benchmark::State &state)
         fluxo.RegistraPesagemDIF(120);
         const double r = double(relogio.nsecsElapsed()) / 1e9;
         relogio.restart();
-        pisoDeEscritas(id + 100, terminal);
+        pisoDeEscritas(id + kCarcacas, terminal);
         piso += double(relogio.nsecsElapsed()) / 1e9;
         registro += r;
+        const int idComandos = id + 2 * kCarcacas;
+        relogio.restart();
+        pisoDeComandos(comandos, idComandos, carcacas.value(idComandos), kDia, terminal);
+        pisoComandos += double(relogio.nsecsElapsed()) / 1e9;
         // What the station list's refresh (the registration's last read) costs, apart.
         relogio.restart();
         fluxo.modelo().abreGridPrincipal(kDia, terminal);
@@ -104,6 +164,8 @@ void BM_RegistroVersusPiso(benchmark::State &state)
     state.counters["list_refresh_ms"] = lista / i * 1000;
     state.counters["ratio"] = piso > 0 ? registro / piso : 0;
     state.counters["ratio_with_list"] = piso + lista > 0 ? registro / (piso + lista) : 0;
+    state.counters["statements_ms"] = pisoComandos / i * 1000;
+    state.counters["ratio_statements"] = pisoComandos > 0 ? registro / pisoComandos : 0;
 }
 
 BENCHMARK(BM_RegistroVersusPiso)->Apply(bench_support::engines)->UseManualTime()->Iterations(kCarcacas)->Unit(benchmark::kMillisecond);

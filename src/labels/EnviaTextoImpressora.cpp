@@ -11,9 +11,13 @@ namespace labels {
 
 void EnviaSpoolRaw(const QString &nomeImpressora, const QString &texto)
 {
-    const QString erro = enviaJobSpooler({nomeImpressora, texto.toUtf8(), CUPS_FORMAT_RAW});
-    if (!erro.isEmpty())
-        qCWarning(logEtiquetas).noquote() << "raw label job for printer" << nomeImpressora << "lost:" << erro;
+    const QByteArray dados = texto.toUtf8();
+    // A label job of the generator gathers its labels in one spooler job.
+    SessaoSpooler *sessao = SessaoSpooler::atual();
+    const FalhaSpooler falha = sessao ? sessao->enviaRaw(nomeImpressora, dados)
+                                      : enviaJob({nomeImpressora, dados, CUPS_FORMAT_RAW});
+    if (!falha.ok())
+        qCWarning(logEtiquetas).noquote() << "raw label job for printer" << nomeImpressora << "lost:" << falha.texto;
 }
 
 namespace {

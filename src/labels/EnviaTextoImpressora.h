@@ -15,8 +15,9 @@ void EnviaTextoImpressora(const QString &texto, const QString &porta);
 
 // Writes the bytes of texto (UTF-8, no line end) as one raw job on the print
 // spooler's first queue whose name contains nomeImpressora without regard to
-// case, or on the default queue when none does. Reports nothing: a job that
-// cannot be made leaves one line in the "velko.labels" log.
+// case, or on the default queue when none does; inside a label generator job,
+// as one document of the job's open spooler job (see SessaoSpooler). Reports
+// nothing: a label that cannot be spooled leaves one line in the "velko.labels" log.
 void EnviaSpoolRaw(const QString &nomeImpressora, const QString &texto);
 
 } // namespace labels

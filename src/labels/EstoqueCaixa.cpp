@@ -535,7 +535,7 @@ void TGeraEtiquetaTesteira::falhaEstoque(const QString &codigo, const std::excep
     mensagemSincronizada = QStringLiteral("Problemas ao gerar Etiqueta Testeira! \r") + texto;
     tamanhoFonteMsg = 12;
     disparaSomErro = true;
-    executaNaTela([this] { MostraMensagem(); });
+    mostraMensagemNaTela();
     CancelaLoteEntrada(codigo + texto);
     throw AbortaEtiqueta();
 }

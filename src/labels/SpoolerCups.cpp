@@ -1,18 +1,24 @@
 #include "SpoolerCups.h"
 
+#include "LogEtiquetas.h"
+
 #include <cups/cups.h>
 
 namespace labels {
 
 namespace {
 
-struct Destinos {
+const char kNomeDocumento[] = "Spooler Document Name";
+
+thread_local SessaoSpooler *t_sessao = nullptr;
+
+struct ListaDestinos {
     cups_dest_t *lista = nullptr;
     int quantidade = 0;
-    Destinos() { quantidade = cupsGetDests2(CUPS_HTTP_DEFAULT, &lista); }
-    ~Destinos() { cupsFreeDests(quantidade, lista); }
-    Destinos(const Destinos &) = delete;
-    Destinos &operator=(const Destinos &) = delete;
+    ListaDestinos() { quantidade = cupsGetDests2(CUPS_HTTP_DEFAULT, &lista); }
+    ~ListaDestinos() { cupsFreeDests(quantidade, lista); }
+    ListaDestinos(const ListaDestinos &) = delete;
+    ListaDestinos &operator=(const ListaDestinos &) = delete;
 };
 
 QString ultimoErro()
@@ -20,61 +26,251 @@ QString ultimoErro()
     return QString::fromUtf8(cupsLastErrorString());
 }
 
-} // namespace
-
-FalhaSpooler enviaJob(const JobSpooler &job)
+// Why a connection's stream failed: libcups leaves its own error untouched then.
+QString erroDaConexao(http_t *http)
 {
-    static const char kNomeDocumento[] = "Spooler Document Name";
-    auto falha = [](FalhaSpooler::Etapa etapa, const QString &texto) {
-        const int codigo = int(cupsLastError());
-        return FalhaSpooler{etapa, codigo > 0 ? codigo : int(IPP_STATUS_ERROR_INTERNAL), texto};
-    };
-    const Destinos destinos;
+    const int erro = http ? httpError(http) : 0;
+    return erro ? qt_error_string(erro) : ultimoErro();
+}
+
+FalhaSpooler falhaCups(FalhaSpooler::Etapa etapa, const QString &texto)
+{
+    const int codigo = int(cupsLastError());
+    return FalhaSpooler{etapa, codigo > 0 ? codigo : int(IPP_STATUS_ERROR_INTERNAL), texto};
+}
+
+// The queue a job goes to: the queue of that exact name, or the first whose
+// upper-cased name contains the upper-cased text, else the default queue.
+QByteArray escolheFila(const ListaDestinos &destinos, const QString &nome, bool nomeExato, FalhaSpooler &falha)
+{
     const cups_dest_t *escolhido = nullptr;
-    if (job.nomeExato && !job.contendoNome.isEmpty()) {
-        escolhido = cupsGetDest(job.contendoNome.toUtf8().constData(), nullptr, destinos.quantidade, destinos.lista);
-        if (!escolhido)
-            return falha(FalhaSpooler::Etapa::Fila, QStringLiteral("there is no print queue '%1' (%2)").arg(job.contendoNome, ultimoErro()));
-    } else if (!job.contendoNome.isEmpty()) {
-        const QString procurado = job.contendoNome.toUpper();
+    if (nomeExato && !nome.isEmpty()) {
+        escolhido = cupsGetDest(nome.toUtf8().constData(), nullptr, destinos.quantidade, destinos.lista);
+        if (!escolhido) {
+            falha = falhaCups(FalhaSpooler::Etapa::Fila, QStringLiteral("there is no print queue '%1' (%2)").arg(nome, ultimoErro()));
+            return {};
+        }
+    } else if (!nome.isEmpty()) {
+        const QString procurado = nome.toUpper();
         for (int i = 0; i < destinos.quantidade && !escolhido; ++i)
             if (QString::fromUtf8(destinos.lista[i].name).toUpper().contains(procurado))
                 escolhido = &destinos.lista[i];
     }
     if (!escolhido)
         escolhido = cupsGetDest(nullptr, nullptr, destinos.quantidade, destinos.lista);
-    if (!escolhido)
-        return falha(FalhaSpooler::Etapa::Fila, QStringLiteral("no print queue matches '%1' and there is no default queue (%2)")
-                                                    .arg(job.contendoNome, ultimoErro()));
+    if (!escolhido) {
+        falha = falhaCups(FalhaSpooler::Etapa::Fila,
+                          QStringLiteral("no print queue matches '%1' and there is no default queue (%2)").arg(nome, ultimoErro()));
+        return {};
+    }
+    return QByteArray(escolhido->name);
+}
 
-    const QByteArray fila(escolhido->name);
+// Ends the request of a document that did not go through, then cancels the job.
+void desisteDoTrabalho(const QByteArray &fila, int idJob, bool documentoIniciado)
+{
+    if (documentoIniciado)
+        cupsFinishDocument(CUPS_HTTP_DEFAULT, fila.constData());
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, fila.constData(), idJob, 0);
+}
+
+} // namespace
+
+FalhaSpooler enviaJob(const JobSpooler &job)
+{
+    SessaoSpooler::fechaTrabalhoAtual();
+    FalhaSpooler falha;
+    const QByteArray fila = [&] {
+        const ListaDestinos destinos;
+        return escolheFila(destinos, job.contendoNome, job.nomeExato, falha);
+    }();
+    if (!falha.ok())
+        return falha;
+
     const int idJob = cupsCreateJob(CUPS_HTTP_DEFAULT, fila.constData(), kNomeDocumento, 0, nullptr);
     if (idJob <= 0)
-        return falha(FalhaSpooler::Etapa::Trabalho, QStringLiteral("queue %1 refused the job: %2").arg(QString::fromUtf8(fila), ultimoErro()));
+        return falhaCups(FalhaSpooler::Etapa::Trabalho, QStringLiteral("queue %1 refused the job: %2").arg(QString::fromUtf8(fila), ultimoErro()));
     auto semDados = [&] {
-        return falha(FalhaSpooler::Etapa::Dados, QStringLiteral("queue %1, job %2 did not take the data: %3")
-                                                     .arg(QString::fromUtf8(fila)).arg(idJob).arg(ultimoErro()));
+        return falhaCups(FalhaSpooler::Etapa::Dados, QStringLiteral("queue %1, job %2 did not take the data: %3")
+                                                         .arg(QString::fromUtf8(fila)).arg(idJob).arg(ultimoErro()));
     };
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, fila.constData(), idJob, kNomeDocumento, job.formato, 1) != HTTP_STATUS_CONTINUE) {
         const FalhaSpooler f = semDados();
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, fila.constData(), idJob, 0);
+        desisteDoTrabalho(fila, idJob, false);
         return f;
     }
     if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, job.dados.constData(), size_t(job.dados.size())) != HTTP_STATUS_CONTINUE) {
         const FalhaSpooler f = semDados();
-        cupsFinishDocument(CUPS_HTTP_DEFAULT, fila.constData());
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, fila.constData(), idJob, 0);
+        desisteDoTrabalho(fila, idJob, true);
         return f;
     }
     if (cupsFinishDocument(CUPS_HTTP_DEFAULT, fila.constData()) != IPP_STATUS_OK)
-        return falha(FalhaSpooler::Etapa::Escalonamento, QStringLiteral("queue %1, job %2 was not completed: %3")
-                                                             .arg(QString::fromUtf8(fila)).arg(idJob).arg(ultimoErro()));
+        return falhaCups(FalhaSpooler::Etapa::Escalonamento, QStringLiteral("queue %1, job %2 was not completed: %3")
+                                                                 .arg(QString::fromUtf8(fila)).arg(idJob).arg(ultimoErro()));
     return {};
 }
 
 QString enviaJobSpooler(const JobSpooler &job)
 {
     return enviaJob(job).texto;
+}
+
+struct SessaoSpooler::Destinos : ListaDestinos {};
+
+// Its own connection: the stream keeps a request open on it while queue
+// look-ups use the thread's default one.
+struct SessaoSpooler::Conexao {
+    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+    ~Conexao() { httpClose(http); }
+    Conexao() = default;
+    Conexao(const Conexao &) = delete;
+    Conexao &operator=(const Conexao &) = delete;
+};
+
+SessaoSpooler::SessaoSpooler() : m_anterior(t_sessao)
+{
+    t_sessao = this;
+}
+
+SessaoSpooler::~SessaoSpooler()
+{
+    fechaTrabalho();
+    t_sessao = m_anterior;
+}
+
+SessaoSpooler *SessaoSpooler::atual()
+{
+    return t_sessao;
+}
+
+void SessaoSpooler::fechaTrabalhoAtual()
+{
+    if (t_sessao)
+        t_sessao->fechaTrabalho();
+}
+
+QByteArray SessaoSpooler::filaPara(const QString &contendoNome, FalhaSpooler &falha)
+{
+    const auto conhecida = m_filas.constFind(contendoNome);
+    if (conhecida != m_filas.constEnd())
+        return *conhecida;
+    if (!m_destinos)
+        m_destinos = std::make_unique<Destinos>();
+    const QByteArray fila = escolheFila(*m_destinos, contendoNome, false, falha);
+    if (falha.ok())
+        m_filas.insert(contendoNome, fila);
+    return fila;
+}
+
+FalhaSpooler SessaoSpooler::enviaRaw(const QString &contendoNome, const QByteArray &dados)
+{
+    FalhaSpooler falha;
+    const QByteArray fila = filaPara(contendoNome, falha);
+    if (!falha.ok())
+        return falha;
+    if (m_trabalho && (m_fila != fila || m_etiquetas >= kMaxEtiquetas))
+        fechaTrabalho();
+    if (m_trabalho) {
+        if (cupsWriteRequestData(m_conexao->http, dados.constData(), size_t(dados.size())) == HTTP_STATUS_CONTINUE) {
+            m_enviado += dados;
+            ++m_etiquetas;
+            return {};
+        }
+        return reabreTrabalho(dados);
+    }
+    falha = abreTrabalho(fila, dados);
+    if (!falha.ok()) {
+        // The queue may have gone since the queues were looked up: look
+        // again, and try once more when the name now finds another queue.
+        m_filas.clear();
+        m_destinos.reset();
+        FalhaSpooler busca;
+        const QByteArray outra = filaPara(contendoNome, busca);
+        if (!busca.ok())
+            return busca;
+        if (outra != fila)
+            falha = abreTrabalho(outra, dados);
+    }
+    if (falha.ok())
+        m_etiquetas = 1;
+    return falha;
+}
+
+FalhaSpooler SessaoSpooler::abreTrabalho(const QByteArray &fila, const QByteArray &inicio)
+{
+    if (!m_conexao || !m_conexao->http)
+        m_conexao = std::make_unique<Conexao>();
+    if (!m_conexao->http)
+        return falhaCups(FalhaSpooler::Etapa::Trabalho, QStringLiteral("no connection to the print spooler: %1").arg(ultimoErro()));
+    const int idJob = cupsCreateJob(m_conexao->http, fila.constData(), kNomeDocumento, 0, nullptr);
+    if (idJob <= 0)
+        return falhaCups(FalhaSpooler::Etapa::Trabalho, QStringLiteral("queue %1 refused the job: %2").arg(QString::fromUtf8(fila), ultimoErro()));
+    m_fila = fila;
+    m_trabalho = idJob;
+    if (cupsStartDocument(m_conexao->http, fila.constData(), idJob, kNomeDocumento, CUPS_FORMAT_RAW, 1) == HTTP_STATUS_CONTINUE &&
+        cupsWriteRequestData(m_conexao->http, inicio.constData(), size_t(inicio.size())) == HTTP_STATUS_CONTINUE) {
+        m_enviado = inicio;
+        return {};
+    }
+    const FalhaSpooler f = falhaCups(FalhaSpooler::Etapa::Dados, QStringLiteral("queue %1, job %2 did not take the data: %3")
+                                                                     .arg(QString::fromUtf8(fila)).arg(idJob).arg(ultimoErro()));
+    cancelaTrabalho();
+    return f;
+}
+
+FalhaSpooler SessaoSpooler::reabreTrabalho(const QByteArray &etiqueta)
+{
+    // A request that never ended was dropped whole by the scheduler: the
+    // job's labels can go again, none twice.
+    qCInfo(logEtiquetas).noquote() << "label job" << m_trabalho << "on queue" << QString::fromUtf8(m_fila)
+                                   << "broke off after" << m_etiquetas << "labels:" << erroDaConexao(m_conexao->http);
+    const QByteArray fila = m_fila, anteriores = m_enviado;
+    const int etiquetas = m_etiquetas;
+    cancelaTrabalho();
+    const FalhaSpooler falha = abreTrabalho(fila, anteriores + etiqueta);
+    if (falha.ok())
+        m_etiquetas = etiquetas + (etiqueta.isEmpty() ? 0 : 1);
+    else
+        qCWarning(logEtiquetas).noquote() << etiquetas << "labels sent before to queue" << QString::fromUtf8(fila)
+                                          << "lost:" << falha.texto;
+    return falha;
+}
+
+void SessaoSpooler::cancelaTrabalho()
+{
+    // A broken connection is dropped with the request it carried.
+    m_conexao.reset();
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, m_fila.constData(), m_trabalho, 0);
+    m_trabalho = 0;
+    m_enviado.clear();
+    m_etiquetas = 0;
+}
+
+void SessaoSpooler::fechaTrabalho()
+{
+    if (!m_trabalho)
+        return;
+    // The end of the stream first, so that a stream that breaks there can go again.
+    if (httpWrite2(m_conexao->http, "", 0) < 0) {
+        if (!reabreTrabalho({}).ok())
+            return;
+        if (httpWrite2(m_conexao->http, "", 0) < 0) {
+            qCWarning(logEtiquetas).noquote() << "label job" << m_trabalho << "on queue" << QString::fromUtf8(m_fila)
+                                              << "broke off again," << m_etiquetas << "labels lost:" << erroDaConexao(m_conexao->http);
+            cancelaTrabalho();
+            return;
+        }
+    }
+    const int idJob = m_trabalho;
+    const int etiquetas = m_etiquetas;
+    m_trabalho = 0;
+    m_enviado.clear();
+    m_etiquetas = 0;
+    if (cupsFinishDocument(m_conexao->http, m_fila.constData()) != IPP_STATUS_OK) {
+        qCWarning(logEtiquetas).noquote() << "label job" << idJob << "on queue" << QString::fromUtf8(m_fila)
+                                          << "was not completed," << etiquetas << "labels lost:" << ultimoErro();
+        m_conexao.reset();
+    }
 }
 
 } // namespace labels

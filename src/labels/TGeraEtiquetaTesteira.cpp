@@ -3,6 +3,7 @@
 #include "ErroEtiqueta.h"
 #include "InterfaceEtiqueta.h"
 #include "LogEtiquetas.h"
+#include "SpoolerCups.h"
 #include "TParametrosEtiqueta.h"
 
 #include "db/Query.h"
@@ -83,6 +84,9 @@ void TGeraEtiquetaTesteira::Execute()
     std::optional<QMutexLocker<QMutex>> trava;
     if (!etiqueta.usaSpoolImpressora)
         trava.emplace(&SecaoCriticaEtiquetas.secao);
+    // The job's labels for a spooler queue go as one spooler job, closed
+    // before the lock is left so that the next job's labels come after them.
+    SessaoSpooler spooler;
     Inicializa();
     for (int i = 0; i < etiqueta.qtdEtiquetas; ++i) {
         if (isInterruptionRequested()) {
@@ -135,6 +139,7 @@ void TGeraEtiquetaTesteira::Execute()
         if (validouEtq && (etiquetaImpressa || !etiqueta.imprimeTesteira)) {
             // Without a panel there is nothing to flash and nothing to wait for.
             if (etiqueta.pnlConfirmaPesagem) {
+                spooler.fechaTrabalho();  // the label prints while the panel shows
                 executaNaTela([this] { MostraConfirmacaoPesagem(); });
                 QThread::msleep(800);
                 executaNaTela([this] { OcultaConfirmacaoPesagem(); });
@@ -238,6 +243,13 @@ void TGeraEtiquetaTesteira::mostraErro(const QString &texto, int fonte)
     mensagemSincronizada = texto;
     tamanhoFonteMsg = fonte;
     disparaSomErro = true;
+    mostraMensagemNaTela();
+}
+
+void TGeraEtiquetaTesteira::mostraMensagemNaTela()
+{
+    // The labels made so far print while the operator reads.
+    SessaoSpooler::fechaTrabalhoAtual();
     executaNaTela([this] { MostraMensagem(); });
 }
 

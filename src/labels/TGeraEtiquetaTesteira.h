@@ -51,6 +51,8 @@ private:
     void montaParametros(TParametrosEtiquetaList &lista, const QStringList &declarados);
     // The message form with the error sound (font size in points).
     void mostraErro(const QString &texto, int fonte = 20);
+    // MostraMensagem on the user-interface thread; waits for the operator.
+    void mostraMensagemNaTela();
 
     // Screen side, on the user-interface thread.
     void MostraMensagem();

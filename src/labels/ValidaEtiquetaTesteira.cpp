@@ -63,7 +63,7 @@ void TGeraEtiquetaTesteira::falhaValidacao(const QString &texto, int tamanhoFont
     mensagemSincronizada = texto;
     tamanhoFonteMsg = tamanhoFonte;
     disparaSomErro = true;
-    executaNaTela([this] { MostraMensagem(); });
+    mostraMensagemNaTela();
 }
 
 void TGeraEtiquetaTesteira::ValidaEtiquetaTesteira()

@@ -15,9 +15,12 @@ ImpressoraSocket::ImpressoraSocket()
     connect(&m_servidor, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *s = m_servidor.nextPendingConnection()) {
             auto dados = std::make_shared<QByteArray>();
+            m_abertos.append(dados);
             connect(s, &QTcpSocket::readyRead, s, [s, dados] { dados->append(s->readAll()); });
             connect(s, &QTcpSocket::disconnected, this, [this, s, dados] {
-                dados->append(s->readAll());
+                if (s->isOpen())
+                    dados->append(s->readAll());
+                m_abertos.removeOne(dados);
                 m_trabalhos.append(*dados);
                 s->deleteLater();
             });
@@ -36,6 +39,24 @@ bool ImpressoraSocket::esperaTrabalhos(int n, int timeoutMs)
     while (m_trabalhos.size() < n && !prazo.hasExpired())
         QTest::qWait(20);
     return m_trabalhos.size() >= n;
+}
+
+int ImpressoraSocket::etiquetas(const QByteArray &fim) const
+{
+    int n = 0;
+    for (const QByteArray &t : m_trabalhos)
+        n += int(t.count(fim));
+    for (const auto &t : m_abertos)
+        n += int(t->count(fim));
+    return n;
+}
+
+bool ImpressoraSocket::esperaEtiquetas(int n, int timeoutMs, const QByteArray &fim)
+{
+    QDeadlineTimer prazo(timeoutMs);
+    while (etiquetas(fim) < n && !prazo.hasExpired())
+        QTest::qWait(5);
+    return etiquetas(fim) >= n;
 }
 
 EscalonadorCups::EscalonadorCups()
@@ -68,6 +89,11 @@ bool EscalonadorCups::adicionaFila(const QString &nome, const QString &uri)
     return script({QStringLiteral("queue"), m_pasta, nome, uri});
 }
 
+bool EscalonadorCups::removeFila(const QString &nome)
+{
+    return script({QStringLiteral("remove"), m_pasta, nome});
+}
+
 bool EscalonadorCups::filaPadrao(const QString &nome)
 {
     return script({QStringLiteral("default"), m_pasta, nome});
@@ -76,6 +102,16 @@ bool EscalonadorCups::filaPadrao(const QString &nome)
 bool EscalonadorCups::recusaTrabalhos(const QString &nome)
 {
     return script({QStringLiteral("reject"), m_pasta, nome});
+}
+
+bool EscalonadorCups::aceitaTrabalhos(const QString &nome)
+{
+    return script({QStringLiteral("accept"), m_pasta, nome});
+}
+
+bool EscalonadorCups::reinicia()
+{
+    return script({QStringLiteral("restart"), m_pasta});
 }
 
 bool EscalonadorCups::script(const QStringList &args, QString *saida)

@@ -10,7 +10,8 @@
 namespace testing_support {
 
 // A loopback socket printer: every connection is one job; its bytes are kept
-// in arrival order once the sender closes.
+// in arrival order once the sender closes. Labels are counted by their end
+// mark as they arrive, also on a connection still open.
 class ImpressoraSocket : public QObject {
     Q_OBJECT
 public:
@@ -20,10 +21,15 @@ public:
     const QList<QByteArray> &trabalhos() const { return m_trabalhos; }
     // Waits (running the event loop) until n jobs arrived; false after the timeout.
     bool esperaTrabalhos(int n, int timeoutMs = 30000);
+    // Labels received so far: the end marks in every job's bytes.
+    int etiquetas(const QByteArray &fim = "^XZ") const;
+    // Waits until n labels arrived; false after the timeout.
+    bool esperaEtiquetas(int n, int timeoutMs = 30000, const QByteArray &fim = "^XZ");
 
 private:
     QTcpServer m_servidor;
     QList<QByteArray> m_trabalhos;
+    QList<std::shared_ptr<QByteArray>> m_abertos;  // connections still sending
 };
 
 // The project's private CUPS scheduler (scripts/cups-server.sh) on a folder of
@@ -36,9 +42,14 @@ public:
     const QString &erro() const { return m_erro; }
     const QString &servidor() const { return m_servidor; }
     bool adicionaFila(const QString &nome, const QString &uri);
+    bool removeFila(const QString &nome);
     bool filaPadrao(const QString &nome);
     // The queue refuses every new job from now on.
     bool recusaTrabalhos(const QString &nome);
+    bool aceitaTrabalhos(const QString &nome);
+    // Stops the scheduler and starts it again, on the same port and queues:
+    // every connection to it breaks.
+    bool reinicia();
 
 private:
     bool script(const QStringList &args, QString *saida = nullptr);

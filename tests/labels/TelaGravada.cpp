@@ -19,6 +19,8 @@ void TelaGravada::grava(const QString &evento)
     if (QThread::currentThread() != QCoreApplication::instance()->thread())
         foraDaTela = true;
     eventos << evento;
+    if (aoGravar)
+        aoGravar(evento);
 }
 
 void TelaGravada::mostraMensagem(const QString &texto, int tamanhoFonte, bool somErro)

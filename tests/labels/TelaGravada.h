@@ -23,6 +23,8 @@ public:
     bool foraDaTela = false;
     // Runs while a message is "open" (the generator's thread waits meanwhile).
     std::function<void()> enquantoMensagemAberta;
+    // Runs after each event is written down, with it (the generator's thread waits meanwhile).
+    std::function<void(const QString &evento)> aoGravar;
 
 private:
     void grava(const QString &evento);

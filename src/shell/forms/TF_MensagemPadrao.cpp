@@ -66,8 +66,23 @@ TF_MensagemPadrao::TF_MensagemPadrao(QWidget *parent)
 void TF_MensagemPadrao::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        m_mostrando = true;
         FormShow();
+        m_mostrando = false;
+    }
+}
+
+void TF_MensagemPadrao::done(int result)
+{
+    // An answer that arrives while the box paints itself (pending work runs
+    // then) comes before exec() has started its loop: ending the box now
+    // would leave that loop waiting on a hidden box. It ends once the loop runs.
+    if (m_mostrando) {
+        QMetaObject::invokeMethod(this, [this, result] { QDialog::done(result); }, Qt::QueuedConnection);
+        return;
+    }
+    QDialog::done(result);
 }
 
 void TF_MensagemPadrao::FormShow()

@@ -20,9 +20,14 @@ public:
     // Play the error sound when shown.
     bool DisparaSomErro = false;
 
+    void done(int result) override;
+
 protected:
     void FormShow();
     void showEvent(QShowEvent *event) override;
+
+private:
+    bool m_mostrando = false;  // inside showEvent, before a modal loop runs
 };
 
 // Shows text (trimmed) in a TF_MensagemPadrao with the given font size and an

@@ -206,3 +206,8 @@ BEGIN
           p_identificador, p_chave, p_situacao, p_json_envio, p_json_retorno, p_mensagem_retorno,
           upper(session_user::text), LOCALTIMESTAMP(0));
 END $$;
+
+-- The station's list finds its terminal's weighings in any case. The index
+-- also gives the planner the spread of that expression; without it the server
+-- takes the filter for one row and evaluates UPPER on every weighing row.
+CREATE INDEX ix_carcaca_pesagem_terminal_up ON velko_pec.carcaca_pesagem (UPPER(nome_terminal));

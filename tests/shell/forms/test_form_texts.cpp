@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QToolButton>
 
@@ -21,6 +22,7 @@ private slots:
     void languageSwitch();
     void mensagemPadraoTrims_data();
     void mensagemPadraoTrims();
+    void mensagemPadraoAnsweredWhileShowing();
     void somErroWithoutFileBeeps_data();
     void somErroWithoutFileBeeps();
     void messageBoxes_data();
@@ -139,6 +141,24 @@ void TestFormTexts::mensagemPadraoTrims()
     QVERIFY(!sim);
     QVERIFY(!nao);
     QVERIFY(onTop);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+// The box lets pending work run while it paints itself; an answer given then
+// (a timer of the caller, a posted event) must end it, not leave it hidden
+// with its caller waiting for ever (the test then hangs until the watchdog).
+void TestFormTexts::mensagemPadraoAnsweredWhileShowing()
+{
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<TF_MensagemPadrao *>(w); f && f->isVisible()) {
+                QTest::mouseClick(f->btnOk, Qt::LeftButton);
+                answered = true;
+            }
+    });
+    ExibeMensagemPadrao(QStringLiteral("Etiqueta impressa"), 20, false);
+    QVERIFY(answered);
     QVERIFY(!QApplication::activeModalWidget());
 }
 
