@@ -273,7 +273,7 @@ void BM_EngineOnly(benchmark::State &state)
         db::EngineSession &es = g_db->database().engineSession();
         const db::StatementText text(g_db->database().dialect().engineStatement(QString::fromLatin1(kSelect)).text);
         db::Param p("id");
-        std::vector<const db::Param *> values{&p};
+        std::vector<db::BindValue> values(1);
         db::StatementResult out;
         Raw raw(engineOf(state), kSelect);
         int id = 0;
@@ -281,6 +281,7 @@ void BM_EngineOnly(benchmark::State &state)
             state,
             [&] {
                 p.setInteger(id++ % kRows + 1);
+                values[0] = db::BindValue(p);
                 es.run(text, values, true, out);
                 benchmark::DoNotOptimize(out.rows.size());
             },

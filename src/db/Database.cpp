@@ -18,6 +18,9 @@ namespace {
 
 QMutex g_registryMutex;
 QAtomicInteger<quint64> g_registryGeneration;
+// Changes before any session of any database is dropped: a session a thread
+// remembered (t_current) is good while it does not change.
+QAtomicInteger<quint64> g_sessionGeneration{1};
 QHash<QString, Database *> &registry()
 {
     static QHash<QString, Database *> r;
@@ -35,7 +38,6 @@ QString nextConnectionName(const QString &alias)
 struct Session {
     QString connectionName;
     bool owned = true;       // opened by us (closed and removed by us)
-    bool inTransaction = false;
     std::shared_ptr<EngineSession> engine;
 };
 
@@ -50,8 +52,10 @@ struct Database::State {
     std::map<Qt::HANDLE, Session> sessions;
     bool open = false;
 
-    // The calling thread's session; only while it has one (mutex held).
-    Session &current();
+    ~State() { g_sessionGeneration.fetchAndAddOrdered(1); }
+
+    // The calling thread's session, or null while it has none.
+    Session *current();
 
     void dropSession(Qt::HANDLE thread)
     {
@@ -61,6 +65,7 @@ struct Database::State {
             auto it = sessions.find(thread);
             if (it == sessions.end())
                 return;
+            g_sessionGeneration.fetchAndAddOrdered(1);
             s = std::move(it->second);
             sessions.erase(it);
         }
@@ -95,6 +100,16 @@ struct ThreadSessions {
 };
 // QThreadStorage is cleared inside a QThread's finish, before wait() returns.
 QThreadStorage<ThreadSessions *> t_sessions;
+
+// The session the calling thread used last, so that each statement finds it
+// without the lock and the table: a session belongs to one thread, and its
+// entry in the table stays where it is until the session is dropped.
+struct RememberedSession {
+    const Database::State *state = nullptr;
+    quint64 generation = 0;
+    Session *session = nullptr;
+};
+thread_local RememberedSession t_current;
 
 void rememberForThisThread(const std::shared_ptr<Database::State> &state)
 {
@@ -255,7 +270,7 @@ QSqlDatabase Database::session()
     }
     {
         QMutexLocker lock(&d->mutex);
-        d->sessions[self] = Session{name, true, false, std::move(engine)};
+        d->sessions[self] = Session{name, true, std::move(engine)};
     }
     if (self != d->homeThread) {
         rememberForThisThread(d);
@@ -278,73 +293,68 @@ const Dialect &Database::dialect() const
     return *d->dialect;
 }
 
-EngineSession &Database::engineSession()
+Session *Database::State::current()
 {
-    const Qt::HANDLE self = QThread::currentThreadId();
-    {
-        QMutexLocker lock(&d->mutex);
-        auto it = d->sessions.find(self);
-        if (it != d->sessions.end())
-            return *it->second.engine;
-    }
-    session();
-    QMutexLocker lock(&d->mutex);
-    return *d->sessions.at(self).engine;
+    const quint64 generation = g_sessionGeneration.loadAcquire();
+    if (t_current.state == this && t_current.generation == generation)
+        return t_current.session;
+    QMutexLocker lock(&mutex);
+    auto it = sessions.find(QThread::currentThreadId());
+    if (it == sessions.end())
+        return nullptr;
+    // Read before the lookup: a session dropped since then is not remembered.
+    t_current = {this, generation, &it->second};
+    return &it->second;
 }
 
-Session &Database::State::current()
+Session &Database::ownSession()
 {
-    return sessions.at(QThread::currentThreadId());
+    if (Session *s = d->current())
+        return *s;
+    session();
+    return *d->current();
 }
+
+EngineSession &Database::engineSession()
+{
+    return *ownSession().engine;
+}
+
+// The lock guards the session table only and is never held while the engine
+// works: a BEGIN or COMMIT may wait for another session's lock, and that
+// session needs the table to go on. A session's transaction state is only
+// ever read and changed by its own thread.
 
 void Database::startTransaction()
 {
-    // The lock guards the session table only and is never held while the
-    // engine works: a BEGIN or COMMIT may wait for another session's lock, and
-    // that session needs the table to go on. A session's transaction state is
-    // only ever changed by its own thread.
     EngineSession &engine = engineSession();
-    {
-        QMutexLocker lock(&d->mutex);
-        if (d->current().inTransaction)
-            return;
-    }
+    if (engine.inTransaction())
+        return;
     engine.exec(d->dialect->beginStatement());
-    QMutexLocker lock(&d->mutex);
-    d->current().inTransaction = true;
+    engine.setInTransaction(true);
 }
 
 void Database::commit()
 {
     EngineSession &engine = engineSession();
-    {
-        QMutexLocker lock(&d->mutex);
-        if (!d->current().inTransaction)
-            return;
-    }
+    if (!engine.inTransaction())
+        return;
     engine.exec(QStringLiteral("COMMIT"));
-    QMutexLocker lock(&d->mutex);
-    d->current().inTransaction = false;
+    engine.setInTransaction(false);
 }
 
 void Database::rollback()
 {
     EngineSession &engine = engineSession();
-    {
-        QMutexLocker lock(&d->mutex);
-        Session &s = d->current();
-        if (!s.inTransaction)
-            return;
-        s.inTransaction = false;
-    }
+    if (!engine.inTransaction())
+        return;
+    engine.setInTransaction(false);
     engine.exec(QStringLiteral("ROLLBACK"));
 }
 
 bool Database::inTransaction()
 {
-    engineSession();
-    QMutexLocker lock(&d->mutex);
-    return d->current().inTransaction;
+    return engineSession().inTransaction();
 }
 
 QStringList &Database::params() { return d->params; }

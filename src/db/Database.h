@@ -11,6 +11,7 @@
 namespace db {
 
 class EngineSession;
+struct Session;
 
 // Where a connection of its own goes (when the module is not handed a session).
 struct ConnectionSettings {
@@ -87,6 +88,8 @@ public:
     struct State;
 
 private:
+    // The calling thread's session; opens one for a thread that has none yet.
+    Session &ownSession();
     std::shared_ptr<State> d;
 };
 

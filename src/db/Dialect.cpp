@@ -32,24 +32,36 @@ QString Dialect::quoteIdentifier(const QString &name) const
     return u'"' + inner + u'"';
 }
 
-QVariant Dialect::toDriver(const Param &p) const
+QVariant Dialect::toDriver(const QVariant &value, ParamType type) const
 {
-    if (p.isNull())
+    if (value.isNull())
         return QVariant();
-    switch (p.type()) {
+    switch (type) {
     case ParamType::Date:
-        return p.value().toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case ParamType::DateTime:
-        return p.value().toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     case ParamType::Integer:
-        return p.value().toLongLong();
+        return value.toLongLong();
     case ParamType::Float:
-        return p.value().toDouble();
+        return value.toDouble();
     case ParamType::Blob:
-        return p.value().toByteArray();
+        return value.toByteArray();
     default:
-        return p.value().toString();
+        return value.toString();
     }
+}
+
+QVariant Dialect::toDriver(const BindValue &v) const
+{
+    switch (v.kind()) {
+    case BindValue::Kind::Null: return QVariant();
+    case BindValue::Kind::Integer: return QVariant(v.integer());
+    case BindValue::Kind::Float: return QVariant(v.number());
+    case BindValue::Kind::Text: return QVariant(v.text());
+    case BindValue::Kind::Other: break;
+    }
+    return toDriver(v.other(), v.type());
 }
 
 void Dialect::checkIdentifier(const QString &qualifiedName)

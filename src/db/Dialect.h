@@ -70,11 +70,13 @@ public:
     // engine has no roles. The password is the installation's setting.
     virtual QString enableRole(const QString &role, const QString &password) const = 0;
 
-    // Parameter value as the engine receives it: a null, a qlonglong, a double,
-    // a QByteArray or a QString; dates and date-times as ISO text, which both
-    // engines read in their columns' types. The engine sessions bind integers,
-    // numbers and texts held as such directly, to the same effect.
-    virtual QVariant toDriver(const Param &p) const;
+    // A value bound as the given type, as the engine receives it: a null, a
+    // qlonglong, a double, a QByteArray or a QString; dates and date-times as
+    // ISO text, which both engines read in their columns' types. The engine
+    // sessions bind integers, numbers and texts held as such directly, to the
+    // same effect.
+    virtual QVariant toDriver(const QVariant &value, ParamType type) const;
+    QVariant toDriver(const BindValue &v) const;
     // Value read from the engine as the dataset keeps it (dates as QDate/QDateTime).
     virtual QVariant fromDriver(const QVariant &v, FieldType declared) const = 0;
     // Whether fromDriver can change a value of a column of that declared type

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "FieldType.h"
-#include "NameMatch.h"
 #include "Param.h"
+#include "StatementResult.h"
 #include "StatementText.h"
 
 #include <QSqlDatabase>
@@ -16,28 +15,6 @@
 namespace db {
 
 class Dialect;
-
-// A result column as the engine describes it.
-struct ResultColumn {
-    ResultColumn() = default;
-    ResultColumn(QString n, FieldType d) : name(std::move(n)), key(nameKey(name)), declared(d) {}
-    QString name;
-    QByteArray key;  // the name's lookup key (see nameKey)
-    FieldType declared = FieldType::Unknown;  // Unknown for an expression
-    // No other column has this name (without regard to case): a field
-    // spelled alike is then the one looked for.
-    bool uniqueName = false;
-
-    // Sets uniqueName on columns whose names all have keys.
-    static void markUniqueNames(std::vector<ResultColumn> &columns);
-};
-
-// What one execution returned.
-struct StatementResult {
-    std::shared_ptr<const std::vector<ResultColumn>> columns;  // shared by every run of a statement
-    std::vector<std::vector<QVariant>> rows;
-    qint64 affected = 0;
-};
 
 // The engine's own client library on one Qt session (the native handle of its
 // driver), so values travel apart from the statement text and a statement is
@@ -53,7 +30,7 @@ public:
     // for the next run of the same text; without it the text runs once as it
     // is (a statement without parameters, such as DDL or a block).
     // Failures throw DatabaseError naming the statement, never a value.
-    virtual void run(const StatementText &text, const std::vector<const Param *> &values, bool keep,
+    virtual void run(const StatementText &text, const std::vector<BindValue> &values, bool keep,
                      StatementResult &out) = 0;
     // Runs a statement without parameters or rows (transaction control).
     virtual void exec(const QString &text) = 0;
@@ -61,6 +38,11 @@ public:
     virtual int keptStatements() const = 0;
     // The session is about to be closed: what it holds on the server goes with it.
     virtual void closing() {}
+
+    // Whether the session is inside a transaction opened by Database (set by
+    // Database only, on the session's own thread).
+    bool inTransaction() const { return m_inTransaction; }
+    void setInTransaction(bool on) { m_inTransaction = on; }
 
     // The engine session of an open Qt session of the dialect's driver.
     static std::unique_ptr<EngineSession> open(const QSqlDatabase &session, const Dialect &dialect);
@@ -70,6 +52,9 @@ protected:
     static constexpr int kKeepLimit = 256;
     // The message of a failed statement: the engine's words and the statement.
     static QString failure(const QString &engineMessage, const QString &text);
+
+private:
+    bool m_inTransaction = false;
 };
 
 // Prepared statements of one session by text, the least recently run dropped
@@ -84,10 +69,17 @@ public:
 
     Entry *find(const StatementText &text)
     {
+        // A statement mostly runs again and again: the one run last is
+        // recognised by its text's storage, without hashing or comparing it.
+        if (m_last && m_last->first.sharesText(text)) {
+            m_last->second.second = ++m_tick;
+            return &m_last->second.first;
+        }
         auto it = m_entries.find(text);
         if (it == m_entries.end())
             return nullptr;
         it->second.second = ++m_tick;
+        m_last = &*it;
         return &it->second.first;
     }
     Entry &add(const StatementText &text, Entry entry, int limit)
@@ -100,13 +92,16 @@ public:
             m_release(oldest->second.first);
             m_entries.erase(oldest);
         }
-        return m_entries.insert_or_assign(text, std::make_pair(std::move(entry), ++m_tick)).first->second.first;
+        auto &added = *m_entries.insert_or_assign(text, std::make_pair(std::move(entry), ++m_tick)).first;
+        m_last = &added;
+        return added.second.first;
     }
     void clear()
     {
         for (auto &[text, e] : m_entries)
             m_release(e.first);
         m_entries.clear();
+        m_last = nullptr;
     }
     template <class F>
     void forEach(F &&f)
@@ -115,7 +110,11 @@ public:
             f(e.first);
     }
     // Forgets every entry without releasing it (its connection is gone).
-    void forget() { m_entries.clear(); }
+    void forget()
+    {
+        m_entries.clear();
+        m_last = nullptr;
+    }
     int size() const { return int(m_entries.size()); }
 
 private:
@@ -123,7 +122,9 @@ private:
     struct Hash {
         size_t operator()(const StatementText &t) const { return t.hash(); }
     };
-    std::unordered_map<StatementText, std::pair<Entry, quint64>, Hash> m_entries;
+    using Entries = std::unordered_map<StatementText, std::pair<Entry, quint64>, Hash>;
+    Entries m_entries;
+    typename Entries::value_type *m_last = nullptr;  // found or added last
     quint64 m_tick = 0;
 };
 

@@ -13,26 +13,33 @@ namespace db {
 // case-folding routine, which would cost more than the rest of a lookup.
 bool sameName(QStringView a, QAnyStringView b) noexcept;
 
+// Whether a name is spelled exactly like one given as a view of one kind
+// (QStringView, QLatin1StringView or QUtf8StringView), for a lookup that
+// tells the kind once for many names. See spelledAlike.
+template <class View>
+inline bool spelledAlikeView(QStringView a, View b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    const auto *p = b.data();
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if constexpr (sizeof(*p) == 1) {
+            const auto c = static_cast<unsigned char>(p[i]);
+            if (c >= 0x80 || a[i].unicode() != c)
+                return false;
+        } else if (a[i] != p[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Whether two names are spelled exactly alike (then they are the same name).
 // May say no for alike names beyond ASCII given as UTF-8; a lookup then asks
 // sameName or a NameProbe.
 inline bool spelledAlike(QStringView a, QAnyStringView b) noexcept
 {
-    if (a.size() != b.size())
-        return false;
-    return b.visit([a](auto v) {
-        const auto *p = v.data();
-        for (qsizetype i = 0; i < a.size(); ++i) {
-            if constexpr (sizeof(*p) == 1) {
-                const auto c = static_cast<unsigned char>(p[i]);
-                if (c >= 0x80 || a[i].unicode() != c)
-                    return false;
-            } else if (a[i] != p[i]) {
-                return false;
-            }
-        }
-        return true;
-    });
+    return b.visit([a](auto v) { return spelledAlikeView(a, v); });
 }
 
 // The key a name is found by: an ASCII name in lower case; empty for any

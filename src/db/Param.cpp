@@ -5,72 +5,59 @@
 
 namespace db {
 
-// A parameter is mostly set again and again with values of one type: the
-// value held is then overwritten in place.
-template <class T>
-bool Param::overwrite(const T &v)
+QVariant Param::value() const
 {
-    if (m_value.metaType() != QMetaType::fromType<T>())
-        return false;
-    *static_cast<T *>(m_value.data()) = v;
-    return true;
+    if (m_null) {
+        if (!m_typedNull)
+            return QVariant();
+        switch (m_type) {
+        case ParamType::String: return QVariant(QMetaType::fromType<QString>());
+        case ParamType::Date: return QVariant(QMetaType::fromType<QDate>());
+        case ParamType::DateTime: return QVariant(QMetaType::fromType<QDateTime>());
+        case ParamType::Blob: return QVariant(QMetaType::fromType<QByteArray>());
+        default: return QVariant();
+        }
+    }
+    switch (m_type) {
+    case ParamType::Integer: return QVariant(m_integer);
+    case ParamType::Float: return QVariant(m_float);
+    case ParamType::String: return QVariant(m_text);
+    default: return m_other;
+    }
 }
 
-Param &Param::setString(const QString &v)
+void Param::setOther(ParamType type, const QVariant &v, bool null)
 {
-    m_type = ParamType::String;
-    if (v.isNull() || !overwrite(v))  // a null text is a null of the text type
-        m_value = v.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(v);
+    m_type = type;
+    m_other = null ? QVariant() : v;
+    m_null = null;
+    m_typedNull = null;
     m_bound = true;
-    return *this;
-}
-
-Param &Param::setInteger(qlonglong v)
-{
-    m_type = ParamType::Integer;
-    if (!overwrite(v))
-        m_value = v;
-    m_bound = true;
-    return *this;
-}
-
-Param &Param::setFloat(double v)
-{
-    m_type = ParamType::Float;
-    if (!overwrite(v))
-        m_value = v;
-    m_bound = true;
-    return *this;
 }
 
 Param &Param::setDate(const QDate &v)
 {
-    m_type = ParamType::Date;
-    m_value = v.isValid() ? QVariant(v) : QVariant(QMetaType::fromType<QDate>());
-    m_bound = true;
+    setOther(ParamType::Date, QVariant(v), !v.isValid());
     return *this;
 }
 
 Param &Param::setDateTime(const QDateTime &v)
 {
-    m_type = ParamType::DateTime;
-    m_value = v.isValid() ? QVariant(v) : QVariant(QMetaType::fromType<QDateTime>());
-    m_bound = true;
+    setOther(ParamType::DateTime, QVariant(v), !v.isValid());
     return *this;
 }
 
 Param &Param::setBlob(const QByteArray &v)
 {
-    m_type = ParamType::Blob;
-    m_value = v.isNull() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(v);
-    m_bound = true;
+    setOther(ParamType::Blob, QVariant(v), v.isNull());
     return *this;
 }
 
 Param &Param::setNull(ParamType type)
 {
     m_type = type;
-    m_value = QVariant();
+    m_null = true;
+    m_typedNull = false;
     m_bound = true;
     return *this;
 }
@@ -125,8 +112,75 @@ Param &Param::setPresent(const QVariant &v)
 void Param::clear()
 {
     m_type = ParamType::Unknown;
-    m_value = QVariant();
+    m_null = true;
+    m_typedNull = false;
     m_bound = false;
+    m_text = QString();
+    m_other = QVariant();
+}
+
+BindValue::BindValue(const Param &p) : m_type(p.m_type), m_name(&p.m_name)
+{
+    if (p.m_null) {
+        m_kind = Kind::Null;
+        m_integer = 0;
+        return;
+    }
+    switch (p.m_type) {
+    case ParamType::Integer:
+        m_kind = Kind::Integer;
+        m_integer = p.m_integer;
+        break;
+    case ParamType::Float:
+        m_kind = Kind::Float;
+        m_number = p.m_float;
+        break;
+    case ParamType::String:
+        m_kind = Kind::Text;
+        m_text = &p.m_text;
+        break;
+    default:
+        m_kind = Kind::Other;
+        m_other = &p.m_other;
+        break;
+    }
+}
+
+void BindValue::setOther(const QVariant &field)
+{
+    // As Param::setValue takes it: the type follows the value.
+    m_kind = Kind::Other;
+    m_other = &field;
+    if (field.isNull()) {
+        m_kind = Kind::Null;
+        return;
+    }
+    switch (field.metaType().id()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        m_kind = Kind::Integer;
+        m_type = ParamType::Integer;
+        m_integer = field.toLongLong();
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        m_kind = Kind::Float;
+        m_type = ParamType::Float;
+        m_number = field.toDouble();
+        break;
+    case QMetaType::QString:
+        m_text = static_cast<const QString *>(field.constData());
+        m_kind = m_text->isNull() ? Kind::Null : Kind::Text;
+        m_type = ParamType::String;
+        break;
+    case QMetaType::QDate: m_type = ParamType::Date; break;
+    case QMetaType::QDateTime: m_type = ParamType::DateTime; break;
+    case QMetaType::QByteArray: m_type = ParamType::Blob; break;
+    default: m_type = ParamType::String; break;  // bound as its text
+    }
 }
 
 void ParamList::reset(const QStringList &names)
@@ -149,9 +203,14 @@ void ParamList::reset(const QStringList &names)
 Param *ParamList::find(QAnyStringView name)
 {
     // Names differ without regard to case, so one spelled alike is the one.
-    for (Param &p : m_params)
-        if (spelledAlike(p.name(), name))
-            return &p;
+    Param *alike = name.visit([this](auto v) -> Param * {
+        for (Param &p : m_params)
+            if (spelledAlikeView(p.name(), v))
+                return &p;
+        return nullptr;
+    });
+    if (alike)
+        return alike;
     const NameProbe probe(name);
     for (size_t i = 0; i < m_params.size(); ++i)
         if (probe.matches(m_params[i].name(), m_keys[i]))

@@ -213,43 +213,42 @@ void PostgresEngineSession::read(PGresult *res, Entry *entry, StatementResult &o
     out.affected = tuples && *tuples ? QByteArray(tuples).toLongLong() : 0;
 }
 
-void PostgresEngineSession::run(const StatementText &statement, const std::vector<const Param *> &values, bool keep,
+void PostgresEngineSession::run(const StatementText &statement, const std::vector<BindValue> &values, bool keep,
                                 StatementResult &out)
 {
     PGconn *conn = handle();
     const QString &text = statement.text();
     // Values in the server's text format, byte arrays in binary; a null is a
-    // missing value. Numbers and texts are taken as they are held (a number
-    // held is never null), everything else as the dialect gives it.
+    // missing value. Numbers and texts are taken as they are held, everything
+    // else as the dialect gives it.
     const int n = int(values.size());
     std::vector<QByteArray> data(static_cast<size_t>(n));
     std::vector<const char *> ptrs(size_t(n), nullptr);
     std::vector<int> lengths(size_t(n), 0);
     std::vector<int> formats(size_t(n), 0);
     for (int i = 0; i < n; ++i) {
-        const Param &p = *values[size_t(i)];
+        const BindValue &v = values[size_t(i)];
         QByteArray &b = data[size_t(i)];
-        if (const qlonglong *v = p.type() == ParamType::Integer ? p.valueIf<qlonglong>() : nullptr) {
-            b = QByteArray::number(*v);
-        } else if (const double *d = p.type() == ParamType::Float ? p.valueIf<double>() : nullptr) {
-            b = QByteArray::number(*d, 'g', QLocale::FloatingPointShortest);
-        } else if (const QString *s = p.type() == ParamType::String ? p.valueIf<QString>() : nullptr) {
-            if (s->isNull())
+        switch (v.kind()) {
+        case BindValue::Kind::Null: continue;
+        case BindValue::Kind::Integer: b = QByteArray::number(v.integer()); break;
+        case BindValue::Kind::Float: b = QByteArray::number(v.number(), 'g', QLocale::FloatingPointShortest); break;
+        case BindValue::Kind::Text: b = textValue(v.text(), v.name(), text); break;
+        case BindValue::Kind::Other: {
+            const QVariant d = m_dialect.toDriver(v);
+            if (d.isNull())
                 continue;
-            b = textValue(*s, p, text);
-        } else {
-            const QVariant v = m_dialect.toDriver(p);
-            if (v.isNull())
-                continue;
-            switch (v.metaType().id()) {
-            case QMetaType::LongLong: b = QByteArray::number(v.toLongLong()); break;
-            case QMetaType::Double: b = QByteArray::number(v.toDouble(), 'g', QLocale::FloatingPointShortest); break;
+            switch (d.metaType().id()) {
+            case QMetaType::LongLong: b = QByteArray::number(d.toLongLong()); break;
+            case QMetaType::Double: b = QByteArray::number(d.toDouble(), 'g', QLocale::FloatingPointShortest); break;
             case QMetaType::QByteArray:
-                b = v.toByteArray();
+                b = d.toByteArray();
                 formats[size_t(i)] = 1;
                 break;
-            default: b = textValue(v.toString(), p, text); break;
+            default: b = textValue(d.toString(), v.name(), text); break;
             }
+            break;
+        }
         }
         ptrs[size_t(i)] = b.constData();
         lengths[size_t(i)] = int(b.size());
@@ -275,12 +274,12 @@ void PostgresEngineSession::run(const StatementText &statement, const std::vecto
     read(r.res, entry, out);
 }
 
-QByteArray PostgresEngineSession::textValue(const QString &s, const Param &p, const QString &text)
+QByteArray PostgresEngineSession::textValue(const QString &s, const QString &name, const QString &text)
 {
     if (s.contains(QChar(0)))
         throw DatabaseError(failure(QStringLiteral("Parameter '%1' holds a NUL character, which a text "
                                                    "cannot hold on this engine")
-                                        .arg(p.name()),
+                                        .arg(name),
                                     text));
     return s.toUtf8();
 }

@@ -18,7 +18,7 @@ public:
     PostgresEngineSession(const QSqlDatabase &session, const Dialect &dialect);
     ~PostgresEngineSession() override;
 
-    void run(const StatementText &text, const std::vector<const Param *> &values, bool keep, StatementResult &out) override;
+    void run(const StatementText &text, const std::vector<BindValue> &values, bool keep, StatementResult &out) override;
     void exec(const QString &text) override;
     int keptStatements() const override { return m_cache.size(); }
     void closing() override;
@@ -34,7 +34,7 @@ private:
     void check(pg_result *res, const QString &text);
     void read(pg_result *res, Entry *entry, StatementResult &out);
     // A text value in the server's encoding; a NUL character is refused.
-    static QByteArray textValue(const QString &s, const Param &p, const QString &text);
+    static QByteArray textValue(const QString &s, const QString &name, const QString &text);
 
     const Dialect &m_dialect;
     QPointer<QSqlDriver> m_driver;

@@ -7,6 +7,7 @@
 #include "NameMatch.h"
 #include "SqlParameters.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace db {
@@ -86,7 +87,7 @@ QVariant Field::oldValue() const
 {
     if (m_q->m_current < 0 || m_q->m_current >= int(m_q->m_rows.size()))
         return QVariant();
-    return m_q->m_rows[size_t(m_q->m_current)].asRead()[size_t(m_index)];
+    return m_q->m_rows[size_t(m_q->m_current)].asRead(size_t(m_index));
 }
 
 bool Field::isNull() const { return value().isNull(); }
@@ -142,7 +143,37 @@ QDate Field::asDate() const
 void Field::setValue(const QVariant &v)
 {
     m_q->requireEditing();
-    m_q->currentValues()[size_t(m_index)] = v;
+    m_q->m_rows.at(size_t(m_q->m_current)).change(size_t(m_index), v);
+}
+
+// ---- Query::Row ----
+
+const QVariant &Query::Row::changedAsRead(size_t field) const
+{
+    static const QVariant never;
+    if (status == RowStatus::Inserted)
+        return never;
+    for (const auto &[f, v] : before)
+        if (f == field)
+            return v;
+    return values[field];
+}
+
+void Query::Row::change(size_t field, const QVariant &v)
+{
+    QVariant &current = values.at(field);
+    if (status != RowStatus::Inserted && std::none_of(before.begin(), before.end(), [field](const auto &b) {
+            return b.first == field;
+        }))
+        before.emplace_back(field, std::move(current));
+    current = v;
+}
+
+void Query::Row::restore()
+{
+    for (auto &[f, v] : before)
+        values[f] = std::move(v);
+    before.clear();
 }
 
 // ---- Query ----
@@ -185,11 +216,14 @@ void Query::setDatabaseAlias(const QString &alias)
     m_database = nullptr;
 }
 
-void Query::ensureParsed()
+void Query::parse()
 {
-    // Lines not touched since the last parse are the same list (no copy made).
-    if (m_parsedValid && m_parsedLines == m_sql)
+    // Equal lines or text leave the parse as it is; the lines are shared
+    // from then on, so the next look finds them at once.
+    if (m_parsedValid && m_parsedLines == m_sql) {
+        m_parsedLines = m_sql;
         return;
+    }
     const QString source = text();
     if (m_parsedValid && source == m_parsedText) {
         m_parsedLines = m_sql;
@@ -217,22 +251,16 @@ ParamList &Query::params()
     return m_params;
 }
 
-Param &Query::paramByName(QAnyStringView name)
-{
-    ensureParsed();
-    return m_params.byName(name);
-}
-
 void Query::run(bool keep, StatementResult &out)
 {
     // One value per distinct name, in the order of the engine's marker numbers.
     const int count = m_params.count();
-    m_values.resize(size_t(count));
+    m_values.clear();
     for (int i = 0; i < count; ++i) {
         const Param &p = m_params.at(i);
         if (!p.isBound())
             throw DatabaseError(QStringLiteral("Parameter '%1' has no value").arg(p.name()));
-        m_values[size_t(i)] = &p;
+        m_values.emplace_back(p);
     }
     Database &db = database();
     const Dialect &dialect = db.dialect();
@@ -329,9 +357,9 @@ int Query::execSql()
     // A statement with parameters is kept prepared for its next run; one
     // without (DDL, a block) runs once as it is.
     ensureParsed();
-    StatementResult result;
-    run(m_params.count() > 0, result);
-    return int(result.affected);
+    run(m_params.count() > 0, m_written);
+    m_written.rows.clear();  // what a statement run for its effect returned is not kept
+    return int(m_written.affected);
 }
 
 int Query::recordCount() const { return int(m_rows.size()); }
@@ -433,10 +461,16 @@ int Query::fieldIndex(QAnyStringView name) const
     // The result's columns keep the keys of the fields' names, and tell
     // which names no other field has.
     const bool keyed = m_columns && m_columns->size() == m_fields.size();
-    if (keyed)
-        for (size_t i = 0; i < m_fields.size(); ++i)
-            if ((*m_columns)[i].uniqueName && spelledAlike(m_fields[i].name, name))
-                return int(i);
+    if (keyed) {
+        const int alike = name.visit([this](auto v) {
+            for (size_t i = 0; i < m_fields.size(); ++i)
+                if (spelledAlikeView(m_fields[i].name, v) && (*m_columns)[i].uniqueName)
+                    return int(i);
+            return -1;
+        });
+        if (alike >= 0)
+            return alike;
+    }
     const NameProbe probe(name);
     for (size_t i = 0; i < m_fields.size(); ++i)
         if (keyed ? probe.matches(m_fields[i].name, (*m_columns)[i].key) : sameName(m_fields[i].name, name))
@@ -466,14 +500,9 @@ QVariant Query::value(int row, int column) const
     return m_rows[size_t(row)].values[size_t(column)];
 }
 
-std::vector<QVariant> &Query::currentValues()
+const QVariant &Query::valueBeforeEdit(size_t field) const
 {
-    return m_rows.at(size_t(m_current)).values;
-}
-
-const std::vector<QVariant> &Query::valuesBeforeEdit() const
-{
-    return m_editBackup.ownValues ? m_editBackup.values : m_rows[size_t(m_current)].original;
+    return m_editBackup.ownValues ? m_editBackup.values[field] : m_rows[size_t(m_current)].asRead(field);
 }
 
 void Query::requireEditing() const
@@ -491,11 +520,13 @@ void Query::edit()
         throw DatabaseError(QStringLiteral("Cannot edit an empty dataset"));
     Row &row = m_rows[size_t(m_current)];
     m_editBackup.status = row.status;
-    m_editBackup.ownValues = !row.original.empty();
-    if (m_editBackup.ownValues)
+    // Fields changed from here on are kept apart as they change; a row that
+    // already differs from the row as read needs its values kept as they are.
+    m_editBackup.ownValues = row.differs();
+    if (m_editBackup.ownValues) {
         m_editBackup.values = row.values;
-    else
-        row.original = row.values;  // from now on the values may differ from those read
+        m_editBackup.before = row.before;
+    }
     m_state = State::Edit;
 }
 
@@ -503,7 +534,6 @@ void Query::insertRowAt(int at)
 {
     Row row;
     row.values.resize(m_fields.size());
-    row.original.resize(m_fields.size());
     row.status = RowStatus::Inserted;
     m_rows.insert(m_rows.begin() + at, std::move(row));
     m_current = at;
@@ -537,7 +567,7 @@ void Query::post()
         row.status = RowStatus::Modified;
     if (!m_cached && m_update) {
         try {
-            inOwnTransaction([&] { applyRow(row); });
+            inOwnTransaction([&](EngineSession &session) { applyRow(row, session); });
         } catch (...) {
             if (was == State::Edit && m_editBackup.status == RowStatus::Unchanged)
                 row.status = RowStatus::Unchanged;
@@ -558,9 +588,9 @@ void Query::cancel()
         Row &row = m_rows[size_t(m_current)];
         if (m_editBackup.ownValues) {
             row.values = m_editBackup.values;
+            row.before = m_editBackup.before;
         } else {
-            row.values.swap(row.original);
-            row.original.clear();
+            row.restore();
         }
         row.status = m_editBackup.status;
     } else if (m_state == State::Insert) {
@@ -588,7 +618,7 @@ void Query::deleteRow()
     Row row = m_rows[size_t(m_current)];
     if (!m_cached && m_update) {
         row.status = RowStatus::Deleted;
-        inOwnTransaction([&] { applyRow(row); });
+        inOwnTransaction([&](EngineSession &session) { applyRow(row, session); });
     } else if (m_cached && row.status != RowStatus::Inserted) {
         row.status = RowStatus::Deleted;
         m_deleted.push_back(std::move(row));
@@ -616,9 +646,9 @@ bool Query::currentRowChanged() const
             if (!v.isNull())
                 return true;
         } else if (large) {
-            if (v != valuesBeforeEdit().at(i))
+            if (v != valueBeforeEdit(i))
                 return true;
-        } else if (v.toString() != valuesBeforeEdit().at(i).toString()) {
+        } else if (v.toString() != valueBeforeEdit(i).toString()) {
             // Compared as text: a null and an empty text are the same.
             return true;
         }
@@ -666,53 +696,35 @@ Query::WriteStatement &Query::writeStatement(const QStringList &statement)
         }
         if (i < 0)
             throw DatabaseError(QStringLiteral("Parameter '%1' has no value: no column of that name").arg(param));
-        w.params.emplace_back(param);
+        w.names.push_back(param);
         w.columns.push_back({i, old});
     }
     std::erase_if(m_writes, [&](const WriteStatement &old) { return old.source == &statement; });
     return m_writes.emplace_back(std::move(w));
 }
 
-int Query::writeRow(const QStringList &statement, const Row &row)
+int Query::writeRow(const QStringList &statement, const Row &row, EngineSession &session)
 {
+    // The row's values are bound where they are: a null binds as a null
+    // whatever its column's type.
     WriteStatement &w = writeStatement(statement);
+    m_values.clear();
     for (size_t k = 0; k < w.columns.size(); ++k) {
         const auto [column, old] = w.columns[k];
-        const QVariant &v = old ? row.asRead()[size_t(column)] : row.values[size_t(column)];
-        Param &p = w.params[k];
-        if (!v.isNull()) {
-            p.setPresent(v);
-            continue;
-        }
-        switch (m_fields[size_t(column)].type) {
-        case FieldType::Integer:
-        case FieldType::LargeInt:
-        case FieldType::Boolean: p.setNull(ParamType::Integer); break;
-        case FieldType::Float: p.setNull(ParamType::Float); break;
-        case FieldType::Date: p.setNull(ParamType::Date); break;
-        case FieldType::DateTime: p.setNull(ParamType::DateTime); break;
-        case FieldType::String:
-        case FieldType::Memo: p.setNull(ParamType::String); break;
-        case FieldType::Blob: p.setNull(ParamType::Blob); break;
-        default: p.setValue(v); break;
-        }
+        m_values.emplace_back(old ? row.asRead(size_t(column)) : row.values[size_t(column)], w.names[k]);
     }
-    m_values.clear();
-    for (const Param &p : w.params)
-        m_values.push_back(&p);
-    StatementResult result;
-    database().engineSession().run(w.engineText, m_values, true, result);
-    return int(result.affected);
+    session.run(w.engineText, m_values, true, m_written);
+    return int(m_written.affected);
 }
 
-void Query::applyRow(Row &row)
+void Query::applyRow(Row &row, EngineSession &session)
 {
     if (!m_update)
         throw DatabaseError(QStringLiteral("No update object"));
     switch (row.status) {
-    case RowStatus::Inserted: writeRow(m_update->insertSql, row); break;
-    case RowStatus::Modified: requireOneRow(writeRow(m_update->modifySql, row)); break;
-    case RowStatus::Deleted: requireOneRow(writeRow(m_update->deleteSql, row)); break;
+    case RowStatus::Inserted: writeRow(m_update->insertSql, row, session); break;
+    case RowStatus::Modified: requireOneRow(writeRow(m_update->modifySql, row, session)); break;
+    case RowStatus::Deleted: requireOneRow(writeRow(m_update->deleteSql, row, session)); break;
     case RowStatus::Unchanged: break;
     }
 }
@@ -734,13 +746,14 @@ template <class F>
 void Query::inOwnTransaction(F &&write)
 {
     Database &db = database();
-    if (db.inTransaction()) {
-        write();
+    EngineSession &session = db.engineSession();
+    if (session.inTransaction()) {
+        write(session);
         return;
     }
     db.startTransaction();
     try {
-        write();
+        write(session);
     } catch (...) {
         try {
             db.rollback();
@@ -755,12 +768,12 @@ void Query::applyUpdates()
 {
     if (m_state == State::Edit || m_state == State::Insert)
         post();
-    inOwnTransaction([this] {
+    inOwnTransaction([this](EngineSession &session) {
         for (Row &r : m_deleted)
-            applyRow(r);
+            applyRow(r, session);
         for (Row &r : m_rows)
             if (r.status != RowStatus::Unchanged)
-                applyRow(r);
+                applyRow(r, session);
     });
 }
 
@@ -768,7 +781,8 @@ void Query::commitUpdates()
 {
     m_deleted.clear();
     for (Row &r : m_rows)
-        r.settle();
+        if (r.status != RowStatus::Unchanged || !r.before.empty())
+            r.settle();
 }
 
 void Query::cancelUpdates()
@@ -777,8 +791,7 @@ void Query::cancelUpdates()
         cancel();
     std::vector<Row> kept;
     const auto backToRead = [&kept](Row &r) {
-        if (!r.original.empty())
-            r.values.swap(r.original);
+        r.restore();
         r.settle();
         kept.push_back(std::move(r));
     };

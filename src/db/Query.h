@@ -2,6 +2,7 @@
 
 #include "FieldType.h"
 #include "Param.h"
+#include "StatementResult.h"
 #include "StatementText.h"
 
 #include <QHash>
@@ -14,10 +15,9 @@
 namespace db {
 
 class Database;
+class EngineSession;
 class Query;
 class DisplayNames;
-struct StatementResult;
-struct ResultColumn;
 enum class Engine;
 
 struct FieldDef {
@@ -87,7 +87,11 @@ public:
     // Parses the text; returns the parameter names in order of appearance.
     QStringList prepare();
     ParamList &params();
-    Param &paramByName(QAnyStringView name);
+    Param &paramByName(QAnyStringView name)
+    {
+        ensureParsed();
+        return m_params.byName(name);
+    }
 
     // -- running --
     void open();
@@ -155,24 +159,37 @@ private:
     friend class Field;
     struct Row {
         std::vector<QVariant> values;
-        // The values as read, kept apart only once the row is edited or
-        // inserted; empty while they are the values themselves (most rows are
-        // never edited, so they are not copied on reading).
-        std::vector<QVariant> original;
+        // The fields changed since the row was read, each with its value as
+        // read: only what an edit changes is kept apart (most rows are never
+        // edited, and an edit mostly changes few fields). An inserted row was
+        // never read: each of its values as read is null.
+        std::vector<std::pair<size_t, QVariant>> before;
         RowStatus status = RowStatus::Unchanged;
-        const std::vector<QVariant> &asRead() const { return original.empty() ? values : original; }
+
+        const QVariant &asRead(size_t field) const
+        {
+            return before.empty() && status != RowStatus::Inserted ? values[field] : changedAsRead(field);
+        }
+        const QVariant &changedAsRead(size_t field) const;
+        // Whether some value may differ from the row as read.
+        bool differs() const { return status == RowStatus::Inserted || !before.empty(); }
+        void change(size_t field, const QVariant &v);
+        // Puts the values as read back.
+        void restore();
         // The row is as read again: its values are its original ones.
         void settle()
         {
-            original.clear();
+            before.clear();
             status = RowStatus::Unchanged;
         }
     };
-    // What an edit can go back to: the values and status before it (the
-    // values only when they were no longer the row as read).
+    // What an edit can go back to: the row's status and, when it already
+    // differed from the row as read, its values and changes before the edit
+    // (else going back is restoring the row as read).
     struct EditBackup {
         std::vector<QVariant> values;
-        bool ownValues = false;  // else they are the row's original ones
+        std::vector<std::pair<size_t, QVariant>> before;
+        bool ownValues = false;
         RowStatus status = RowStatus::Unchanged;
     };
 
@@ -182,26 +199,32 @@ private:
         const QStringList *source;  // the update object's list ...
         QStringList lines;          // ... as it was when parsed
         StatementText engineText;
-        std::vector<Param> params;  // named as in the statement, set anew for each row
+        std::vector<QString> names;  // of the parameters, as in the statement
         std::vector<std::pair<int, bool>> columns;  // column index, value as read
     };
 
-    void ensureParsed();
+    void ensureParsed()
+    {
+        // Lines not touched since the last parse are the same shared list (a
+        // list shared with another is never changed in place).
+        if (!m_parsedValid || m_sql.constData() != m_parsedLines.constData() || m_sql.size() != m_parsedLines.size())
+            parse();
+    }
+    void parse();
     void run(bool keep, StatementResult &out);
     WriteStatement &writeStatement(const QStringList &statement);
     void requireBrowse(const char *what) const;
     void leaveRow(const char *what);
     void insertRowAt(int at);
     void requireEditing() const;
-    void applyRow(Row &row);
-    int writeRow(const QStringList &statement, const Row &row);
+    void applyRow(Row &row, EngineSession &session);
+    int writeRow(const QStringList &statement, const Row &row, EngineSession &session);
     static void requireOneRow(int affected);
     template <class F>
     void inOwnTransaction(F &&write);
     void scrolled();
     QString displayNameFor(const QString &engineName);
-    std::vector<QVariant> &currentValues();
-    const std::vector<QVariant> &valuesBeforeEdit() const;
+    const QVariant &valueBeforeEdit(size_t field) const;
 
     QString m_alias;
     QStringList m_sql;
@@ -211,7 +234,8 @@ private:
     Engine m_executableEngine{};
     std::shared_ptr<DisplayNames> m_displayNames;  // of the parsed text
     ParamList m_params;
-    std::vector<const Param *> m_values;
+    std::vector<BindValue> m_values;  // of the statement being run
+    StatementResult m_written;        // of the last statement run for its effect
     std::vector<WriteStatement> m_writes;
     QStringList m_parsedLines;
     mutable Database *m_database = nullptr;

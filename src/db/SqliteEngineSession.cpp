@@ -171,84 +171,98 @@ sqlite3_stmt *SqliteEngineSession::prepare(const QString &text)
     return st;
 }
 
-void SqliteEngineSession::run(const StatementText &statement, const std::vector<const Param *> &values, bool keep,
+SqliteEngineSession::Entry SqliteEngineSession::prepareEntry(const QString &text)
+{
+    Entry e;
+    e.stmt = prepare(text);
+    e.columns = columnsOf(e.stmt);
+    e.parameters = sqlite3_bind_parameter_count(e.stmt);
+    e.readOnly = sqlite3_stmt_readonly(e.stmt) != 0;
+    return e;
+}
+
+void SqliteEngineSession::run(const StatementText &statement, const std::vector<BindValue> &values, bool keep,
                               StatementResult &out)
 {
-    sqlite3 *db = handle();
     const QString &text = statement.text();
-    Entry *kept = keep ? m_cache.find(statement) : nullptr;
-    Entry once;
-    if (!kept) {
-        Entry e{prepare(text), nullptr};
-        e.columns = columnsOf(e.stmt);
-        if (keep)
-            kept = &m_cache.add(statement, std::move(e), kKeepLimit);
-        else
-            once = std::move(e);
+    if (keep) {
+        Entry *kept = m_cache.find(statement);
+        if (!kept)
+            kept = &m_cache.add(statement, prepareEntry(text), kKeepLimit);
+        execute(*kept, text, values, out);
+        return;
     }
-    Entry &entry = kept ? *kept : once;
-    sqlite3_stmt *st = entry.stmt;
-    // The cursor is released (reset) or, for a statement run once, freed on
-    // every way out, so it never holds a read lock past this call.
-    struct Release {
-        sqlite3_stmt *st;
-        bool finalize;
-        ~Release()
-        {
-            if (finalize)
-                sqlite3_finalize(st);
-            else
-                sqlite3_reset(st);
-        }
-    } release{st, !kept};
+    // Run once: freed on every way out.
+    struct Finalize {
+        Entry entry;
+        ~Finalize() { sqlite3_finalize(entry.stmt); }
+    } once{prepareEntry(text)};
+    execute(once.entry, text, values, out);
+}
 
-    if (sqlite3_bind_parameter_count(st) != int(values.size()))
+void SqliteEngineSession::execute(Entry &entry, const QString &text, const std::vector<BindValue> &values,
+                                  StatementResult &out)
+{
+    sqlite3 *db = handle();
+    sqlite3_stmt *st = entry.stmt;
+    // The cursor is released on every way out, so it never holds a read lock
+    // past this call.
+    struct Reset {
+        sqlite3_stmt *st;
+        ~Reset() { sqlite3_reset(st); }
+    } reset{st};
+
+    if (entry.parameters != int(values.size()))
         throw DatabaseError(failure(QStringLiteral("The statement takes %1 parameters, %2 given")
-                                        .arg(sqlite3_bind_parameter_count(st))
+                                        .arg(entry.parameters)
                                         .arg(values.size()),
                                     text));
-    for (size_t i = 0; i < values.size(); ++i)
-        bindParam(st, int(i) + 1, *values[i]);
+    // Numbers and texts are bound as they are held; everything else (dates,
+    // bytes) as the dialect gives it.
+    for (size_t i = 0; i < values.size(); ++i) {
+        const BindValue &v = values[i];
+        const int index = int(i) + 1;
+        int rc;
+        switch (v.kind()) {
+        case BindValue::Kind::Integer: rc = sqlite3_bind_int64(st, index, v.integer()); break;
+        case BindValue::Kind::Float: rc = sqlite3_bind_double(st, index, v.number()); break;
+        case BindValue::Kind::Text: {
+            const QString &s = v.text();
+            rc = sqlite3_bind_text16(st, index, s.constData(), int(s.size() * qsizetype(sizeof(QChar))), SQLITE_TRANSIENT);
+            break;
+        }
+        case BindValue::Kind::Null: rc = sqlite3_bind_null(st, index); break;
+        default: bindOther(st, index, v); continue;
+        }
+        if (rc != SQLITE_OK)
+            bindFailed(index, rc);
+    }
 
     if (sqlite3_column_count(st) != int(entry.columns->size()))
         entry.columns = columnsOf(st);  // prepared again after a change of the schema
-    const std::vector<ResultColumn> &cols = *entry.columns;
     if (out.columns != entry.columns)
         out.columns = entry.columns;
     out.rows.clear();
     out.affected = 0;
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        std::vector<QVariant> &row = out.rows.emplace_back();
-        row.reserve(cols.size());
-        for (int c = 0; c < int(cols.size()); ++c)
-            row.push_back(columnValue(st, c, cols[size_t(c)].declared));
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        const std::vector<ResultColumn> &cols = *entry.columns;
+        do {
+            std::vector<QVariant> &row = out.rows.emplace_back();
+            row.reserve(cols.size());
+            for (int c = 0; c < int(cols.size()); ++c)
+                row.push_back(columnValue(st, c, cols[size_t(c)].declared));
+        } while ((rc = sqlite3_step(st)) == SQLITE_ROW);
     }
     if (rc != SQLITE_DONE)
         fail(text);
-    if (!sqlite3_stmt_readonly(st))
+    if (!entry.readOnly)
         out.affected = sqlite3_changes64(db);
 }
 
-void SqliteEngineSession::bindParam(sqlite3_stmt *st, int index, const Param &p)
+void SqliteEngineSession::bindOther(sqlite3_stmt *st, int index, const BindValue &v)
 {
-    // Numbers and texts are bound as they are held (a number held is never
-    // null); everything else (dates, bytes, nulls) as the dialect gives it.
-    int rc = SQLITE_OK;
-    if (const qlonglong *i = p.type() == ParamType::Integer ? p.valueIf<qlonglong>() : nullptr) {
-        rc = sqlite3_bind_int64(st, index, *i);
-    } else if (const double *d = p.type() == ParamType::Float ? p.valueIf<double>() : nullptr) {
-        rc = sqlite3_bind_double(st, index, *d);
-    } else if (const QString *s = p.type() == ParamType::String ? p.valueIf<QString>() : nullptr) {
-        rc = s->isNull() ? sqlite3_bind_null(st, index)
-                         : sqlite3_bind_text16(st, index, s->utf16(), int(s->size() * qsizetype(sizeof(QChar))),
-                                               SQLITE_TRANSIENT);
-    } else {
-        bind(st, index, m_dialect.toDriver(p));
-        return;
-    }
-    if (rc != SQLITE_OK)
-        bindFailed(index, rc);
+    bind(st, index, m_dialect.toDriver(v));
 }
 
 void SqliteEngineSession::exec(const QString &text)

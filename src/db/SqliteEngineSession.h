@@ -17,7 +17,7 @@ public:
     SqliteEngineSession(const QSqlDatabase &session, const Dialect &dialect);
     ~SqliteEngineSession() override;
 
-    void run(const StatementText &text, const std::vector<const Param *> &values, bool keep, StatementResult &out) override;
+    void run(const StatementText &text, const std::vector<BindValue> &values, bool keep, StatementResult &out) override;
     void exec(const QString &text) override;
     int keptStatements() const override { return m_cache.size(); }
 
@@ -25,10 +25,16 @@ private:
     struct Entry {
         sqlite3_stmt *stmt = nullptr;
         std::shared_ptr<const std::vector<ResultColumn>> columns;
+        // Told by the text, so the same for as long as the statement lives.
+        int parameters = 0;
+        bool readOnly = false;
     };
+    Entry prepareEntry(const QString &text);
+    // Binds, steps and resets a prepared statement.
+    void execute(Entry &entry, const QString &text, const std::vector<BindValue> &values, StatementResult &out);
     sqlite3 *handle();
     sqlite3_stmt *prepare(const QString &text);
-    void bindParam(sqlite3_stmt *st, int index, const Param &p);
+    void bindOther(sqlite3_stmt *st, int index, const BindValue &v);
     [[noreturn]] void fail(const QString &text);
 
     const Dialect &m_dialect;

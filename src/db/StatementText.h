@@ -15,6 +15,14 @@ public:
     const QString &text() const { return m_text; }
     size_t hash() const { return m_hash; }
     bool isEmpty() const { return m_text.isEmpty(); }
+    // Whether both hold the very same allocated text (then they are equal: an
+    // allocation shared by two strings is never changed in place; a string
+    // over memory it does not own has no capacity and never counts).
+    bool sharesText(const StatementText &other) const
+    {
+        return m_text.constData() == other.m_text.constData() && m_text.size() == other.m_text.size() &&
+               m_text.capacity() != 0;
+    }
     friend bool operator==(const StatementText &a, const StatementText &b)
     {
         return a.m_hash == b.m_hash && a.m_text == b.m_text;
