@@ -12,7 +12,6 @@
 #include "TestSuiteDb.h"
 #include "db/Database.h"
 #include "db/Query.h"
-#include "shell/U_Global_Library.h"
 #include "station/FluxoPesagemDIF.h"
 #include "suite/TerminalName.h"
 #include "BenchEngines.h"
@@ -90,9 +89,10 @@ struct Carcaca {
 
 // Every statement a registration of half A runs, in one transaction as it
 // does, each through a dataset of the station's own statements, with no
-// workflow around them: the carcass read again under its lock, its DIF row,
-// its weighing row, the lot's halves, the weight class, the user and the two
-// server times, the writes, then the occurrence list and the station list.
+// workflow around them: the carcass read again under its lock (with the
+// server's time and the user), its DIF row, its weighing row, the lot's
+// halves, the weight class, the writes, then the occurrence list and the
+// station list.
 void pisoDeComandos(ModeloPesagemDIF &m, int idRegistro, const Carcaca &c, const QDate &dia, const QString &terminal)
 {
     db::Database &banco = db::Database::byAlias(QStringLiteral("Data_Base"));
@@ -102,9 +102,6 @@ void pisoDeComandos(ModeloPesagemDIF &m, int idRegistro, const Carcaca &c, const
     m.abreGravaPesagem(QVariant());
     m.abreTotalCarcaca(c.lote);
     m.abreClassifPeso(120, c.especie, suite::demo::kCodigoEmpresa);
-    RetornaUsuario();
-    RetornaDataHoraServidor();
-    RetornaDataHoraServidor();
     escritas(idRegistro, terminal);
     banco.commit();
     m.abreOcorrenciaGrid(0, QStringLiteral("A"));

@@ -364,6 +364,10 @@ void FluxoPesagemDIF::registra(double P)
     if (!jaFeita.isEmpty())
         throw FalhaRegistro(jaFeita);
     const QVariant idPesagemAtual = sit.fieldByName(QStringLiteral("ID_CARCACA_PESAGEM")).value();
+    // One server time stamps the half (on PostgreSQL the clock stands still
+    // within a transaction anyway); the user is the session's.
+    const QDateTime agora = sit.fieldByName(QStringLiteral("DATA_SERVIDOR")).asDateTime();
+    const QString usuario = sit.fieldByName(QStringLiteral("USUARIO_SESSAO")).asString();
 
     // DIF row: the one of this carcass, or a new one.
     m_modelo.abreRegistroAbateDIFDaCarcaca(idRegistro);
@@ -448,24 +452,23 @@ void FluxoPesagemDIF::registra(double P)
     c.edit();
     auto poeC = [&c](const QString &campo, const QVariant &v) { c.fieldByName(campo).setValue(v); };
     poeC(QStringLiteral("ID_TIPIFICACAO_CARCACA"), tipificacao);
-    const QString usuario = RetornaUsuario();
     if (metadeA(vBanda)) {
         poeC(QStringLiteral("CLASSIFICADO"), 1);
         poeC(QStringLiteral("CLASSIFICADO_DIF"), 1);
-        poeC(QStringLiteral("DATA_CLASSIFICACAO"), RetornaDataHoraServidor());
+        poeC(QStringLiteral("DATA_CLASSIFICACAO"), agora);
         poeC(QStringLiteral("USUARIO_CLASSIFICACAO"), usuario);
         poeC(QStringLiteral("ID_TIPIFICACAO"), destino);
         poeC(QStringLiteral("ID_QUALIDADE"), qualidade);
-        poeC(QStringLiteral("DATA_PESAGEM_BANDA_A"), RetornaDataHoraServidor());
+        poeC(QStringLiteral("DATA_PESAGEM_BANDA_A"), agora);
         poeC(QStringLiteral("ID_ENDERECO_ALMOXARIFADO"), endereco);
     } else {
         poeC(QStringLiteral("CLASSIFICADO_BANDA_B"), 1);
         poeC(QStringLiteral("USUARIO_CLASS_BANDA_B"), usuario);
-        poeC(QStringLiteral("DATA_CLASS_BANDA_B"), RetornaDataHoraServidor());
+        poeC(QStringLiteral("DATA_CLASS_BANDA_B"), agora);
         poeC(QStringLiteral("ID_TIPIFICACAO_B"), destino);
         poeC(QStringLiteral("ID_QUALIDADE_B"), qualidade);
         poeC(QStringLiteral("CLASSIFICADO_DIF_BANDA_B"), 1);
-        poeC(QStringLiteral("DATA_PESAGEM_BANDA_B"), RetornaDataHoraServidor());
+        poeC(QStringLiteral("DATA_PESAGEM_BANDA_B"), agora);
         poeC(QStringLiteral("ID_ENDERECO_ALMOXARIFADO_B"), endereco);
     }
     poeC(QStringLiteral("ULTIMO_PONTO_ATUALIZADO"), QStringLiteral("DIF"));

@@ -485,8 +485,11 @@ void ModeloPesagemDIF::abreGravaPesagem(const QVariant &idCarcacaPesagem)
 {
     Q_GravaPesagem.close();
     db::Param &p = Q_GravaPesagem.paramByName(QStringLiteral("ID_CARCACA_PESAGEM"));
+    // No weighing row yet: an id no sequence gives finds none. (A null would
+    // do the same, but PostgreSQL would then plan the statement anew on each
+    // run instead of keeping one plan for it.)
     if (idCarcacaPesagem.isNull())
-        p.setNull(db::ParamType::Integer);
+        p.setInteger(-1);
     else
         p.setValue(idCarcacaPesagem);
     Q_GravaPesagem.open();
@@ -495,12 +498,17 @@ void ModeloPesagemDIF::abreGravaPesagem(const QVariant &idCarcacaPesagem)
 void ModeloPesagemDIF::abreSituacaoRegistroAbate(const QVariant &idRegistroAbate)
 {
     Q_SituacaoRegistroAbate.close();
+    // The server's time and the session's user come with it: the registration
+    // stamps the half with them and needs no reads of its own for them.
+    const db::Dialect &d = Q_SituacaoRegistroAbate.database().dialect();
     Q_SituacaoRegistroAbate.setSql(
         s("SELECT ID_REGISTRO_ABATE, CLASSIFICADO, CLASSIFICADO_DIF, CLASSIFICADO_BANDA_B, CLASSIFICADO_DIF_BANDA_B,\n"
-          "       ID_CARCACA_PESAGEM, DATA_PESAGEM_BANDA_A, DATA_PESAGEM_BANDA_B\n"
+          "       ID_CARCACA_PESAGEM, DATA_PESAGEM_BANDA_A, DATA_PESAGEM_BANDA_B,\n"
+          "       %1 AS DATA_SERVIDOR, %2 AS USUARIO_SESSAO\n"
           "  FROM VELKO_PEC.REGISTRO_ABATE\n"
           " WHERE ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE")
-        + Q_SituacaoRegistroAbate.database().dialect().lockRowsClause());
+            .arg(d.serverClock(), d.sessionUser())
+        + d.lockRowsClause());
     Q_SituacaoRegistroAbate.paramByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistroAbate);
     Q_SituacaoRegistroAbate.open();
 }

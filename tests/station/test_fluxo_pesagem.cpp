@@ -4,6 +4,7 @@
 #include "EstacaoGravada.h"
 #include "TestSuiteDb.h"
 #include "db/Database.h"
+#include "shell/U_Global_Library.h"
 #include "station/FluxoPesagemDIF.h"
 #include "suite/TerminalName.h"
 
@@ -251,7 +252,9 @@ void TestFluxoPesagem::confirmacaoSemPeso()
     e.destino(4);   // not weighed
     QSignalSpy status(&e.fluxo, &FluxoPesagemDIF::mensagem);
     QVERIFY(e.le("1024"));
+    const QDateTime antes = RetornaDataHoraServidor();
     e.fluxo.confirmaSemPeso();
+    const QDateTime depois = RetornaDataHoraServidor();
     QVERIFY2(e.dialogos.todas().isEmpty(), qPrintable(e.dialogos.todas().join('\n')));
     QVERIFY(!transacaoAberta());
     QCOMPARE(ra("CLASSIFICADO_DIF", 24).toInt(), 1);
@@ -259,6 +262,12 @@ void TestFluxoPesagem::confirmacaoSemPeso()
     QCOMPARE(ra("ID_TIPIFICACAO", 24).toInt(), 4);
     QVERIFY(!ra("DATA_PESAGEM_BANDA_A", 24).isNull());
     QVERIFY(ra("DATA_PESAGEM_BANDA_B", 24).isNull());
+    // Stamped with the server's time of the registration and the session's user.
+    const QDateTime pesagem = ra("DATA_PESAGEM_BANDA_A", 24).toDateTime();
+    QVERIFY2(antes <= pesagem && pesagem <= depois, qPrintable(pesagem.toString(Qt::ISODate)));
+    QCOMPARE(ra("DATA_CLASSIFICACAO", 24).toDateTime(), pesagem);
+    QCOMPARE(ra("USUARIO_CLASSIFICACAO", 24).toString(), RetornaUsuario());
+    QVERIFY(!RetornaUsuario().isEmpty());
     QCOMPARE(ra("ULTIMO_PONTO_ATUALIZADO", 24).toString(), QStringLiteral("DIF"));
     QCOMPARE(cp("PESO1", 24).toDouble(), 0.0);
     const int especie = ra("ID_ESPECIE", 24).toInt();
@@ -301,6 +310,9 @@ void TestFluxoPesagem::segundaMetade()
     QVERIFY(dif("PESO_BANDA1_SAIDA", 11).isNull());
     QCOMPARE(dif("PESO_BANDA2_SAIDA", 11).toDouble(), 130.0);
     QCOMPARE(ra("CLASSIFICADO_DIF_BANDA_B", 11).toInt(), 1);
+    QVERIFY(!ra("DATA_PESAGEM_BANDA_B", 11).isNull());
+    QCOMPARE(ra("DATA_CLASS_BANDA_B", 11).toDateTime(), ra("DATA_PESAGEM_BANDA_B", 11).toDateTime());
+    QCOMPARE(ra("USUARIO_CLASS_BANDA_B", 11).toString(), RetornaUsuario());
     QCOMPARE(ra("CLASSIFICADO_DIF", 11).toInt(), 1);   // half A untouched
     QCOMPARE(ra("ULTIMA_BANDA_CLASSIFICADA", 11).toString(), QStringLiteral("B"));
     QCOMPARE(e.servicos.chamadas.first(), QStringLiteral("classificacao B"));

@@ -2,6 +2,7 @@
 #include "EstacaoDb.h"
 #include "TestSuiteDb.h"
 #include "station/ModeloPesagemDIF.h"
+#include "shell/U_Global_Library.h"
 #include "suite/TerminalName.h"
 
 #include <QTest>
@@ -202,6 +203,9 @@ void TestModeloPesagem::registroAbate()
     m.abreSituacaoRegistroAbate(11);
     QCOMPARE(m.Q_SituacaoRegistroAbate.fieldByName("CLASSIFICADO_DIF").asInteger(), 1);
     QVERIFY(m.Q_SituacaoRegistroAbate.fieldByName("CLASSIFICADO_DIF_BANDA_B").isNull());
+    // ... with the server's time and the session's user for its stamps.
+    QVERIFY(m.Q_SituacaoRegistroAbate.fieldByName("DATA_SERVIDOR").asDateTime().isValid());
+    QCOMPARE(m.Q_SituacaoRegistroAbate.fieldByName("USUARIO_SESSAO").asString(), RetornaUsuario());
 
     // The carcass row's modify statement writes the columns of one half only.
     m.abreRegistroAbatePorId(1, kDia, "B", 11);
