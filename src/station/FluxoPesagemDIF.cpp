@@ -337,6 +337,24 @@ void FluxoPesagemDIF::reabreLista()
     }
 }
 
+void FluxoPesagemDIF::renovaLista(double idPesagem)
+{
+    // What this station changed in its list since reading it is the rows of
+    // the weighing just registered: only they are read again. The whole list
+    // is read at start-up, after a reversal and after a failure.
+    db::Query &lista = m_modelo.Q_GridPrincipal;
+    if (!lista.isActive() || lista.state() != db::Query::State::Browse || lista.updatesPending()) {
+        reabreLista();
+        return;
+    }
+    try {
+        m_modelo.renovaGridPrincipal(FDataAbate.date(), m_nomeTerminal, QVariant(qlonglong(std::llround(idPesagem))));
+        emit listaAtualizada();
+    } catch (const std::exception &e) {
+        m_dialogos.erro(textoDe(e));
+    }
+}
+
 void FluxoPesagemDIF::registra(double P)
 {
     db::Database &banco = db::Database::byAlias(m_modelo.alias());
@@ -510,7 +528,7 @@ void FluxoPesagemDIF::registra(double P)
         m_servicos.enviaPesoResgateRastreabilidade(m_modelo, idRegistro, idLote, FVerificaTerminalDIF);
         emit mensagem(false, tr("Aguardando Leitura Crachá.. "));
     }
-    reabreLista();
+    renovaLista(idCarcacaPesagem);
     emit etiquetaLimpa(true);
     emit bandaDefinida(m_bandaCombo, true);
     m_servicos.imprimeEtiquetaCarcaca(m_modelo, vBanda, idCarcacaPesagem);

@@ -6,6 +6,7 @@
 #include "db/Database.h"
 #include "shell/U_Global_Library.h"
 #include "station/FluxoPesagemDIF.h"
+#include "station/ModeloPesagemDIF.h"
 #include "suite/TerminalName.h"
 
 #include <QSignalSpy>
@@ -69,6 +70,33 @@ int ocorrenciasDe(int idRegistro)
 {
     return valor("SELECT COUNT(*) FROM VELKO_PEC.REGISTRO_ABATE_OCORRENCIA WHERE ID_REGISTRO_ABATE = :ID", {idRegistro})
         .toInt();
+}
+
+// The station list as a registration left it shows what reading it whole
+// again shows, newest weighing first.
+void confereLista(FluxoPesagemDIF &f)
+{
+    db::Query &lista = f.modelo().Q_GridPrincipal;
+    ModeloPesagemDIF outro;
+    outro.abreGridPrincipal(kDia, suite::nomeTerminalLocal());
+    db::Query &tudo = outro.Q_GridPrincipal;
+    auto linhas = [](db::Query &q) {
+        QStringList out;
+        for (int r = 0; r < q.recordCount(); ++r) {
+            QStringList v;
+            for (int c = 0; c < q.fieldCount(); ++c)
+                v << q.value(r, c).toString();
+            out << v.join(u'|');
+        }
+        out.sort();
+        return out;
+    };
+    QCOMPARE(lista.fieldCount(), tudo.fieldCount());
+    QCOMPARE(linhas(lista), linhas(tudo));
+    const int d = lista.fieldIndex("DATA_PESAGEM");
+    for (int r = 1; r < lista.recordCount(); ++r)
+        QVERIFY(QVariant::compare(lista.value(r - 1, d), lista.value(r, d)) != QPartialOrdering::Less);
+    QVERIFY(!lista.updatesPending());
 }
 
 bool transacaoAberta() { return db::Database::byAlias(QStringLiteral("Data_Base")).inTransaction(); }
@@ -282,6 +310,13 @@ void TestFluxoPesagem::confirmacaoSemPeso()
                                                QStringLiteral("resgate 24 %1").arg(ra("ID_LOTE_ABATE", 24).toInt()),
                                                QStringLiteral("etiqueta A %1").arg(idPesagem)}));
     QVERIFY(e.fluxo.etiqueta().isEmpty());
+    // The new half heads the station list.
+    db::Query &lista = e.fluxo.modelo().Q_GridPrincipal;
+    QCOMPARE(lista.recNo(), 0);
+    QCOMPARE(lista.fieldByName("ID_CARCACA_PESAGEM").asInteger(), idPesagem);
+    confereLista(e.fluxo);
+    if (QTest::currentTestFailed())
+        return;
     // A second confirmation has no tag to act on.
     e.fluxo.confirmaSemPeso();
     QCOMPARE(e.dialogos.erros, QStringList{QStringLiteral("Informe a Etiqueta.")});
@@ -316,6 +351,21 @@ void TestFluxoPesagem::segundaMetade()
     QCOMPARE(ra("CLASSIFICADO_DIF", 11).toInt(), 1);   // half A untouched
     QCOMPARE(ra("ULTIMA_BANDA_CLASSIFICADA", 11).toString(), QStringLiteral("B"));
     QCOMPARE(e.servicos.chamadas.first(), QStringLiteral("classificacao B"));
+    // Both halves' rows in the list show the new total.
+    const int linhasLista = e.fluxo.modelo().Q_GridPrincipal.recordCount();
+    confereLista(e.fluxo);
+    if (QTest::currentTestFailed())
+        return;
+    db::Query &lista = e.fluxo.modelo().Q_GridPrincipal;
+    int daCarcaca = 0;
+    for (lista.first(); !lista.eof(); lista.next()) {
+        if (lista.fieldByName("ID_CARCACA_PESAGEM").asInteger() == idPesagem) {
+            ++daCarcaca;
+            QCOMPARE(lista.fieldByName("Total").asFloat(), pesoA + 130);
+        }
+    }
+    QCOMPARE(daCarcaca, 2);
+    QVERIFY(linhasLista >= 2);
 }
 
 void TestFluxoPesagem::pesoMinimo_data()
