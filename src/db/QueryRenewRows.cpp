@@ -8,42 +8,19 @@ namespace db {
 
 namespace {
 
-bool isNumber(const QVariant &v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Keys are equal by value whatever number type each engine gave them.
+// Numbers compare by value whatever type each engine gave them.
 bool sameKey(const QVariant &a, const QVariant &b)
 {
-    if (a.isNull() || b.isNull())
-        return false;
-    if (isNumber(a) && isNumber(b))
-        return a.toDouble() == b.toDouble();
-    return a == b;
+    return !a.isNull() && !b.isNull() && QVariant::compare(a, b) == QPartialOrdering::Equivalent;
 }
 
-// Whether a sorts strictly before b (numbers by value, other values by their
-// own order; a null or values of no common order place nothing before).
+// Whether a sorts strictly before b (a null, or values of no common order,
+// place nothing before).
 bool sortsBefore(const QVariant &a, const QVariant &b, bool descending)
 {
     if (a.isNull() || b.isNull())
         return false;
-    QPartialOrdering o = QPartialOrdering::Unordered;
-    if (isNumber(a) && isNumber(b))
-        o = QVariant::compare(QVariant(a.toDouble()), QVariant(b.toDouble()));
-    else
-        o = QVariant::compare(a, b);
+    const QPartialOrdering o = QVariant::compare(a, b);
     return descending ? o == QPartialOrdering::Greater : o == QPartialOrdering::Less;
 }
 
