@@ -1,18 +1,19 @@
 // One registration of a half against the floor of the same writes as plain
 // prepared statements in one transaction, per engine, in the same run.
 // The pause that lets the operator take the half off the scale is left out.
-// A registration ends by reading the station's list again, which the
-// operator must see: "ratio" compares it with the writes alone,
-// "ratio_with_list" with the writes plus that same read (timed apart), and
-// "ratio_statements" with every statement the registration runs (its reads,
-// writes and the list), each run plainly: what the station's own work adds.
+// A registration ends by showing the station's list with the half just
+// registered, reading that weighing row's rows of the list again in place:
+// "ratio" compares it with the writes alone, "ratio_with_list" with the
+// writes plus a read of the whole list (timed apart: what start-up and a
+// reversal read), and "ratio_statements" with every statement the
+// registration runs (its reads, writes and the list's rows), each run
+// plainly: what the station's own work adds.
 // The database holds earlier slaughter days, its statistics gathered.
 // PostgreSQL runs when VELKO_TEST_PG names a server.
 #include "EstacaoAberta.h"
 #include "TestSuiteDb.h"
 #include "db/Database.h"
 #include "db/Query.h"
-#include "shell/U_Global_Library.h"
 #include "station/FluxoPesagemDIF.h"
 #include "suite/TerminalName.h"
 #include "BenchEngines.h"
@@ -32,8 +33,9 @@ constexpr int kCarcacas = 58;
 constexpr int kPrimeira = 24;
 constexpr int kDiasDeHistorico = 365;
 
-// The DIF row, the weighing row and the carcass's half columns, as plain statements.
-void escritas(int idRegistro, const QString &terminal)
+// The DIF row, the weighing row and the carcass's half columns, as plain
+// statements; returns the weighing row's id.
+qlonglong escritas(int idRegistro, const QString &terminal)
 {
     const db::Dialect &d = db::Database::byAlias(QStringLiteral("Data_Base")).dialect();
     db::Query seq;
@@ -73,6 +75,7 @@ void escritas(int idRegistro, const QString &terminal)
     ra.paramByName("C").setInteger(idCp);
     ra.paramByName("R").setInteger(idRegistro);
     ra.execSql();
+    return idCp;
 }
 
 void pisoDeEscritas(int idRegistro, const QString &terminal)
@@ -90,9 +93,10 @@ struct Carcaca {
 
 // Every statement a registration of half A runs, in one transaction as it
 // does, each through a dataset of the station's own statements, with no
-// workflow around them: the carcass read again under its lock, its DIF row,
-// its weighing row, the lot's halves, the weight class, the user and the two
-// server times, the writes, then the occurrence list and the station list.
+// workflow around them: the carcass read again under its lock (with the
+// server's time and the user), its DIF row, its weighing row, the lot's
+// halves, the weight class, the writes, then the occurrence list and the
+// station list's rows of the new weighing row.
 void pisoDeComandos(ModeloPesagemDIF &m, int idRegistro, const Carcaca &c, const QDate &dia, const QString &terminal)
 {
     db::Database &banco = db::Database::byAlias(QStringLiteral("Data_Base"));
@@ -102,13 +106,10 @@ void pisoDeComandos(ModeloPesagemDIF &m, int idRegistro, const Carcaca &c, const
     m.abreGravaPesagem(QVariant());
     m.abreTotalCarcaca(c.lote);
     m.abreClassifPeso(120, c.especie, suite::demo::kCodigoEmpresa);
-    RetornaUsuario();
-    RetornaDataHoraServidor();
-    RetornaDataHoraServidor();
-    escritas(idRegistro, terminal);
+    const qlonglong idPesagem = escritas(idRegistro, terminal);
     banco.commit();
     m.abreOcorrenciaGrid(0, QStringLiteral("A"));
-    m.abreGridPrincipal(dia, terminal);
+    m.abreGridPrincipalCarcaca(dia, terminal, idPesagem);
 }
 
 QHash<int, Carcaca> carcacasDoDia(const QDate &dia)
@@ -151,7 +152,7 @@ void BM_RegistroVersusPiso(benchmark::State &state)
         relogio.restart();
         pisoDeComandos(comandos, idComandos, carcacas.value(idComandos), kDia, terminal);
         pisoComandos += double(relogio.nsecsElapsed()) / 1e9;
-        // What the station list's refresh (the registration's last read) costs, apart.
+        // What reading the whole station list costs, apart.
         relogio.restart();
         fluxo.modelo().abreGridPrincipal(kDia, terminal);
         lista += double(relogio.nsecsElapsed()) / 1e9;

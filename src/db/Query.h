@@ -135,6 +135,16 @@ public:
     // True when the row being edited or inserted differs from what was read.
     bool currentRowChanged() const;
 
+    // -- rows read again --
+    // Replaces the held rows whose keyField equals key by the rows of fresh (a
+    // dataset with the same columns, opened on those rows only), each put
+    // where orderField places it (descending when asked; before held rows of
+    // equal order). The rows are as read, nothing pending; the dataset is on
+    // its first row, as after an open (afterOpen is not run: views are told by
+    // their owner). Only while browsing, with no changes pending.
+    void renewRows(const QString &keyField, const QVariant &key, const Query &fresh, const QString &orderField,
+                   bool descending);
+
     // -- cached updates --
     void setCachedUpdates(bool on) { m_cached = on; }
     bool cachedUpdates() const { return m_cached; }

@@ -337,6 +337,24 @@ void FluxoPesagemDIF::reabreLista()
     }
 }
 
+void FluxoPesagemDIF::renovaLista(double idPesagem)
+{
+    // What this station changed in its list since reading it is the rows of
+    // the weighing just registered: only they are read again. The whole list
+    // is read at start-up, after a reversal and after a failure.
+    db::Query &lista = m_modelo.Q_GridPrincipal;
+    if (!lista.isActive() || lista.state() != db::Query::State::Browse || lista.updatesPending()) {
+        reabreLista();
+        return;
+    }
+    try {
+        m_modelo.renovaGridPrincipal(FDataAbate.date(), m_nomeTerminal, QVariant(qlonglong(std::llround(idPesagem))));
+        emit listaAtualizada();
+    } catch (const std::exception &e) {
+        m_dialogos.erro(textoDe(e));
+    }
+}
+
 void FluxoPesagemDIF::registra(double P)
 {
     db::Database &banco = db::Database::byAlias(m_modelo.alias());
@@ -364,6 +382,10 @@ void FluxoPesagemDIF::registra(double P)
     if (!jaFeita.isEmpty())
         throw FalhaRegistro(jaFeita);
     const QVariant idPesagemAtual = sit.fieldByName(QStringLiteral("ID_CARCACA_PESAGEM")).value();
+    // One server time stamps the half (on PostgreSQL the clock stands still
+    // within a transaction anyway); the user is the session's.
+    const QDateTime agora = sit.fieldByName(QStringLiteral("DATA_SERVIDOR")).asDateTime();
+    const QString usuario = sit.fieldByName(QStringLiteral("USUARIO_SESSAO")).asString();
 
     // DIF row: the one of this carcass, or a new one.
     m_modelo.abreRegistroAbateDIFDaCarcaca(idRegistro);
@@ -448,24 +470,23 @@ void FluxoPesagemDIF::registra(double P)
     c.edit();
     auto poeC = [&c](const QString &campo, const QVariant &v) { c.fieldByName(campo).setValue(v); };
     poeC(QStringLiteral("ID_TIPIFICACAO_CARCACA"), tipificacao);
-    const QString usuario = RetornaUsuario();
     if (metadeA(vBanda)) {
         poeC(QStringLiteral("CLASSIFICADO"), 1);
         poeC(QStringLiteral("CLASSIFICADO_DIF"), 1);
-        poeC(QStringLiteral("DATA_CLASSIFICACAO"), RetornaDataHoraServidor());
+        poeC(QStringLiteral("DATA_CLASSIFICACAO"), agora);
         poeC(QStringLiteral("USUARIO_CLASSIFICACAO"), usuario);
         poeC(QStringLiteral("ID_TIPIFICACAO"), destino);
         poeC(QStringLiteral("ID_QUALIDADE"), qualidade);
-        poeC(QStringLiteral("DATA_PESAGEM_BANDA_A"), RetornaDataHoraServidor());
+        poeC(QStringLiteral("DATA_PESAGEM_BANDA_A"), agora);
         poeC(QStringLiteral("ID_ENDERECO_ALMOXARIFADO"), endereco);
     } else {
         poeC(QStringLiteral("CLASSIFICADO_BANDA_B"), 1);
         poeC(QStringLiteral("USUARIO_CLASS_BANDA_B"), usuario);
-        poeC(QStringLiteral("DATA_CLASS_BANDA_B"), RetornaDataHoraServidor());
+        poeC(QStringLiteral("DATA_CLASS_BANDA_B"), agora);
         poeC(QStringLiteral("ID_TIPIFICACAO_B"), destino);
         poeC(QStringLiteral("ID_QUALIDADE_B"), qualidade);
         poeC(QStringLiteral("CLASSIFICADO_DIF_BANDA_B"), 1);
-        poeC(QStringLiteral("DATA_PESAGEM_BANDA_B"), RetornaDataHoraServidor());
+        poeC(QStringLiteral("DATA_PESAGEM_BANDA_B"), agora);
         poeC(QStringLiteral("ID_ENDERECO_ALMOXARIFADO_B"), endereco);
     }
     poeC(QStringLiteral("ULTIMO_PONTO_ATUALIZADO"), QStringLiteral("DIF"));
@@ -507,7 +528,7 @@ void FluxoPesagemDIF::registra(double P)
         m_servicos.enviaPesoResgateRastreabilidade(m_modelo, idRegistro, idLote, FVerificaTerminalDIF);
         emit mensagem(false, tr("Aguardando Leitura Crachá.. "));
     }
-    reabreLista();
+    renovaLista(idCarcacaPesagem);
     emit etiquetaLimpa(true);
     emit bandaDefinida(m_bandaCombo, true);
     m_servicos.imprimeEtiquetaCarcaca(m_modelo, vBanda, idCarcacaPesagem);

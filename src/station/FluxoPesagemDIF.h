@@ -113,6 +113,7 @@ private:
     void registra(double peso);
     bool estorna();
     void reabreLista();
+    void renovaLista(double idPesagem);
     QVariant atual(db::Query &lista, const QString &campo);
 
     ModeloPesagemDIF m_modelo;

@@ -114,9 +114,12 @@ QString gravaPesagem()
                ") tmp ORDER BY tmp.DATA_PESAGEM DESC");
 }
 
-QString gridPrincipal()
+// The station list; daCarcaca: the rows of one weighing row only.
+QString gridPrincipal(bool daCarcaca)
 {
-    auto ramo = [](const char *peso, const char *banda, const char *data, const char *juncoes, const char *filtro) {
+    const QString daPesagem = daCarcaca ? s("   AND C.ID_CARCACA_PESAGEM = :ID_CARCACA_PESAGEM\n") : QString();
+    auto ramo = [&daPesagem](const char *peso, const char *banda, const char *data, const char *juncoes,
+                             const char *filtro) {
         return colunasPesagem(peso, banda, data)
                + s(",\n       MD.DESCRICAO_MOTIVO_ENTRADA_DIF,\n"
                    "       (SELECT COUNT(*) FROM VELKO_PEC.REGISTRO_ABATE_OCORRENCIA RO\n"
@@ -128,7 +131,7 @@ QString gridPrincipal()
                    "  JOIN VELKO_PEC.MOTIVO_ENTRADA_DIF MD ON MD.ID_MOTIVO_ENTRADA_DIF = RD.ID_MOTIVO_ENTRADA_DIF\n"
                    " WHERE R.DATA_ABATE = :DATA_ABATE\n"
                    "   AND UPPER(C.NOME_TERMINAL) = UPPER(CAST(:NOME_TERMINAL AS VARCHAR(60)))\n")
-               + s(filtro);
+               + s(filtro) + daPesagem;
     };
     return s("SELECT tmp.* FROM (\n")
            + ramo("C.PESO1", "A", "R.DATA_PESAGEM_BANDA_A",
@@ -252,7 +255,7 @@ ModeloPesagemDIF::ModeloPesagemDIF(const QString &alias) : m_alias(alias)
     for (db::Query *q : {&Q_SiglaTipificacao, &Q_TipificacaoCarcaca, &Q_QualidadeCarcaca, &Q_MotivoDIF, &Q_Endereco,
                          &Q_Ocorrencia, &Q_ParametroCompraGado, &Q_Parametro, &qryTaraGrupoEspecie, &Q_ClassifPeso,
                          &Q_TotalCarcaca, &Q_RegistroAbate, &Q_RegistroAbateDIF, &Q_GravaPesagem, &Q_OcorrenciaGrid,
-                         &Q_SituacaoRegistroAbate, &Q_GridPrincipal, &Q_UltimoPeso, &Q_Transacao, &Q_TestaMetodo})
+                         &Q_SituacaoRegistroAbate, &Q_GridPrincipal, &Q_GridPrincipalCarcaca, &Q_UltimoPeso, &Q_Transacao, &Q_TestaMetodo})
         q->setDatabaseAlias(alias);
 
     Q_SiglaTipificacao.setSql(
@@ -367,7 +370,8 @@ ModeloPesagemDIF::ModeloPesagemDIF(const QString &alias) : m_alias(alias)
     updOcorrencia.deleteSql = QStringList{s("delete from VELKO_PEC.REGISTRO_ABATE_OCORRENCIA"), s("where"),
                                           s("ID_REGISTRO_ABATE_OCORRENCIA = :OLD_ID_REGISTRO_ABATE_OCORRENCIA")};
 
-    Q_GridPrincipal.setSql(gridPrincipal());
+    Q_GridPrincipal.setSql(gridPrincipal(false));
+    Q_GridPrincipalCarcaca.setSql(gridPrincipal(true));
     Q_UltimoPeso.setSql(ultimoPeso());
     Q_Transacao.setSql(s("SELECT 1 FROM DUAL "));
     Q_TestaMetodo.setSql(
@@ -485,8 +489,11 @@ void ModeloPesagemDIF::abreGravaPesagem(const QVariant &idCarcacaPesagem)
 {
     Q_GravaPesagem.close();
     db::Param &p = Q_GravaPesagem.paramByName(QStringLiteral("ID_CARCACA_PESAGEM"));
+    // No weighing row yet: an id no sequence gives finds none. (A null would
+    // do the same, but PostgreSQL would then plan the statement anew on each
+    // run instead of keeping one plan for it.)
     if (idCarcacaPesagem.isNull())
-        p.setNull(db::ParamType::Integer);
+        p.setInteger(-1);
     else
         p.setValue(idCarcacaPesagem);
     Q_GravaPesagem.open();
@@ -495,12 +502,17 @@ void ModeloPesagemDIF::abreGravaPesagem(const QVariant &idCarcacaPesagem)
 void ModeloPesagemDIF::abreSituacaoRegistroAbate(const QVariant &idRegistroAbate)
 {
     Q_SituacaoRegistroAbate.close();
+    // The server's time and the session's user come with it: the registration
+    // stamps the half with them and needs no reads of its own for them.
+    const db::Dialect &d = Q_SituacaoRegistroAbate.database().dialect();
     Q_SituacaoRegistroAbate.setSql(
         s("SELECT ID_REGISTRO_ABATE, CLASSIFICADO, CLASSIFICADO_DIF, CLASSIFICADO_BANDA_B, CLASSIFICADO_DIF_BANDA_B,\n"
-          "       ID_CARCACA_PESAGEM, DATA_PESAGEM_BANDA_A, DATA_PESAGEM_BANDA_B\n"
+          "       ID_CARCACA_PESAGEM, DATA_PESAGEM_BANDA_A, DATA_PESAGEM_BANDA_B,\n"
+          "       %1 AS DATA_SERVIDOR, %2 AS USUARIO_SESSAO\n"
           "  FROM VELKO_PEC.REGISTRO_ABATE\n"
           " WHERE ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE")
-        + Q_SituacaoRegistroAbate.database().dialect().lockRowsClause());
+            .arg(d.serverClock(), d.sessionUser())
+        + d.lockRowsClause());
     Q_SituacaoRegistroAbate.paramByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistroAbate);
     Q_SituacaoRegistroAbate.open();
 }
@@ -511,6 +523,25 @@ void ModeloPesagemDIF::abreGridPrincipal(const QDate &dataAbate, const QString &
     Q_GridPrincipal.paramByName(QStringLiteral("DATA_ABATE")).setDate(dataAbate);
     Q_GridPrincipal.paramByName(QStringLiteral("NOME_TERMINAL")).setString(nomeTerminal);
     Q_GridPrincipal.open();
+}
+
+void ModeloPesagemDIF::abreGridPrincipalCarcaca(const QDate &dataAbate, const QString &nomeTerminal,
+                                                const QVariant &idCarcacaPesagem)
+{
+    Q_GridPrincipalCarcaca.close();
+    Q_GridPrincipalCarcaca.paramByName(QStringLiteral("DATA_ABATE")).setDate(dataAbate);
+    Q_GridPrincipalCarcaca.paramByName(QStringLiteral("NOME_TERMINAL")).setString(nomeTerminal);
+    Q_GridPrincipalCarcaca.paramByName(QStringLiteral("ID_CARCACA_PESAGEM")).setValue(idCarcacaPesagem);
+    Q_GridPrincipalCarcaca.open();
+}
+
+void ModeloPesagemDIF::renovaGridPrincipal(const QDate &dataAbate, const QString &nomeTerminal,
+                                           const QVariant &idCarcacaPesagem)
+{
+    abreGridPrincipalCarcaca(dataAbate, nomeTerminal, idCarcacaPesagem);
+    // The list's own order: newest weighing first.
+    Q_GridPrincipal.renewRows(QStringLiteral("ID_CARCACA_PESAGEM"), idCarcacaPesagem, Q_GridPrincipalCarcaca,
+                              QStringLiteral("DATA_PESAGEM"), true);
 }
 
 void ModeloPesagemDIF::abreUltimoPeso(const QDate &dataAbate, const QString &nomeTerminal)

@@ -48,6 +48,8 @@ public:
 
     // -- lists --
     db::Query Q_GridPrincipal;
+    // The station list's rows of one carcass weighing row (both halves).
+    db::Query Q_GridPrincipalCarcaca;
     db::Query Q_UltimoPeso;
 
     // -- anchor and integration --
@@ -77,6 +79,10 @@ public:
     void abreGravaPesagem(const QVariant &idCarcacaPesagem);
     void abreSituacaoRegistroAbate(const QVariant &idRegistroAbate);
     void abreGridPrincipal(const QDate &dataAbate, const QString &nomeTerminal);
+    void abreGridPrincipalCarcaca(const QDate &dataAbate, const QString &nomeTerminal, const QVariant &idCarcacaPesagem);
+    // The open station list with the rows of one weighing row read again in
+    // place (what reading the whole list again would show for them).
+    void renovaGridPrincipal(const QDate &dataAbate, const QString &nomeTerminal, const QVariant &idCarcacaPesagem);
     void abreUltimoPeso(const QDate &dataAbate, const QString &nomeTerminal);
     void abreOcorrenciaGrid(const QVariant &idRegistroAbate, const QString &banda);
     void abreTransacao();

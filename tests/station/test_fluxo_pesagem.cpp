@@ -4,7 +4,9 @@
 #include "EstacaoGravada.h"
 #include "TestSuiteDb.h"
 #include "db/Database.h"
+#include "shell/U_Global_Library.h"
 #include "station/FluxoPesagemDIF.h"
+#include "station/ModeloPesagemDIF.h"
 #include "suite/TerminalName.h"
 
 #include <QSignalSpy>
@@ -68,6 +70,33 @@ int ocorrenciasDe(int idRegistro)
 {
     return valor("SELECT COUNT(*) FROM VELKO_PEC.REGISTRO_ABATE_OCORRENCIA WHERE ID_REGISTRO_ABATE = :ID", {idRegistro})
         .toInt();
+}
+
+// The station list as a registration left it shows what reading it whole
+// again shows, newest weighing first.
+void confereLista(FluxoPesagemDIF &f)
+{
+    db::Query &lista = f.modelo().Q_GridPrincipal;
+    ModeloPesagemDIF outro;
+    outro.abreGridPrincipal(kDia, suite::nomeTerminalLocal());
+    db::Query &tudo = outro.Q_GridPrincipal;
+    auto linhas = [](db::Query &q) {
+        QStringList out;
+        for (int r = 0; r < q.recordCount(); ++r) {
+            QStringList v;
+            for (int c = 0; c < q.fieldCount(); ++c)
+                v << q.value(r, c).toString();
+            out << v.join(u'|');
+        }
+        out.sort();
+        return out;
+    };
+    QCOMPARE(lista.fieldCount(), tudo.fieldCount());
+    QCOMPARE(linhas(lista), linhas(tudo));
+    const int d = lista.fieldIndex("DATA_PESAGEM");
+    for (int r = 1; r < lista.recordCount(); ++r)
+        QVERIFY(QVariant::compare(lista.value(r - 1, d), lista.value(r, d)) != QPartialOrdering::Less);
+    QVERIFY(!lista.updatesPending());
 }
 
 bool transacaoAberta() { return db::Database::byAlias(QStringLiteral("Data_Base")).inTransaction(); }
@@ -251,7 +280,9 @@ void TestFluxoPesagem::confirmacaoSemPeso()
     e.destino(4);   // not weighed
     QSignalSpy status(&e.fluxo, &FluxoPesagemDIF::mensagem);
     QVERIFY(e.le("1024"));
+    const QDateTime antes = RetornaDataHoraServidor();
     e.fluxo.confirmaSemPeso();
+    const QDateTime depois = RetornaDataHoraServidor();
     QVERIFY2(e.dialogos.todas().isEmpty(), qPrintable(e.dialogos.todas().join('\n')));
     QVERIFY(!transacaoAberta());
     QCOMPARE(ra("CLASSIFICADO_DIF", 24).toInt(), 1);
@@ -259,6 +290,12 @@ void TestFluxoPesagem::confirmacaoSemPeso()
     QCOMPARE(ra("ID_TIPIFICACAO", 24).toInt(), 4);
     QVERIFY(!ra("DATA_PESAGEM_BANDA_A", 24).isNull());
     QVERIFY(ra("DATA_PESAGEM_BANDA_B", 24).isNull());
+    // Stamped with the server's time of the registration and the session's user.
+    const QDateTime pesagem = ra("DATA_PESAGEM_BANDA_A", 24).toDateTime();
+    QVERIFY2(antes <= pesagem && pesagem <= depois, qPrintable(pesagem.toString(Qt::ISODate)));
+    QCOMPARE(ra("DATA_CLASSIFICACAO", 24).toDateTime(), pesagem);
+    QCOMPARE(ra("USUARIO_CLASSIFICACAO", 24).toString(), RetornaUsuario());
+    QVERIFY(!RetornaUsuario().isEmpty());
     QCOMPARE(ra("ULTIMO_PONTO_ATUALIZADO", 24).toString(), QStringLiteral("DIF"));
     QCOMPARE(cp("PESO1", 24).toDouble(), 0.0);
     const int especie = ra("ID_ESPECIE", 24).toInt();
@@ -273,6 +310,13 @@ void TestFluxoPesagem::confirmacaoSemPeso()
                                                QStringLiteral("resgate 24 %1").arg(ra("ID_LOTE_ABATE", 24).toInt()),
                                                QStringLiteral("etiqueta A %1").arg(idPesagem)}));
     QVERIFY(e.fluxo.etiqueta().isEmpty());
+    // The new half heads the station list.
+    db::Query &lista = e.fluxo.modelo().Q_GridPrincipal;
+    QCOMPARE(lista.recNo(), 0);
+    QCOMPARE(lista.fieldByName("ID_CARCACA_PESAGEM").asInteger(), idPesagem);
+    confereLista(e.fluxo);
+    if (QTest::currentTestFailed())
+        return;
     // A second confirmation has no tag to act on.
     e.fluxo.confirmaSemPeso();
     QCOMPARE(e.dialogos.erros, QStringList{QStringLiteral("Informe a Etiqueta.")});
@@ -301,9 +345,27 @@ void TestFluxoPesagem::segundaMetade()
     QVERIFY(dif("PESO_BANDA1_SAIDA", 11).isNull());
     QCOMPARE(dif("PESO_BANDA2_SAIDA", 11).toDouble(), 130.0);
     QCOMPARE(ra("CLASSIFICADO_DIF_BANDA_B", 11).toInt(), 1);
+    QVERIFY(!ra("DATA_PESAGEM_BANDA_B", 11).isNull());
+    QCOMPARE(ra("DATA_CLASS_BANDA_B", 11).toDateTime(), ra("DATA_PESAGEM_BANDA_B", 11).toDateTime());
+    QCOMPARE(ra("USUARIO_CLASS_BANDA_B", 11).toString(), RetornaUsuario());
     QCOMPARE(ra("CLASSIFICADO_DIF", 11).toInt(), 1);   // half A untouched
     QCOMPARE(ra("ULTIMA_BANDA_CLASSIFICADA", 11).toString(), QStringLiteral("B"));
     QCOMPARE(e.servicos.chamadas.first(), QStringLiteral("classificacao B"));
+    // Both halves' rows in the list show the new total.
+    const int linhasLista = e.fluxo.modelo().Q_GridPrincipal.recordCount();
+    confereLista(e.fluxo);
+    if (QTest::currentTestFailed())
+        return;
+    db::Query &lista = e.fluxo.modelo().Q_GridPrincipal;
+    int daCarcaca = 0;
+    for (lista.first(); !lista.eof(); lista.next()) {
+        if (lista.fieldByName("ID_CARCACA_PESAGEM").asInteger() == idPesagem) {
+            ++daCarcaca;
+            QCOMPARE(lista.fieldByName("Total").asFloat(), pesoA + 130);
+        }
+    }
+    QCOMPARE(daCarcaca, 2);
+    QVERIFY(linhasLista >= 2);
 }
 
 void TestFluxoPesagem::pesoMinimo_data()

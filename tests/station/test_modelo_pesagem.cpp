@@ -2,6 +2,7 @@
 #include "EstacaoDb.h"
 #include "TestSuiteDb.h"
 #include "station/ModeloPesagemDIF.h"
+#include "shell/U_Global_Library.h"
 #include "suite/TerminalName.h"
 
 #include <QTest>
@@ -202,6 +203,9 @@ void TestModeloPesagem::registroAbate()
     m.abreSituacaoRegistroAbate(11);
     QCOMPARE(m.Q_SituacaoRegistroAbate.fieldByName("CLASSIFICADO_DIF").asInteger(), 1);
     QVERIFY(m.Q_SituacaoRegistroAbate.fieldByName("CLASSIFICADO_DIF_BANDA_B").isNull());
+    // ... with the server's time and the session's user for its stamps.
+    QVERIFY(m.Q_SituacaoRegistroAbate.fieldByName("DATA_SERVIDOR").asDateTime().isValid());
+    QCOMPARE(m.Q_SituacaoRegistroAbate.fieldByName("USUARIO_SESSAO").asString(), RetornaUsuario());
 
     // The carcass row's modify statement writes the columns of one half only.
     m.abreRegistroAbatePorId(1, kDia, "B", 11);
@@ -341,6 +345,20 @@ void TestModeloPesagem::listasDoTerminal()
     QCOMPARE(g.fieldByName("QUANTIDADE_OCORRENCIA").asInteger(), 2);
     QVERIFY(g.locate({"Rastreabilidade", "BANDA"}, {2, "B"}));
     QCOMPARE(g.fieldByName("QUANTIDADE_OCORRENCIA").asInteger(), 0);
+    // The rows of one weighing row: both halves of carcass 2, as the whole list has them.
+    const QVariant pesagem = g.fieldByName("ID_CARCACA_PESAGEM").value();
+    m.abreGridPrincipalCarcaca(kDia, terminal.toLower(), pesagem);
+    db::Query &gc = m.Q_GridPrincipalCarcaca;
+    QCOMPARE(gc.recordCount(), 2);
+    QCOMPARE(gc.fieldCount(), g.fieldCount());
+    for (gc.first(); !gc.eof(); gc.next()) {
+        QCOMPARE(gc.fieldByName("ID_CARCACA_PESAGEM").asInteger(), pesagem.toLongLong());
+        QVERIFY(g.locate({"ID_CARCACA_PESAGEM", "BANDA"}, {pesagem, gc.fieldByName("BANDA").value()}));
+        for (int c = 0; c < g.fieldCount(); ++c)
+            QCOMPARE(gc.field(c).value(), g.field(c).value());
+    }
+    m.abreGridPrincipalCarcaca(kDia.addDays(-1), terminal, pesagem);
+    QVERIFY(gc.isEmpty());
     m.abreGridPrincipal(kDia, terminal.toLower());   // any letter case
     QCOMPARE(g.recordCount(), linhas);
     m.abreGridPrincipal(kDia.addDays(-1), terminal);

@@ -1,0 +1,63 @@
+#include "Query.h"
+
+#include "DatabaseError.h"
+
+#include <algorithm>
+
+namespace db {
+
+namespace {
+
+// Numbers compare by value whatever type each engine gave them.
+bool sameKey(const QVariant &a, const QVariant &b)
+{
+    return !a.isNull() && !b.isNull() && QVariant::compare(a, b) == QPartialOrdering::Equivalent;
+}
+
+// Whether a sorts strictly before b (a null, or values of no common order,
+// place nothing before).
+bool sortsBefore(const QVariant &a, const QVariant &b, bool descending)
+{
+    if (a.isNull() || b.isNull())
+        return false;
+    const QPartialOrdering o = QVariant::compare(a, b);
+    return descending ? o == QPartialOrdering::Greater : o == QPartialOrdering::Less;
+}
+
+} // namespace
+
+void Query::renewRows(const QString &keyField, const QVariant &key, const Query &fresh, const QString &orderField,
+                      bool descending)
+{
+    requireBrowse("renew rows of");
+    if (m_state != State::Browse || updatesPending())
+        throw DatabaseError(QStringLiteral("Cannot renew rows of a dataset with changes pending"));
+    if (fresh.fieldCount() != fieldCount())
+        throw DatabaseError(QStringLiteral("The rows read again have other columns"));
+    for (int c = 0; c < fieldCount(); ++c)
+        if (fresh.m_fields[size_t(c)].name.compare(m_fields[size_t(c)].name, Qt::CaseInsensitive) != 0)
+            throw DatabaseError(QStringLiteral("The rows read again have other columns"));
+    const int k = fieldIndex(keyField);
+    const int o = fieldIndex(orderField);
+    if (k < 0 || o < 0)
+        throw DatabaseError(QStringLiteral("Field '%1' not found").arg(k < 0 ? keyField : orderField));
+
+    std::erase_if(m_rows, [&](const Row &r) { return sameKey(r.values[size_t(k)], key); });
+    // From the last: rows of equal order keep the order fresh gave them.
+    for (auto r = fresh.m_rows.rbegin(); r != fresh.m_rows.rend(); ++r) {
+        const QVariant &at = r->values[size_t(o)];
+        auto pos = std::find_if(m_rows.begin(), m_rows.end(),
+                                [&](const Row &held) { return !sortsBefore(held.values[size_t(o)], at, descending); });
+        m_rows.insert(pos, Row{r->values, {}, RowStatus::Unchanged});
+    }
+    // A column all null until now takes its type from the rows read again.
+    for (size_t c = 0; c < m_fields.size(); ++c)
+        if (m_fields[c].type == FieldType::Unknown)
+            m_fields[c].type = fresh.m_fields[c].type;
+
+    m_current = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+}
+
+} // namespace db
