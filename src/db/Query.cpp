@@ -462,14 +462,21 @@ int Query::fieldIndex(QAnyStringView name) const
     // which names no other field has.
     const bool keyed = m_columns && m_columns->size() == m_fields.size();
     if (keyed) {
+        // A caller mostly asks for the same field again and again: the one
+        // found last is tried first.
         const int alike = name.visit([this](auto v) {
+            const size_t last = m_lastFieldFound;
+            if (last < m_fields.size() && spelledAlikeView(m_fields[last].name, v) && (*m_columns)[last].uniqueName)
+                return int(last);
             for (size_t i = 0; i < m_fields.size(); ++i)
                 if (spelledAlikeView(m_fields[i].name, v) && (*m_columns)[i].uniqueName)
                     return int(i);
             return -1;
         });
-        if (alike >= 0)
+        if (alike >= 0) {
+            m_lastFieldFound = size_t(alike);
             return alike;
+        }
     }
     const NameProbe probe(name);
     for (size_t i = 0; i < m_fields.size(); ++i)

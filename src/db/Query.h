@@ -243,6 +243,7 @@ private:
 
     std::vector<FieldDef> m_fields;
     std::shared_ptr<const std::vector<ResultColumn>> m_columns;  // the fields as the engine described them
+    mutable size_t m_lastFieldFound = 0;  // by fieldIndex, tried first next time
     std::vector<Row> m_rows;
     std::vector<Row> m_deleted;
     int m_current = -1;
