@@ -285,6 +285,33 @@ QString SqliteDialect::routineName(const QString &qualifiedName) const
     return qualifiedName.toLower().replace(u'.', u'_');
 }
 
+namespace {
+
+// The number written with n digits at s[i], or -1 when one is not a digit.
+int digitos(const QString &s, qsizetype i, int n)
+{
+    int r = 0;
+    for (int k = 0; k < n; ++k) {
+        const char16_t c = s.at(i + k).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        r = r * 10 + (c - u'0');
+    }
+    return r;
+}
+
+// "yyyy-MM-dd" at the start of s; invalid when it is not one. Read digit by
+// digit: a station list brings back a few hundred dates, and the general
+// format parser made reading them the larger part of the list's cost.
+QDate dataNoInicio(const QString &s)
+{
+    if (s.at(4) != u'-' || s.at(7) != u'-')
+        return {};
+    return QDate(digitos(s, 0, 4), digitos(s, 5, 2), digitos(s, 8, 2));
+}
+
+} // namespace
+
 QVariant SqliteDialect::fromDriver(const QVariant &v, FieldType declared) const
 {
     if (v.isNull() || v.metaType().id() != QMetaType::QString)
@@ -294,14 +321,18 @@ QVariant SqliteDialect::fromDriver(const QVariant &v, FieldType declared) const
     if (declared != FieldType::Unknown && declared != FieldType::Date && declared != FieldType::DateTime)
         return v;
     const QString s = v.toString();
-    if (s.size() == 10 && s.at(4) == u'-' && s.at(7) == u'-') {
-        const QDate d = QDate::fromString(s, QStringLiteral("yyyy-MM-dd"));
+    if (s.size() == 10) {
+        const QDate d = dataNoInicio(s);
         if (d.isValid())
             return declared == FieldType::DateTime ? QVariant(d.startOfDay()) : QVariant(d);
-    } else if (s.size() == 19 && s.at(4) == u'-' && s.at(7) == u'-' && s.at(10) == u' ' && s.at(13) == u':') {
-        const QDateTime dt = QDateTime::fromString(s, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (dt.isValid())
-            return dt;
+    } else if (s.size() == 19 && s.at(10) == u' ' && s.at(13) == u':' && s.at(16) == u':') {
+        const QDate d = dataNoInicio(s);
+        const QTime t(digitos(s, 11, 2), digitos(s, 14, 2), digitos(s, 17, 2));
+        if (d.isValid() && t.isValid()) {
+            const QDateTime dt(d, t);
+            if (dt.isValid())
+                return dt;
+        }
     }
     return v;
 }

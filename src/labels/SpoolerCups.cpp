@@ -74,6 +74,32 @@ void desisteDoTrabalho(const QByteArray &fila, int idJob, bool documentoIniciado
     cupsCancelJob2(CUPS_HTTP_DEFAULT, fila.constData(), idJob, 0);
 }
 
+struct InicioTrabalho {
+    int idJob = 0;                    // 0: no job was made
+    bool documentoIniciado = false;
+    FalhaSpooler falha;
+};
+
+// Makes a job on the queue and starts its one document with dados. On a
+// failure the caller gives up the job (when one was made) its own way.
+InicioTrabalho iniciaTrabalho(http_t *http, const QByteArray &fila, const char *formato, const QByteArray &dados)
+{
+    InicioTrabalho inicio;
+    inicio.idJob = cupsCreateJob(http, fila.constData(), kNomeDocumento, 0, nullptr);
+    if (inicio.idJob <= 0) {
+        inicio.idJob = 0;
+        inicio.falha = falhaCups(FalhaSpooler::Etapa::Trabalho,
+                                 QStringLiteral("queue %1 refused the job: %2").arg(QString::fromUtf8(fila), ultimoErro()));
+        return inicio;
+    }
+    inicio.documentoIniciado =
+        cupsStartDocument(http, fila.constData(), inicio.idJob, kNomeDocumento, formato, 1) == HTTP_STATUS_CONTINUE;
+    if (!inicio.documentoIniciado || cupsWriteRequestData(http, dados.constData(), size_t(dados.size())) != HTTP_STATUS_CONTINUE)
+        inicio.falha = falhaCups(FalhaSpooler::Etapa::Dados, QStringLiteral("queue %1, job %2 did not take the data: %3")
+                                                                 .arg(QString::fromUtf8(fila)).arg(inicio.idJob).arg(ultimoErro()));
+    return inicio;
+}
+
 } // namespace
 
 FalhaSpooler enviaJob(const JobSpooler &job)
@@ -87,23 +113,13 @@ FalhaSpooler enviaJob(const JobSpooler &job)
     if (!falha.ok())
         return falha;
 
-    const int idJob = cupsCreateJob(CUPS_HTTP_DEFAULT, fila.constData(), kNomeDocumento, 0, nullptr);
-    if (idJob <= 0)
-        return falhaCups(FalhaSpooler::Etapa::Trabalho, QStringLiteral("queue %1 refused the job: %2").arg(QString::fromUtf8(fila), ultimoErro()));
-    auto semDados = [&] {
-        return falhaCups(FalhaSpooler::Etapa::Dados, QStringLiteral("queue %1, job %2 did not take the data: %3")
-                                                         .arg(QString::fromUtf8(fila)).arg(idJob).arg(ultimoErro()));
-    };
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, fila.constData(), idJob, kNomeDocumento, job.formato, 1) != HTTP_STATUS_CONTINUE) {
-        const FalhaSpooler f = semDados();
-        desisteDoTrabalho(fila, idJob, false);
-        return f;
+    const InicioTrabalho inicio = iniciaTrabalho(CUPS_HTTP_DEFAULT, fila, job.formato, job.dados);
+    if (!inicio.falha.ok()) {
+        if (inicio.idJob > 0)
+            desisteDoTrabalho(fila, inicio.idJob, inicio.documentoIniciado);
+        return inicio.falha;
     }
-    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, job.dados.constData(), size_t(job.dados.size())) != HTTP_STATUS_CONTINUE) {
-        const FalhaSpooler f = semDados();
-        desisteDoTrabalho(fila, idJob, true);
-        return f;
-    }
+    const int idJob = inicio.idJob;
     if (cupsFinishDocument(CUPS_HTTP_DEFAULT, fila.constData()) != IPP_STATUS_OK)
         return falhaCups(FalhaSpooler::Etapa::Escalonamento, QStringLiteral("queue %1, job %2 was not completed: %3")
                                                                  .arg(QString::fromUtf8(fila)).arg(idJob).arg(ultimoErro()));
@@ -198,26 +214,24 @@ FalhaSpooler SessaoSpooler::enviaRaw(const QString &contendoNome, const QByteArr
     return falha;
 }
 
-FalhaSpooler SessaoSpooler::abreTrabalho(const QByteArray &fila, const QByteArray &inicio)
+FalhaSpooler SessaoSpooler::abreTrabalho(const QByteArray &fila, const QByteArray &dados)
 {
     if (!m_conexao || !m_conexao->http)
         m_conexao = std::make_unique<Conexao>();
     if (!m_conexao->http)
         return falhaCups(FalhaSpooler::Etapa::Trabalho, QStringLiteral("no connection to the print spooler: %1").arg(ultimoErro()));
-    const int idJob = cupsCreateJob(m_conexao->http, fila.constData(), kNomeDocumento, 0, nullptr);
-    if (idJob <= 0)
-        return falhaCups(FalhaSpooler::Etapa::Trabalho, QStringLiteral("queue %1 refused the job: %2").arg(QString::fromUtf8(fila), ultimoErro()));
-    m_fila = fila;
-    m_trabalho = idJob;
-    if (cupsStartDocument(m_conexao->http, fila.constData(), idJob, kNomeDocumento, CUPS_FORMAT_RAW, 1) == HTTP_STATUS_CONTINUE &&
-        cupsWriteRequestData(m_conexao->http, inicio.constData(), size_t(inicio.size())) == HTTP_STATUS_CONTINUE) {
-        m_enviado = inicio;
+    const InicioTrabalho inicio = iniciaTrabalho(m_conexao->http, fila, CUPS_FORMAT_RAW, dados);
+    if (inicio.idJob > 0) {
+        m_fila = fila;
+        m_trabalho = inicio.idJob;
+    }
+    if (inicio.falha.ok()) {
+        m_enviado = dados;
         return {};
     }
-    const FalhaSpooler f = falhaCups(FalhaSpooler::Etapa::Dados, QStringLiteral("queue %1, job %2 did not take the data: %3")
-                                                                     .arg(QString::fromUtf8(fila)).arg(idJob).arg(ultimoErro()));
-    cancelaTrabalho();
-    return f;
+    if (inicio.idJob > 0)
+        cancelaTrabalho();
+    return inicio.falha;
 }
 
 FalhaSpooler SessaoSpooler::reabreTrabalho(const QByteArray &etiqueta)

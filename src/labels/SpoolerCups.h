@@ -70,7 +70,7 @@ private:
     struct Conexao;
     struct Destinos;
     QByteArray filaPara(const QString &contendoNome, FalhaSpooler &falha);
-    FalhaSpooler abreTrabalho(const QByteArray &fila, const QByteArray &inicio);
+    FalhaSpooler abreTrabalho(const QByteArray &fila, const QByteArray &dados);
     // The open job's stream broke: its labels and etiqueta (may be empty) go
     // again, once, on a new job.
     FalhaSpooler reabreTrabalho(const QByteArray &etiqueta);
