@@ -41,6 +41,15 @@ int countRows(const QString &table, const QString &alias = QStringLiteral("Data_
     return int(q.fieldByName("n").asInteger());
 }
 
+// Opens a dataset whose edits are kept until applied, written back by upd.
+void openCached(db::Query &q, db::UpdateSql &upd, const QString &select)
+{
+    q.setSql(select);
+    q.setCachedUpdates(true);
+    q.setUpdateObject(&upd);
+    q.open();
+}
+
 void createScratch()
 {
     exec("CREATE TABLE velko.t_bind (id INTEGER, s VARCHAR(60), f DOUBLE PRECISION, d DATE, ts TIMESTAMP, n INTEGER)");
@@ -285,10 +294,7 @@ void TestDataLayer::cancelUpdatesRestoresRows()
     createScratch();
     db::UpdateSql upd;
     db::Query q;
-    q.setSql("SELECT id, nome FROM velko.t_cache ORDER BY id");
-    q.setCachedUpdates(true);
-    q.setUpdateObject(&upd);
-    q.open();
+    openCached(q, upd, "SELECT id, nome FROM velko.t_cache ORDER BY id");
     q.edit();
     q.fieldByName("nome").setValue(QStringLiteral("mudou"));
     q.post();
@@ -318,10 +324,7 @@ void TestDataLayer::numbersSetInPlace()
     db::UpdateSql upd;
     upd.modifySql = {"UPDATE velko.t_cache SET id = :id, peso = :peso WHERE id = :OLD_id"};
     db::Query q;
-    q.setSql("SELECT id, nome, peso FROM velko.t_cache ORDER BY id");
-    q.setCachedUpdates(true);
-    q.setUpdateObject(&upd);
-    q.open();
+    openCached(q, upd, "SELECT id, nome, peso FROM velko.t_cache ORDER BY id");
 
     QVERIFY(q.locate({"id"}, {1}));
     const QVariant idRead = q.fieldByName("id").value();
@@ -459,10 +462,7 @@ void TestDataLayer::updateWithoutColumnIsNamed()
     db::UpdateSql upd;
     upd.modifySql = {"UPDATE velko.t_cache SET nome = :apelido WHERE id = :OLD_id"};
     db::Query q;
-    q.setSql("SELECT id, nome FROM velko.t_cache ORDER BY id");
-    q.setCachedUpdates(true);
-    q.setUpdateObject(&upd);
-    q.open();
+    openCached(q, upd, "SELECT id, nome FROM velko.t_cache ORDER BY id");
     q.edit();
     q.fieldByName("nome").setValue(QStringLiteral("x"));
     q.post();
