@@ -17,10 +17,6 @@ namespace db {
 namespace {
 
 QMutex g_registryMutex;
-QAtomicInteger<quint64> g_registryGeneration;
-// Changes before any session of any database is dropped: a session a thread
-// remembered (t_current) is good while it does not change.
-QAtomicInteger<quint64> g_sessionGeneration{1};
 QHash<QString, Database *> &registry()
 {
     static QHash<QString, Database *> r;
@@ -34,6 +30,11 @@ QString nextConnectionName(const QString &alias)
 }
 
 } // namespace
+
+QAtomicInteger<quint64> Database::s_registryGeneration;
+// Changes before any session of any database is dropped: a session a thread
+// remembered (t_current) is good while it does not change.
+QAtomicInteger<quint64> Database::s_sessionGeneration{1};
 
 struct Session {
     QString connectionName;
@@ -52,7 +53,7 @@ struct Database::State {
     std::map<Qt::HANDLE, Session> sessions;
     bool open = false;
 
-    ~State() { g_sessionGeneration.fetchAndAddOrdered(1); }
+    ~State() { s_sessionGeneration.fetchAndAddOrdered(1); }
 
     // The calling thread's session, or null while it has none.
     Session *current();
@@ -65,7 +66,7 @@ struct Database::State {
             auto it = sessions.find(thread);
             if (it == sessions.end())
                 return;
-            g_sessionGeneration.fetchAndAddOrdered(1);
+            s_sessionGeneration.fetchAndAddOrdered(1);
             s = std::move(it->second);
             sessions.erase(it);
         }
@@ -139,7 +140,7 @@ Database::Database(const QString &alias) : d(std::make_shared<State>())
     d->alias = alias;
     QMutexLocker lock(&g_registryMutex);
     registry().insert(alias.toUpper(), this);
-    g_registryGeneration.fetchAndAddOrdered(1);
+    s_registryGeneration.fetchAndAddOrdered(1);
 }
 
 Database::~Database()
@@ -149,18 +150,13 @@ Database::~Database()
     auto it = registry().find(d->alias.toUpper());
     if (it != registry().end() && it.value() == this)
         registry().erase(it);
-    g_registryGeneration.fetchAndAddOrdered(1);
+    s_registryGeneration.fetchAndAddOrdered(1);
 }
 
 Database *Database::find(const QString &alias)
 {
     QMutexLocker lock(&g_registryMutex);
     return registry().value(alias.toUpper(), nullptr);
-}
-
-quint64 Database::registryGeneration()
-{
-    return g_registryGeneration.loadAcquire();
 }
 
 Database &Database::byAlias(const QString &alias)
@@ -295,7 +291,7 @@ const Dialect &Database::dialect() const
 
 Session *Database::State::current()
 {
-    const quint64 generation = g_sessionGeneration.loadAcquire();
+    const quint64 generation = s_sessionGeneration.loadAcquire();
     if (t_current.state == this && t_current.generation == generation)
         return t_current.session;
     QMutexLocker lock(&mutex);

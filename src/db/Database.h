@@ -2,6 +2,7 @@
 
 #include "Dialect.h"
 
+#include <QAtomicInteger>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -43,7 +44,10 @@ public:
     static Database &byAlias(const QString &alias);
     // Changes whenever a connection is created or destroyed: a pointer found
     // by alias stays good while it does not change.
-    static quint64 registryGeneration();
+    static quint64 registryGeneration() { return s_registryGeneration.loadAcquire(); }
+    // Changes before any session of any connection is dropped: an engine
+    // session found for a thread stays good while it does not change.
+    static quint64 sessionGeneration() { return s_sessionGeneration.loadAcquire(); }
 
     const QString &alias() const;
 
@@ -91,6 +95,9 @@ private:
     // The calling thread's session; opens one for a thread that has none yet.
     Session &ownSession();
     std::shared_ptr<State> d;
+    // Read inline: every statement checks them.
+    static QAtomicInteger<quint64> s_registryGeneration;
+    static QAtomicInteger<quint64> s_sessionGeneration;
 };
 
 } // namespace db

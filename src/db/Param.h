@@ -97,7 +97,9 @@ public:
     {
         // The types a dataset mostly holds are read in place. A null of one of
         // them holds a zero or a null text, so only those ask the variant.
-        switch (field.metaType().id()) {
+        // The type is read from the variant's own data (metaType() is a call
+        // into Qt for every value bound).
+        switch (field.data_ptr().type().id()) {
         case QMetaType::LongLong:
             m_integer = *static_cast<const qlonglong *>(field.constData());
             if (m_integer != 0 || !field.isNull()) {

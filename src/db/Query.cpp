@@ -4,9 +4,11 @@
 #include "DatabaseError.h"
 #include "DisplayNames.h"
 #include "EngineSession.h"
+#include "HotPath.h"
 #include "NameMatch.h"
 #include "SqlParameters.h"
 
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 
@@ -40,6 +42,29 @@ FieldType fieldTypeOf(const QVariant &value)
     default:
         return FieldType::Unknown;
     }
+}
+
+// Whether a variant holds nothing or a number inside itself: then it has
+// nothing to free or share, and its bytes are the whole value.
+bool heldPlainly(const QVariant::Private &d)
+{
+    if (d.is_shared)
+        return false;
+    const QtPrivate::QMetaTypeInterface *type = d.typeInterface();
+    return !type || type == QMetaType::fromType<double>().iface() || type == QMetaType::fromType<qlonglong>().iface();
+}
+
+// to = from. An edit mostly puts a number where a number was: that is copied
+// byte for byte, without the general copy (which clears the value first and
+// copies through the type's own routines).
+void assignValue(QVariant &to, const QVariant &from)
+{
+    QVariant::Private &t = to.data_ptr();
+    const QVariant::Private &f = from.data_ptr();
+    if (heldPlainly(t) && heldPlainly(f))
+        t = f;
+    else
+        to = from;
 }
 
 bool sameValue(const QVariant &a, const QVariant &b, bool caseInsensitive)
@@ -140,15 +165,27 @@ QDate Field::asDate() const
     return v.toDate();
 }
 
-void Field::setValue(const QVariant &v)
+VELKO_HOT_PATH void Field::setValue(const QVariant &v)
 {
     m_q->requireEditing();
     m_q->m_rows.at(size_t(m_q->m_current)).change(size_t(m_index), v);
 }
 
+VELKO_HOT_PATH void Field::setNumber(double v)
+{
+    m_q->requireEditing();
+    m_q->m_rows.at(size_t(m_q->m_current)).changeNumber(size_t(m_index), v);
+}
+
+VELKO_HOT_PATH void Field::setNumber(qlonglong v)
+{
+    m_q->requireEditing();
+    m_q->m_rows.at(size_t(m_q->m_current)).changeNumber(size_t(m_index), v);
+}
+
 // ---- Query::Row ----
 
-const QVariant &Query::Row::changedAsRead(size_t field) const
+[[gnu::always_inline]] inline const QVariant &Query::Row::changedAsRead(size_t field) const
 {
     static const QVariant never;
     if (status == RowStatus::Inserted)
@@ -159,14 +196,40 @@ const QVariant &Query::Row::changedAsRead(size_t field) const
     return values[field];
 }
 
-void Query::Row::change(size_t field, const QVariant &v)
+[[gnu::always_inline]] inline QVariant &Query::Row::changing(size_t field)
 {
     QVariant &current = values.at(field);
     if (status != RowStatus::Inserted && std::none_of(before.begin(), before.end(), [field](const auto &b) {
             return b.first == field;
-        }))
-        before.emplace_back(field, std::move(current));
-    current = v;
+        })) {
+        // A number is copied, so that the field keeps a variant of its type
+        // to take the new value in place.
+        QVariant &read = before.emplace_back(field, QVariant()).second;
+        if (heldPlainly(current.data_ptr()))
+            read.data_ptr() = current.data_ptr();
+        else
+            read = std::move(current);
+    }
+    return current;
+}
+
+[[gnu::always_inline]] inline void Query::Row::change(size_t field, const QVariant &v)
+{
+    assignValue(changing(field), v);
+}
+
+template <class N>
+[[gnu::always_inline]] inline void Query::Row::changeNumber(size_t field, N v)
+{
+    // In place when the field holds a value of that type, as QVariant(v) would.
+    QVariant &current = changing(field);
+    QVariant::Private &d = current.data_ptr();
+    if (!d.is_shared && d.typeInterface() == QMetaType::fromType<N>().iface()) {
+        *static_cast<N *>(const_cast<void *>(current.constData())) = v;
+        d.is_null = false;
+    } else {
+        current = QVariant(v);
+    }
 }
 
 void Query::Row::restore()
@@ -199,15 +262,36 @@ void Query::setSql(const QString &text)
     setSql(text.split(u'\n'));
 }
 
-Database &Query::database() const
+VELKO_HOT_PATH Database &Query::database() const
 {
     // Found by alias once while no connection comes or goes.
     const quint64 generation = Database::registryGeneration();
-    if (!m_database || generation != m_databaseGeneration) {
+    if (!m_database || generation != m_databaseGeneration) [[unlikely]] {
         m_database = &Database::byAlias(m_alias);
         m_databaseGeneration = generation;
     }
     return *m_database;
+}
+
+[[gnu::always_inline]] inline EngineSession &Query::engineSession()
+{
+    // The generation is read before a lookup: a session dropped since then
+    // is not remembered.
+    Database &db = database();
+    const quint64 generation = Database::sessionGeneration();
+    const Qt::HANDLE self = QThread::currentThreadId();
+    if (m_engine && m_engineDatabase == &db && m_engineGeneration == generation && m_engineThread == self) [[likely]]
+        return *m_engine;
+    return findEngineSession(db, generation, self);
+}
+
+EngineSession &Query::findEngineSession(Database &db, quint64 generation, Qt::HANDLE thread)
+{
+    m_engine = &db.engineSession();
+    m_engineDatabase = &db;
+    m_engineGeneration = generation;
+    m_engineThread = thread;
+    return *m_engine;
 }
 
 void Query::setDatabaseAlias(const QString &alias)
@@ -268,7 +352,7 @@ void Query::run(bool keep, StatementResult &out)
         m_executable = StatementText(dialect.engineStatement(m_parsedText).text);
         m_executableEngine = dialect.engine();
     }
-    db.engineSession().run(m_executable, m_values, keep, out);
+    engineSession().run(m_executable, m_values, keep, out);
 }
 
 void Query::open()
@@ -364,10 +448,9 @@ int Query::execSql()
 
 int Query::recordCount() const { return int(m_rows.size()); }
 
-void Query::requireBrowse(const char *what) const
+void Query::closedDataset(const char *what)
 {
-    if (m_state == State::Inactive)
-        throw DatabaseError(QStringLiteral("Cannot %1 a closed dataset").arg(QLatin1String(what)));
+    throw DatabaseError(QStringLiteral("Cannot %1 a closed dataset").arg(QLatin1String(what)));
 }
 
 void Query::scrolled()
@@ -456,21 +539,33 @@ bool Query::locate(const QStringList &fields, const QVariantList &values, bool c
     return false;
 }
 
-int Query::fieldIndex(QAnyStringView name) const
+VELKO_HOT_PATH int Query::fieldIndex(QAnyStringView name) const
 {
     // The result's columns keep the keys of the fields' names, and tell
     // which names no other field has.
     const bool keyed = m_columns && m_columns->size() == m_fields.size();
     if (keyed) {
+        // A caller mostly asks for the same field again and again: the one
+        // found last is tried first.
         const int alike = name.visit([this](auto v) {
+            const size_t last = m_lastFieldFound;
+            if (last < m_fields.size() && spelledAlikeView(m_fields[last].name, v) && (*m_columns)[last].uniqueName)
+                return int(last);
             for (size_t i = 0; i < m_fields.size(); ++i)
                 if (spelledAlikeView(m_fields[i].name, v) && (*m_columns)[i].uniqueName)
                     return int(i);
             return -1;
         });
-        if (alike >= 0)
+        if (alike >= 0) [[likely]] {
+            m_lastFieldFound = size_t(alike);
             return alike;
+        }
     }
+    return fieldIndexFolded(name, keyed);
+}
+
+int Query::fieldIndexFolded(QAnyStringView name, bool keyed) const
+{
     const NameProbe probe(name);
     for (size_t i = 0; i < m_fields.size(); ++i)
         if (keyed ? probe.matches(m_fields[i].name, (*m_columns)[i].key) : sameName(m_fields[i].name, name))
@@ -478,12 +573,17 @@ int Query::fieldIndex(QAnyStringView name) const
     return -1;
 }
 
-Field Query::fieldByName(QAnyStringView name)
+VELKO_HOT_PATH Field Query::fieldByName(QAnyStringView name)
 {
     const int i = fieldIndex(name);
-    if (i < 0)
-        throw DatabaseError(QStringLiteral("Field '%1' not found").arg(name.toString()));
+    if (i < 0) [[unlikely]]
+        fieldNotFound(name);
     return Field(this, i);
+}
+
+void Query::fieldNotFound(QAnyStringView name)
+{
+    throw DatabaseError(QStringLiteral("Field '%1' not found").arg(name.toString()));
 }
 
 Field Query::field(int index)
@@ -505,13 +605,12 @@ const QVariant &Query::valueBeforeEdit(size_t field) const
     return m_editBackup.ownValues ? m_editBackup.values[field] : m_rows[size_t(m_current)].asRead(field);
 }
 
-void Query::requireEditing() const
+void Query::notEditing()
 {
-    if (m_state != State::Edit && m_state != State::Insert)
-        throw DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    throw DatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
 }
 
-void Query::edit()
+VELKO_HOT_PATH void Query::edit()
 {
     requireBrowse("edit");
     if (m_state == State::Edit || m_state == State::Insert)
@@ -555,7 +654,7 @@ void Query::append()
     insertRowAt(int(m_rows.size()));
 }
 
-void Query::post()
+VELKO_HOT_PATH void Query::post()
 {
     if (m_state != State::Edit && m_state != State::Insert)
         return;
@@ -675,9 +774,6 @@ Query::RowStatus Query::rowStatus() const
 
 Query::WriteStatement &Query::writeStatement(const QStringList &statement)
 {
-    for (WriteStatement &w : m_writes)
-        if (w.source == &statement && w.lines == statement)
-            return w;
     const QString written = statement.join(u'\n');
     if (written.trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("No update statement for this kind of change"));
@@ -703,11 +799,17 @@ Query::WriteStatement &Query::writeStatement(const QStringList &statement)
     return m_writes.emplace_back(std::move(w));
 }
 
-int Query::writeRow(const QStringList &statement, const Row &row, EngineSession &session)
+[[gnu::always_inline]] inline int Query::writeRow(const QStringList &statement, const Row &row, EngineSession &session)
 {
     // The row's values are bound where they are: a null binds as a null
     // whatever its column's type.
-    WriteStatement &w = writeStatement(statement);
+    WriteStatement *found = nullptr;
+    for (WriteStatement &kept : m_writes)
+        if (kept.source == &statement && kept.lines == statement) {
+            found = &kept;
+            break;
+        }
+    WriteStatement &w = found ? *found : writeStatement(statement);
     m_values.clear();
     for (size_t k = 0; k < w.columns.size(); ++k) {
         const auto [column, old] = w.columns[k];
@@ -717,16 +819,20 @@ int Query::writeRow(const QStringList &statement, const Row &row, EngineSession 
     return int(m_written.affected);
 }
 
-void Query::applyRow(Row &row, EngineSession &session)
+VELKO_HOT_PATH void Query::applyRow(Row &row, EngineSession &session)
 {
     if (!m_update)
         throw DatabaseError(QStringLiteral("No update object"));
+    const QStringList *statement = nullptr;
     switch (row.status) {
-    case RowStatus::Inserted: writeRow(m_update->insertSql, row, session); break;
-    case RowStatus::Modified: requireOneRow(writeRow(m_update->modifySql, row, session)); break;
-    case RowStatus::Deleted: requireOneRow(writeRow(m_update->deleteSql, row, session)); break;
-    case RowStatus::Unchanged: break;
+    case RowStatus::Inserted: statement = &m_update->insertSql; break;
+    case RowStatus::Modified: statement = &m_update->modifySql; break;
+    case RowStatus::Deleted: statement = &m_update->deleteSql; break;
+    case RowStatus::Unchanged: return;
     }
+    const int affected = writeRow(*statement, row, session);
+    if (row.status != RowStatus::Inserted)
+        requireOneRow(affected);
 }
 
 void Query::requireOneRow(int affected)
@@ -745,12 +851,12 @@ void Query::requireOneRow(int affected)
 template <class F>
 void Query::inOwnTransaction(F &&write)
 {
-    Database &db = database();
-    EngineSession &session = db.engineSession();
+    EngineSession &session = engineSession();
     if (session.inTransaction()) {
         write(session);
         return;
     }
+    Database &db = database();
     db.startTransaction();
     try {
         write(session);
@@ -764,7 +870,7 @@ void Query::inOwnTransaction(F &&write)
     db.commit();
 }
 
-void Query::applyUpdates()
+VELKO_HOT_PATH void Query::applyUpdates()
 {
     if (m_state == State::Edit || m_state == State::Insert)
         post();
@@ -777,7 +883,7 @@ void Query::applyUpdates()
     });
 }
 
-void Query::commitUpdates()
+VELKO_HOT_PATH void Query::commitUpdates()
 {
     m_deleted.clear();
     for (Row &r : m_rows)

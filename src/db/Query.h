@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QStringList>
 #include <QVariant>
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -50,10 +51,20 @@ public:
     QDate asDate() const;
     // Only while the dataset is being edited or inserted.
     void setValue(const QVariant &v);
+    // A number of exactly these types is kept as it is, without a variant
+    // made and freed for it (any other type goes through QVariant).
+    template <class T>
+        requires std::same_as<T, double> || std::same_as<T, qlonglong>
+    void setValue(T v)
+    {
+        setNumber(v);
+    }
     void clear() { setValue(QVariant()); }
     int index() const { return m_index; }
 
 private:
+    void setNumber(double v);
+    void setNumber(qlonglong v);
     Query *m_q;
     int m_index;
 };
@@ -184,6 +195,11 @@ private:
         // Whether some value may differ from the row as read.
         bool differs() const { return status == RowStatus::Inserted || !before.empty(); }
         void change(size_t field, const QVariant &v);
+        template <class N>
+        void changeNumber(size_t field, N v);
+        // The field's current value, its value as read kept apart first
+        // when this is its first change.
+        QVariant &changing(size_t field);
         // Puts the values as read back.
         void restore();
         // The row is as read again: its values are its original ones.
@@ -222,17 +238,34 @@ private:
     }
     void parse();
     void run(bool keep, StatementResult &out);
+    EngineSession &engineSession();
+    EngineSession &findEngineSession(Database &db, quint64 generation, Qt::HANDLE thread);
+    // Parses an update statement not yet kept for its list and keeps it.
     WriteStatement &writeStatement(const QStringList &statement);
-    void requireBrowse(const char *what) const;
+    // Checked on every edit and field change: inline, with the throw apart.
+    void requireBrowse(const char *what) const
+    {
+        if (m_state == State::Inactive) [[unlikely]]
+            closedDataset(what);
+    }
+    [[noreturn]] static void closedDataset(const char *what);
     void leaveRow(const char *what);
     void insertRowAt(int at);
-    void requireEditing() const;
+    void requireEditing() const
+    {
+        if (m_state != State::Edit && m_state != State::Insert) [[unlikely]]
+            notEditing();
+    }
+    [[noreturn]] static void notEditing();
     void applyRow(Row &row, EngineSession &session);
     int writeRow(const QStringList &statement, const Row &row, EngineSession &session);
     static void requireOneRow(int affected);
     template <class F>
     void inOwnTransaction(F &&write);
     void scrolled();
+    // Compares names folded to lower case (any name a fast look did not find).
+    int fieldIndexFolded(QAnyStringView name, bool keyed) const;
+    [[noreturn, gnu::cold]] static void fieldNotFound(QAnyStringView name);
     QString displayNameFor(const QString &engineName);
     const QVariant &valueBeforeEdit(size_t field) const;
 
@@ -250,9 +283,15 @@ private:
     QStringList m_parsedLines;
     mutable Database *m_database = nullptr;
     mutable quint64 m_databaseGeneration = 0;
+    // The calling thread's engine session, found once while no session goes.
+    EngineSession *m_engine = nullptr;
+    const Database *m_engineDatabase = nullptr;
+    Qt::HANDLE m_engineThread = nullptr;
+    quint64 m_engineGeneration = 0;
 
     std::vector<FieldDef> m_fields;
     std::shared_ptr<const std::vector<ResultColumn>> m_columns;  // the fields as the engine described them
+    mutable size_t m_lastFieldFound = 0;  // by fieldIndex, tried first next time
     std::vector<Row> m_rows;
     std::vector<Row> m_deleted;
     int m_current = -1;

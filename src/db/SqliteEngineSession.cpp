@@ -1,6 +1,7 @@
 #include "SqliteEngineSession.h"
 
 #include "DatabaseError.h"
+#include "HotPath.h"
 #include "SqliteDialect.h"
 
 #include <sqlite3.h>
@@ -91,7 +92,7 @@ QVariant columnValue(sqlite3_stmt *st, int c, FieldType declared)
     }
 }
 
-[[noreturn]] void bindFailed(int index, int rc)
+[[noreturn, gnu::cold]] void bindFailed(int index, int rc)
 {
     throw DatabaseError(QStringLiteral("Parameter %1 could not be bound: %2").arg(index).arg(QString::fromUtf8(sqlite3_errstr(rc))),
                         QString::number(rc));
@@ -136,7 +137,7 @@ SqliteEngineSession::~SqliteEngineSession()
         m_cache.forget();  // the connection went first and took its statements
 }
 
-sqlite3 *SqliteEngineSession::handle()
+inline sqlite3 *SqliteEngineSession::handle()
 {
     if (!m_driver || !m_driver->isOpen())
         throw DatabaseError(QStringLiteral("The database session is closed"));
@@ -181,27 +182,35 @@ SqliteEngineSession::Entry SqliteEngineSession::prepareEntry(const QString &text
     return e;
 }
 
-void SqliteEngineSession::run(const StatementText &statement, const std::vector<BindValue> &values, bool keep,
-                              StatementResult &out)
+VELKO_HOT_PATH void SqliteEngineSession::run(const StatementText &statement, const std::vector<BindValue> &values, bool keep,
+                                             StatementResult &out)
 {
     const QString &text = statement.text();
-    if (keep) {
-        Entry *kept = m_cache.find(statement);
-        if (!kept)
-            kept = &m_cache.add(statement, prepareEntry(text), kKeepLimit);
-        execute(*kept, text, values, out);
-        return;
-    }
-    // Run once: freed on every way out.
+    // A statement run once is freed on every way out.
     struct Finalize {
-        Entry entry;
-        ~Finalize() { sqlite3_finalize(entry.stmt); }
-    } once{prepareEntry(text)};
-    execute(once.entry, text, values, out);
+        sqlite3_stmt *st = nullptr;
+        ~Finalize()
+        {
+            if (st)
+                sqlite3_finalize(st);
+        }
+    } once;
+    Entry onceEntry;
+    Entry *entry;
+    if (keep) [[likely]] {
+        entry = m_cache.find(statement);
+        if (!entry)
+            entry = &m_cache.add(statement, prepareEntry(text), kKeepLimit);
+    } else {
+        onceEntry = prepareEntry(text);
+        once.st = onceEntry.stmt;
+        entry = &onceEntry;
+    }
+    execute(*entry, text, values, out);
 }
 
-void SqliteEngineSession::execute(Entry &entry, const QString &text, const std::vector<BindValue> &values,
-                                  StatementResult &out)
+[[gnu::always_inline]] inline void SqliteEngineSession::execute(Entry &entry, const QString &text, const std::vector<BindValue> &values,
+                                                 StatementResult &out)
 {
     sqlite3 *db = handle();
     sqlite3_stmt *st = entry.stmt;
@@ -212,11 +221,8 @@ void SqliteEngineSession::execute(Entry &entry, const QString &text, const std::
         ~Reset() { sqlite3_reset(st); }
     } reset{st};
 
-    if (entry.parameters != int(values.size()))
-        throw DatabaseError(failure(QStringLiteral("The statement takes %1 parameters, %2 given")
-                                        .arg(entry.parameters)
-                                        .arg(values.size()),
-                                    text));
+    if (entry.parameters != int(values.size())) [[unlikely]]
+        wrongParameterCount(entry, text, values.size());
     // Numbers and texts are bound as they are held; everything else (dates,
     // bytes) as the dialect gives it.
     for (size_t i = 0; i < values.size(); ++i) {
@@ -234,30 +240,43 @@ void SqliteEngineSession::execute(Entry &entry, const QString &text, const std::
         case BindValue::Kind::Null: rc = sqlite3_bind_null(st, index); break;
         default: bindOther(st, index, v); continue;
         }
-        if (rc != SQLITE_OK)
+        if (rc != SQLITE_OK) [[unlikely]]
             bindFailed(index, rc);
     }
 
-    if (sqlite3_column_count(st) != int(entry.columns->size()))
-        entry.columns = columnsOf(st);  // prepared again after a change of the schema
+    // A statement without columns (a write) never gains any when it is
+    // prepared again; one with columns may after a change of the schema.
+    if (!entry.columns->empty() && sqlite3_column_count(st) != int(entry.columns->size())) [[unlikely]]
+        entry.columns = columnsOf(st);
     if (out.columns != entry.columns)
         out.columns = entry.columns;
     out.rows.clear();
     out.affected = 0;
     int rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW) {
-        const std::vector<ResultColumn> &cols = *entry.columns;
-        do {
-            std::vector<QVariant> &row = out.rows.emplace_back();
-            row.reserve(cols.size());
-            for (int c = 0; c < int(cols.size()); ++c)
-                row.push_back(columnValue(st, c, cols[size_t(c)].declared));
-        } while ((rc = sqlite3_step(st)) == SQLITE_ROW);
-    }
-    if (rc != SQLITE_DONE)
+    if (rc == SQLITE_ROW)
+        rc = readRows(st, *entry.columns, out);
+    if (rc != SQLITE_DONE) [[unlikely]]
         fail(text);
     if (!entry.readOnly)
         out.affected = sqlite3_changes64(db);
+}
+
+int SqliteEngineSession::readRows(sqlite3_stmt *st, const std::vector<ResultColumn> &cols, StatementResult &out)
+{
+    int rc;
+    do {
+        std::vector<QVariant> &row = out.rows.emplace_back();
+        row.reserve(cols.size());
+        for (int c = 0; c < int(cols.size()); ++c)
+            row.push_back(columnValue(st, c, cols[size_t(c)].declared));
+    } while ((rc = sqlite3_step(st)) == SQLITE_ROW);
+    return rc;
+}
+
+void SqliteEngineSession::wrongParameterCount(const Entry &entry, const QString &text, size_t given)
+{
+    throw DatabaseError(failure(QStringLiteral("The statement takes %1 parameters, %2 given").arg(entry.parameters).arg(given),
+                                text));
 }
 
 void SqliteEngineSession::bindOther(sqlite3_stmt *st, int index, const BindValue &v)

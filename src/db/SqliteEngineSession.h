@@ -32,10 +32,13 @@ private:
     Entry prepareEntry(const QString &text);
     // Binds, steps and resets a prepared statement.
     void execute(Entry &entry, const QString &text, const std::vector<BindValue> &values, StatementResult &out);
+    // Reads the rows of a statement that stepped onto its first; returns the last step's code.
+    static int readRows(sqlite3_stmt *st, const std::vector<ResultColumn> &cols, StatementResult &out);
+    [[noreturn, gnu::cold]] static void wrongParameterCount(const Entry &entry, const QString &text, size_t given);
     sqlite3 *handle();
     sqlite3_stmt *prepare(const QString &text);
     void bindOther(sqlite3_stmt *st, int index, const BindValue &v);
-    [[noreturn]] void fail(const QString &text);
+    [[noreturn, gnu::cold]] void fail(const QString &text);
 
     const Dialect &m_dialect;
     QPointer<QSqlDriver> m_driver;

@@ -41,6 +41,15 @@ int countRows(const QString &table, const QString &alias = QStringLiteral("Data_
     return int(q.fieldByName("n").asInteger());
 }
 
+// Opens a dataset whose edits are kept until applied, written back by upd.
+void openCached(db::Query &q, db::UpdateSql &upd, const QString &select)
+{
+    q.setSql(select);
+    q.setCachedUpdates(true);
+    q.setUpdateObject(&upd);
+    q.open();
+}
+
 void createScratch()
 {
     exec("CREATE TABLE velko.t_bind (id INTEGER, s VARCHAR(60), f DOUBLE PRECISION, d DATE, ts TIMESTAMP, n INTEGER)");
@@ -69,6 +78,8 @@ private slots:
     void cachedUpdatesApplyInsideTransaction();
     void cancelUpdatesRestoresRows_data() { engineTable(); }
     void cancelUpdatesRestoresRows();
+    void numbersSetInPlace_data() { engineTable(); }
+    void numbersSetInPlace();
     void lostEditIsAnError_data();
     void lostEditIsAnError();
     void updateWithoutColumnIsNamed_data() { engineTable(); }
@@ -283,10 +294,7 @@ void TestDataLayer::cancelUpdatesRestoresRows()
     createScratch();
     db::UpdateSql upd;
     db::Query q;
-    q.setSql("SELECT id, nome FROM velko.t_cache ORDER BY id");
-    q.setCachedUpdates(true);
-    q.setUpdateObject(&upd);
-    q.open();
+    openCached(q, upd, "SELECT id, nome FROM velko.t_cache ORDER BY id");
     q.edit();
     q.fieldByName("nome").setValue(QStringLiteral("mudou"));
     q.post();
@@ -302,6 +310,63 @@ void TestDataLayer::cancelUpdatesRestoresRows()
     QCOMPARE(q.fieldByName("nome").asString(), QStringLiteral("um"));
     QVERIFY(q.locate({"id"}, {2}));
     QVERIFY(!q.locate({"id"}, {9}));
+}
+
+// A double or 64-bit integer given to a field is kept in the field's own
+// variant: the value as read, a cancel and the update by the old key must not
+// see the difference from a value given as a QVariant.
+void TestDataLayer::numbersSetInPlace()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    createScratch();
+    exec("INSERT INTO velko.t_cache (id, nome, peso) VALUES (4, 'quatro', NULL)");
+    db::UpdateSql upd;
+    upd.modifySql = {"UPDATE velko.t_cache SET id = :id, peso = :peso WHERE id = :OLD_id"};
+    db::Query q;
+    openCached(q, upd, "SELECT id, nome, peso FROM velko.t_cache ORDER BY id");
+
+    QVERIFY(q.locate({"id"}, {1}));
+    const QVariant idRead = q.fieldByName("id").value();
+    q.edit();
+    q.fieldByName("id").setValue(qlonglong(20));
+    q.fieldByName("peso").setValue(2.5);
+    q.fieldByName("peso").setValue(3.5);  // a second change keeps the value as read
+    QCOMPARE(q.fieldByName("peso").value(), QVariant(3.5));
+    QCOMPARE(q.fieldByName("peso").oldValue().toDouble(), 10.5);
+    QCOMPARE(q.fieldByName("id").value(), QVariant(qlonglong(20)));
+    QCOMPARE(q.fieldByName("id").oldValue(), idRead);
+    q.cancel();
+    QCOMPARE(q.fieldByName("peso").asFloat(), 10.5);
+    QCOMPARE(q.fieldByName("id").value(), idRead);
+    QVERIFY(!q.updatesPending());
+
+    q.edit();
+    q.fieldByName("id").setValue(qlonglong(20));
+    q.fieldByName("peso").setValue(3.5);
+    q.post();
+    QVERIFY(q.locate({"id"}, {4}));
+    QVERIFY(q.fieldByName("peso").isNull());
+    q.edit();
+    q.fieldByName("peso").setValue(4.25);  // a null number takes a value
+    QVERIFY(!q.fieldByName("peso").isNull());
+    QCOMPARE(q.fieldByName("peso").value(), QVariant(4.25));
+    QVERIFY(q.fieldByName("peso").oldValue().isNull());
+    q.post();
+    t.database().startTransaction();
+    q.applyUpdates();
+    t.database().commit();
+    q.commitUpdates();
+
+    db::Query check;
+    check.setSql("SELECT id, peso FROM velko.t_cache WHERE id IN (1, 4, 20) ORDER BY id");
+    check.open();
+    QCOMPARE(check.recordCount(), 2);
+    QCOMPARE(check.fieldByName("id").asInteger(), 4);
+    QCOMPARE(check.fieldByName("peso").asFloat(), 4.25);
+    check.next();
+    QCOMPARE(check.fieldByName("id").asInteger(), 20);
+    QCOMPARE(check.fieldByName("peso").asFloat(), 3.5);
 }
 
 void TestDataLayer::lostEditIsAnError_data()
@@ -397,10 +462,7 @@ void TestDataLayer::updateWithoutColumnIsNamed()
     db::UpdateSql upd;
     upd.modifySql = {"UPDATE velko.t_cache SET nome = :apelido WHERE id = :OLD_id"};
     db::Query q;
-    q.setSql("SELECT id, nome FROM velko.t_cache ORDER BY id");
-    q.setCachedUpdates(true);
-    q.setUpdateObject(&upd);
-    q.open();
+    openCached(q, upd, "SELECT id, nome FROM velko.t_cache ORDER BY id");
     q.edit();
     q.fieldByName("nome").setValue(QStringLiteral("x"));
     q.post();
