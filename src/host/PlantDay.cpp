@@ -268,6 +268,11 @@ bool PlantDay::run(Summary &summary)
             else
                 m_erros << QStringLiteral("the reversal of badge %1 did not undo its second half").arg(c.cracha);
             pausa(300);
+            // The reversal leaves the weighing stopped: the operator starts it again.
+            if (iniciar->text() != QCoreApplication::translate("TF_PesagemDIF", "&Parar Pesagem")) {
+                iniciar->click();
+                pausa(500);
+            }
         }
         if (i == carcacas.size() / 2 && !m_options.screenshot.isEmpty()) {
             if (!m_tela->grab().save(m_options.screenshot, "PNG"))

@@ -80,7 +80,7 @@ void TestPlantDay::scriptedDay()
     const qint64 antes = metadesPesadas(QStringLiteral("Fixture"));
     QTemporaryDir pasta;
     const QString planta = pasta.filePath("plant");
-    QStringList args{"--module", MODULE_LIB, "--tools", TOOLS_DIR, "--simulators", planta, "--scripted", "--carcasses", "4"};
+    QStringList args{"--module", MODULE_LIB, "--tools", TOOLS_DIR, "--simulators", planta, "--scripted", "--carcasses", "5"};
     if (dbEngine == db::Engine::SQLite)
         args << "--sqlite" << t.target().sqliteDir;
     else
@@ -100,9 +100,10 @@ void TestPlantDay::scriptedDay()
     const QJsonObject resumo = QJsonDocument::fromJson(json.readAll()).object();
     QVERIFY2(resumo.value("errors").toArray().isEmpty(), qPrintable(out));
 
-    // Four carcasses, both halves, one of them reversed afterwards.
+    // Five carcasses, both halves; the fourth's second half reversed
+    // afterwards, and the fifth weighed after the reversal.
     QCOMPARE(resumo.value("halvesReversed").toInt(), 1);
-    QCOMPARE(resumo.value("halvesRegistered").toInt(), 7);
+    QCOMPARE(resumo.value("halvesRegistered").toInt(), 9);
     QCOMPARE(metadesPesadas(QStringLiteral("Fixture")) - antes, qint64(resumo.value("halvesRegistered").toInt()));
 
     // Labels: what the printer received, one per weighing (the demo company
@@ -111,7 +112,7 @@ void TestPlantDay::scriptedDay()
     QVERIFY(etiquetas.open(QIODevice::ReadOnly));
     const int impressas = int(etiquetas.readAll().count("^XA"));
     QCOMPARE(resumo.value("labelsPrinted").toInt(), impressas);
-    QCOMPARE(impressas, 4 * 2);
+    QCOMPARE(impressas, 5 * 2);
 
     // Reports: every half weighed is reported once delivered or kept as failed
     // in the integration log (the two halves of the carcass weighed while the
@@ -130,7 +131,7 @@ void TestPlantDay::scriptedDay()
         for (; !q.eof(); q.next())
             metades << q.fieldByName("IDENTIFICADOR").asString();
     }
-    QCOMPARE(metades.size(), 4 * 2);
+    QCOMPARE(metades.size(), 5 * 2);
 
     // The station in the middle of the day.
     const QImage tela(planta + "/station.png");
