@@ -1,6 +1,7 @@
 // One registration of a half against the floor of the same writes as plain
 // prepared statements in one transaction, per engine, in the same run.
-// The pause that lets the operator take the half off the scale is left out.
+// The pause that lets the operator take the half off the scale is left out,
+// and so is a first round, in which the session prepares its statements.
 // A registration ends by showing the station's list with the half just
 // registered, reading that weighing row's rows of the list again in place:
 // "ratio" compares it with the writes alone, "ratio_with_list" with the
@@ -28,9 +29,11 @@
 namespace {
 
 const QDate kDia = QDate::currentDate();
-// Waiting carcasses 24.. for registrations, then as many for each floor.
+// Waiting carcasses 24.. for registrations, then as many for each floor,
+// then one each for the untimed first round.
 constexpr int kCarcacas = 58;
 constexpr int kPrimeira = 24;
+constexpr int kAquecimento = kPrimeira + 3 * kCarcacas;
 constexpr int kDiasDeHistorico = 365;
 
 // The DIF row, the weighing row and the carcass's half columns, as plain
@@ -133,6 +136,16 @@ void BM_RegistroVersusPiso(benchmark::State &state)
     const QString &terminal = estacao.terminal;
     const QHash<int, Carcaca> carcacas = carcacasDoDia(kDia);
     ModeloPesagemDIF comandos;
+    // One untimed round first: a session prepares each statement on its first
+    // run (and the server plans it anew for a few runs), once per station,
+    // not per half. Each side pays that here on a carcass of its own.
+    fluxo.setEtiqueta(QStringLiteral("%1xxxxxxxxA").arg(1000 + kAquecimento));
+    if (!fluxo.identifica())
+        throw std::runtime_error("identification failed");
+    fluxo.RegistraPesagemDIF(120);
+    pisoDeEscritas(kAquecimento + 1, terminal);
+    pisoDeComandos(comandos, kAquecimento + 2, carcacas.value(kAquecimento + 2), kDia, terminal);
+    fluxo.modelo().abreGridPrincipal(kDia, terminal);
     double registro = 0, piso = 0, lista = 0, pisoComandos = 0;
     int i = 0;
     for (auto _ : state) {

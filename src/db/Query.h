@@ -146,7 +146,11 @@ public:
     // True when the row being edited or inserted differs from what was read.
     bool currentRowChanged() const;
 
-    // -- rows read again --
+    // -- rows held, changed without a whole run --
+    // Drops every row held, leaving the dataset as a run that returned none
+    // would (its columns stay; afterOpen is not run): for a caller that knows
+    // the statement finds nothing. Only while browsing, with no changes pending.
+    void discardRows();
     // Replaces the held rows whose keyField equals key by the rows of fresh (a
     // dataset with the same columns, opened on those rows only), each put
     // where orderField places it (descending when asked; before held rows of

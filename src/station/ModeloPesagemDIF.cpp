@@ -487,13 +487,17 @@ void ModeloPesagemDIF::abreRegistroAbateDIFDaCarcaca(const QVariant &idRegistroA
 
 void ModeloPesagemDIF::abreGravaPesagem(const QVariant &idCarcacaPesagem)
 {
+    // No weighing row yet: the statement finds nothing (no key equals a
+    // null), so a dataset already open is only emptied.
+    if (idCarcacaPesagem.isNull() && Q_GravaPesagem.state() == db::Query::State::Browse
+        && !Q_GravaPesagem.updatesPending()) {
+        Q_GravaPesagem.discardRows();
+        return;
+    }
     Q_GravaPesagem.close();
     db::Param &p = Q_GravaPesagem.paramByName(QStringLiteral("ID_CARCACA_PESAGEM"));
-    // No weighing row yet: an id no sequence gives finds none. (A null would
-    // do the same, but PostgreSQL would then plan the statement anew on each
-    // run instead of keeping one plan for it.)
     if (idCarcacaPesagem.isNull())
-        p.setInteger(-1);
+        p.setNull(db::ParamType::Integer);
     else
         p.setValue(idCarcacaPesagem);
     Q_GravaPesagem.open();

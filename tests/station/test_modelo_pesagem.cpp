@@ -299,6 +299,22 @@ void TestModeloPesagem::gravacaoDasLinhas()
     QCOMPARE(p.fieldByName("Total").asFloat(), 240.0);
     QCOMPARE(p.fieldByName("Número Carcaça2").asInteger(), 2);
     QCOMPARE(p.fieldByName("NOME_TERMINAL").asString(), QStringLiteral("TERMINAL-X"));
+    // No weighing row again: the open dataset is only emptied, and a new row goes in as before.
+    const int colunas = p.fieldCount();
+    m.abreGravaPesagem(QVariant());
+    QVERIFY(p.isEmpty());
+    QCOMPARE(p.fieldCount(), colunas);
+    p.append();
+    for (int i = 0; i < valores.size(); ++i)
+        p.fieldByName(QString::fromUtf8(campos[i])).setValue(valores[i]);
+    p.fieldByName("ID_CARCACA_PESAGEM").setValue(9101);
+    p.post();
+    p.applyUpdates();
+    QCOMPARE(valor("SELECT PESO1 FROM VELKO_PEC.CARCACA_PESAGEM WHERE ID_CARCACA_PESAGEM = 9101")
+                 .toDouble(),
+             120.5);
+    m.abreGravaPesagem(9100);
+    QCOMPARE(p.fieldByName("Total").asFloat(), 240.0);   // untouched
 
     // Occurrences of one half; a new row is inserted, a stored one deleted.
     m.abreOcorrenciaGrid(2, "A");

@@ -1,4 +1,4 @@
-// Rows of a dataset read again in place, on both engines.
+// Rows a dataset holds, dropped or read again in place, on both engines.
 #include "TestSuiteDb.h"
 #include "db/DatabaseError.h"
 #include "db/Query.h"
@@ -41,16 +41,18 @@ QStringList nomes(db::Query &q)
 
 } // namespace
 
-class TestQueryRenewRows : public QObject {
+class TestQueryHeldRows : public QObject {
     Q_OBJECT
 private slots:
     void renewsInPlace_data() { testing_support::engineTable(); }
     void renewsInPlace();
+    void discardsRows_data() { testing_support::engineTable(); }
+    void discardsRows();
     void refusesPendingOrOtherColumns_data() { testing_support::engineTable(); }
     void refusesPendingOrOtherColumns();
 };
 
-void TestQueryRenewRows::renewsInPlace()
+void TestQueryHeldRows::renewsInPlace()
 {
     VELKO_FETCH_ENGINE();
     TestSuiteDb t(dbEngine);
@@ -103,7 +105,38 @@ void TestQueryRenewRows::renewsInPlace()
     QCOMPARE(nomes(vazia), (QStringList{"a1*", "a2"}));
 }
 
-void TestQueryRenewRows::refusesPendingOrOtherColumns()
+void TestQueryHeldRows::discardsRows()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    exec("CREATE TABLE velko.t_lista (id INTEGER PRIMARY KEY, grupo INTEGER, quando TIMESTAMP, nome VARCHAR(20))");
+    insere(1, 10, "2026-03-01T08:00:00", "a1");
+    db::UpdateSql upd;
+    upd.insertSql = {"INSERT INTO velko.t_lista (id, grupo, quando, nome) VALUES (:id, :grupo, :quando, :nome)"};
+    db::Query lista;
+    lista.setSql(kTodos);
+    lista.setCachedUpdates(true);
+    lista.setUpdateObject(&upd);
+    lista.open();
+    lista.discardRows();
+    QVERIFY(lista.isActive() && lista.isEmpty() && lista.eof() && lista.bof());
+    QCOMPARE(lista.fieldCount(), 4);
+    // Rows go in as into a dataset opened empty.
+    lista.append();
+    lista.fieldByName("id").setValue(2);
+    lista.fieldByName("grupo").setValue(20);
+    lista.fieldByName("nome").setValue(QStringLiteral("b1"));
+    lista.post();
+    QVERIFY_THROWS_EXCEPTION(db::DatabaseError, lista.discardRows());   // a change pending
+    lista.applyUpdates();
+    lista.commitUpdates();
+    lista.open();
+    QCOMPARE(nomes(lista).size(), 2);
+    lista.close();
+    QVERIFY_THROWS_EXCEPTION(db::DatabaseError, lista.discardRows());   // closed
+}
+
+void TestQueryHeldRows::refusesPendingOrOtherColumns()
 {
     VELKO_FETCH_ENGINE();
     TestSuiteDb t(dbEngine);
@@ -129,5 +162,5 @@ void TestQueryRenewRows::refusesPendingOrOtherColumns()
     QCOMPARE(nomes(lista), QStringList{"x"});   // untouched
 }
 
-QTEST_GUILESS_MAIN(TestQueryRenewRows)
-#include "test_query_renew_rows.moc"
+QTEST_GUILESS_MAIN(TestQueryHeldRows)
+#include "test_query_held_rows.moc"

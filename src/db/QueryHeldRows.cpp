@@ -8,6 +8,8 @@ namespace db {
 
 namespace {
 
+const char *const kPending = "Cannot change the rows held by a dataset with changes pending";
+
 // Numbers compare by value whatever type each engine gave them.
 bool sameKey(const QVariant &a, const QVariant &b)
 {
@@ -26,12 +28,22 @@ bool sortsBefore(const QVariant &a, const QVariant &b, bool descending)
 
 } // namespace
 
+void Query::discardRows()
+{
+    requireBrowse("discard rows of");
+    if (m_state != State::Browse || updatesPending())
+        throw DatabaseError(QString::fromLatin1(kPending));
+    m_rows.clear();
+    m_current = -1;
+    m_bof = m_eof = true;
+}
+
 void Query::renewRows(const QString &keyField, const QVariant &key, const Query &fresh, const QString &orderField,
                       bool descending)
 {
     requireBrowse("renew rows of");
     if (m_state != State::Browse || updatesPending())
-        throw DatabaseError(QStringLiteral("Cannot renew rows of a dataset with changes pending"));
+        throw DatabaseError(QString::fromLatin1(kPending));
     if (fresh.fieldCount() != fieldCount())
         throw DatabaseError(QStringLiteral("The rows read again have other columns"));
     for (int c = 0; c < fieldCount(); ++c)
