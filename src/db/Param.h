@@ -95,39 +95,37 @@ public:
     // A field's value as a dataset holds it, for the parameter of that name.
     BindValue(const QVariant &field, const QString &name) : m_name(&name)
     {
-        // The types a dataset mostly holds are read in place. A null of one of
-        // them holds a zero or a null text, so only those ask the variant.
-        // The type is read from the variant's own data (metaType() is a call
-        // into Qt for every value bound).
-        switch (field.data_ptr().type().id()) {
-        case QMetaType::LongLong:
-            m_integer = *static_cast<const qlonglong *>(field.constData());
-            if (m_integer != 0 || !field.isNull()) {
+        // The types a dataset mostly holds are read in place. They are told
+        // by the address of their type, which is not read: its id lies in
+        // Qt's data, a cache miss for every value bound after the engine ran.
+        const QVariant::Private &d = field.data_ptr();
+        const QtPrivate::QMetaTypeInterface *type = d.typeInterface();
+        if (type == QMetaType::fromType<qlonglong>().iface()) {
+            if (!d.is_null) {
+                m_integer = *static_cast<const qlonglong *>(field.constData());
                 m_kind = Kind::Integer;
                 m_type = ParamType::Integer;
                 return;
             }
-            break;
-        case QMetaType::Double:
-            m_number = *static_cast<const double *>(field.constData());
-            if (m_number != 0 || !field.isNull()) {
+        } else if (type == QMetaType::fromType<double>().iface()) {
+            if (!d.is_null) {
+                m_number = *static_cast<const double *>(field.constData());
                 m_kind = Kind::Float;
                 m_type = ParamType::Float;
                 return;
             }
-            break;
-        case QMetaType::QString:
+        } else if (type == QMetaType::fromType<QString>().iface()) {
             m_text = static_cast<const QString *>(field.constData());
             if (!m_text->isNull()) {
                 m_kind = Kind::Text;
                 m_type = ParamType::String;
                 return;
             }
-            break;
-        default:
-            setOther(field);
+        } else {
+            setOther(field);  // any other type, or one told apart by its id only
             return;
         }
+        m_integer = 0;
         m_kind = Kind::Null;
     }
 

@@ -321,6 +321,7 @@ void TestDataLayer::numbersSetInPlace()
     TestSuiteDb t(dbEngine);
     createScratch();
     exec("INSERT INTO velko.t_cache (id, nome, peso) VALUES (4, 'quatro', NULL)");
+    exec("INSERT INTO velko.t_cache (id, nome, peso) VALUES (5, 'cinco', NULL)");
     db::UpdateSql upd;
     upd.modifySql = {"UPDATE velko.t_cache SET id = :id, peso = :peso WHERE id = :OLD_id"};
     db::Query q;
@@ -353,6 +354,10 @@ void TestDataLayer::numbersSetInPlace()
     QCOMPARE(q.fieldByName("peso").value(), QVariant(4.25));
     QVERIFY(q.fieldByName("peso").oldValue().isNull());
     q.post();
+    QVERIFY(q.locate({"id"}, {5}));
+    q.edit();
+    q.fieldByName("id").setValue(qlonglong(50));  // its null number is written as a null
+    q.post();
     t.database().startTransaction();
     q.applyUpdates();
     t.database().commit();
@@ -367,6 +372,7 @@ void TestDataLayer::numbersSetInPlace()
     check.next();
     QCOMPARE(check.fieldByName("id").asInteger(), 20);
     QCOMPARE(check.fieldByName("peso").asFloat(), 3.5);
+    QCOMPARE(countRows("velko.t_cache WHERE id = 50 AND peso IS NULL"), 1);
 }
 
 void TestDataLayer::lostEditIsAnError_data()
