@@ -327,14 +327,19 @@ void FluxoPesagemDIF::RegistraPesagemDIF(double peso)
     }
 }
 
-void FluxoPesagemDIF::reabreLista()
+void FluxoPesagemDIF::mostraLista(const std::function<void()> &le)
 {
     try {
-        m_modelo.abreGridPrincipal(FDataAbate.date(), m_nomeTerminal);
+        le();
         emit listaAtualizada();
     } catch (const std::exception &e) {
         m_dialogos.erro(textoDe(e));
     }
+}
+
+void FluxoPesagemDIF::reabreLista()
+{
+    mostraLista([this] { m_modelo.abreGridPrincipal(FDataAbate.date(), m_nomeTerminal); });
 }
 
 void FluxoPesagemDIF::renovaLista(double idPesagem)
@@ -347,12 +352,9 @@ void FluxoPesagemDIF::renovaLista(double idPesagem)
         reabreLista();
         return;
     }
-    try {
+    mostraLista([&] {
         m_modelo.renovaGridPrincipal(FDataAbate.date(), m_nomeTerminal, QVariant(qlonglong(std::llround(idPesagem))));
-        emit listaAtualizada();
-    } catch (const std::exception &e) {
-        m_dialogos.erro(textoDe(e));
-    }
+    });
 }
 
 void FluxoPesagemDIF::registra(double P)

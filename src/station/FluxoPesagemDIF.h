@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class DialogosEstacao;
 class ServicosEstacao;
@@ -112,6 +113,8 @@ private:
     void CarregaParametrosPesagem();
     void registra(double peso);
     bool estorna();
+    // Reads the station list (le) and tells the screen; a failure is shown.
+    void mostraLista(const std::function<void()> &le);
     void reabreLista();
     void renovaLista(double idPesagem);
     QVariant atual(db::Query &lista, const QString &campo);
