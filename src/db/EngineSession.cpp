@@ -32,6 +32,17 @@ void ResultColumn::markUniqueNames(std::vector<ResultColumn> &columns)
         c.uniqueName = seen.value(c.key) == 1;
 }
 
+void EngineSession::runBatch(std::span<const BatchStatement> batch)
+{
+    // An engine without a way to send several statements at once: each in turn.
+    for (const BatchStatement &b : batch) {
+        if (b.values)
+            run(*b.text, *b.values, true, *b.out);
+        else
+            exec(b.text->text());
+    }
+}
+
 QString EngineSession::failure(const QString &engineMessage, const QString &text)
 {
     // The statement as the engine received it: its values travel apart, so

@@ -9,12 +9,22 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
 namespace db {
 
 class Dialect;
+
+// One statement of a batch: a statement kept for its text, with one value per
+// marker number and where its rows go; or, without values, a statement with
+// neither parameters nor rows (transaction control).
+struct BatchStatement {
+    const StatementText *text = nullptr;
+    const std::vector<BindValue> *values = nullptr;
+    StatementResult *out = nullptr;
+};
 
 // The engine's own client library on one Qt session (the native handle of its
 // driver), so values travel apart from the statement text and a statement is
@@ -34,6 +44,14 @@ public:
                      StatementResult &out) = 0;
     // Runs a statement without parameters or rows (transaction control).
     virtual void exec(const QString &text) = 0;
+    // Runs the statements in order, as run (kept) and exec would one by one,
+    // in as few exchanges with the server as the engine allows. The first
+    // failure throws, naming its statement; none after it runs. Outside a
+    // transaction, what ran before a failure may or may not stay: a batch
+    // that writes runs inside one.
+    virtual void runBatch(std::span<const BatchStatement> batch);
+    // Whether the engine itself has a transaction open on the session.
+    virtual bool transactionOpen() = 0;
     // How many prepared statements are kept.
     virtual int keptStatements() const = 0;
     // The session is about to be closed: what it holds on the server goes with it.

@@ -152,6 +152,11 @@ PGconn *PostgresEngineSession::handle()
     return m_conn;
 }
 
+bool PostgresEngineSession::transactionOpen()
+{
+    return PQtransactionStatus(handle()) != PQTRANS_IDLE;
+}
+
 void PostgresEngineSession::deallocate(const QByteArray &names)
 {
     // Only on a session still usable; a failed transaction refuses it and the
@@ -213,22 +218,20 @@ void PostgresEngineSession::read(PGresult *res, Entry *entry, StatementResult &o
     out.affected = tuples && *tuples ? QByteArray(tuples).toLongLong() : 0;
 }
 
-void PostgresEngineSession::run(const StatementText &statement, const std::vector<BindValue> &values, bool keep,
-                                StatementResult &out)
+PostgresEngineSession::Bound PostgresEngineSession::bind(const std::vector<BindValue> &values, const QString &text)
 {
-    PGconn *conn = handle();
-    const QString &text = statement.text();
     // Values in the server's text format, byte arrays in binary; a null is a
     // missing value. Numbers and texts are taken as they are held, everything
     // else as the dialect gives it.
-    const int n = int(values.size());
-    std::vector<QByteArray> data(static_cast<size_t>(n));
-    std::vector<const char *> ptrs(size_t(n), nullptr);
-    std::vector<int> lengths(size_t(n), 0);
-    std::vector<int> formats(size_t(n), 0);
-    for (int i = 0; i < n; ++i) {
-        const BindValue &v = values[size_t(i)];
-        QByteArray &b = data[size_t(i)];
+    const size_t n = values.size();
+    Bound out;
+    out.data.resize(n);
+    out.ptrs.assign(n, nullptr);
+    out.lengths.assign(n, 0);
+    out.formats.assign(n, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const BindValue &v = values[i];
+        QByteArray &b = out.data[i];
         switch (v.kind()) {
         case BindValue::Kind::Null: continue;
         case BindValue::Kind::Integer: b = QByteArray::number(v.integer()); break;
@@ -243,35 +246,126 @@ void PostgresEngineSession::run(const StatementText &statement, const std::vecto
             case QMetaType::Double: b = QByteArray::number(d.toDouble(), 'g', QLocale::FloatingPointShortest); break;
             case QMetaType::QByteArray:
                 b = d.toByteArray();
-                formats[size_t(i)] = 1;
+                out.formats[i] = 1;
                 break;
             default: b = textValue(d.toString(), v.name(), text); break;
             }
             break;
         }
         }
-        ptrs[size_t(i)] = b.constData();
-        lengths[size_t(i)] = int(b.size());
+        out.ptrs[i] = b.constData();
+        out.lengths[i] = int(b.size());
     }
+    return out;
+}
 
+PostgresEngineSession::Entry &PostgresEngineSession::prepared(const StatementText &statement, int parameters)
+{
+    if (Entry *entry = m_cache.find(statement))
+        return *entry;
+    Entry e{nextStatementName(), nullptr};
+    Result prepared{PQprepare(handle(), e.name.constData(), statement.text().toUtf8().constData(), parameters, nullptr)};
+    check(prepared.res, statement.text());
+    return m_cache.add(statement, std::move(e), kKeepLimit);
+}
+
+void PostgresEngineSession::run(const StatementText &statement, const std::vector<BindValue> &values, bool keep,
+                                StatementResult &out)
+{
+    PGconn *conn = handle();
+    const QString &text = statement.text();
+    const int n = int(values.size());
+    const Bound b = bind(values, text);
     if (!keep) {
         const QByteArray sql = text.toUtf8();
         Result r{n == 0 ? PQexec(conn, sql.constData())
-                        : PQexecParams(conn, sql.constData(), n, nullptr, ptrs.data(), lengths.data(), formats.data(), 0)};
+                        : PQexecParams(conn, sql.constData(), n, nullptr, b.ptrs.data(), b.lengths.data(),
+                                       b.formats.data(), 0)};
         check(r.res, text);
         read(r.res, nullptr, out);
         return;
     }
-    Entry *entry = m_cache.find(statement);
-    if (!entry) {
-        Entry e{nextStatementName(), nullptr};
-        Result prepared{PQprepare(conn, e.name.constData(), text.toUtf8().constData(), n, nullptr)};
-        check(prepared.res, text);
-        entry = &m_cache.add(statement, std::move(e), kKeepLimit);
-    }
-    Result r{PQexecPrepared(conn, entry->name.constData(), n, ptrs.data(), lengths.data(), formats.data(), 0)};
+    Entry &entry = prepared(statement, n);
+    Result r{PQexecPrepared(conn, entry.name.constData(), n, b.ptrs.data(), b.lengths.data(), b.formats.data(), 0)};
     check(r.res, text);
-    read(r.res, entry, out);
+    read(r.res, &entry, out);
+}
+
+void PostgresEngineSession::runBatch(std::span<const BatchStatement> batch)
+{
+    if (batch.size() < 2) {
+        EngineSession::runBatch(batch);
+        return;
+    }
+    PGconn *conn = handle();
+    // A statement new to the session is prepared on its own first (once per
+    // session): the cache may then let an old one go, which takes a round
+    // trip of its own, not allowed inside the pipeline.
+    for (const BatchStatement &b : batch)
+        if (b.values)
+            prepared(*b.text, int(b.values->size()));
+    std::vector<Entry *> entries(batch.size(), nullptr);
+    std::vector<Bound> bound(batch.size());
+    for (size_t i = 0; i < batch.size(); ++i) {
+        if (!batch[i].values)
+            continue;
+        entries[i] = m_cache.find(*batch[i].text);
+        bound[i] = bind(*batch[i].values, batch[i].text->text());
+    }
+
+    // Every statement goes out before any result is read: one exchange with
+    // the server instead of one per statement. After a failure the server
+    // skips the rest up to the sync point.
+    if (PQenterPipelineMode(conn) != 1)
+        throw DatabaseError(failure(QString::fromUtf8(PQerrorMessage(conn)).trimmed(), batch[0].text->text()));
+    size_t sent = 0;
+    for (; sent < batch.size(); ++sent) {
+        const BatchStatement &b = batch[sent];
+        const int ok = b.values
+            ? PQsendQueryPrepared(conn, entries[sent]->name.constData(), int(b.values->size()),
+                                  bound[sent].ptrs.data(), bound[sent].lengths.data(), bound[sent].formats.data(), 0)
+            : PQsendQueryParams(conn, b.text->text().toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        if (!ok)
+            break;
+    }
+    const QString sendFailure = sent < batch.size() ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QString();
+    PQpipelineSync(conn);
+
+    // The results, in order: each statement's, then a null; the sync point last.
+    int failed = sent < batch.size() ? int(sent) : -1;
+    QString message = sendFailure;
+    QString code;
+    for (size_t i = 0; i < sent; ++i) {
+        Result r{PQgetResult(conn)};
+        const ExecStatusType st = PQresultStatus(r.res);
+        if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY) {
+            if (batch[i].out)
+                read(r.res, entries[i], *batch[i].out);
+        } else if (failed < 0 && st != PGRES_PIPELINE_ABORTED) {
+            failed = int(i);
+            if (r.res) {
+                message = QString::fromUtf8(PQresultErrorField(r.res, PG_DIAG_MESSAGE_PRIMARY));
+                code = QString::fromLatin1(PQresultErrorField(r.res, PG_DIAG_SQLSTATE));
+            }
+            if (message.isEmpty())
+                message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        }
+        if (!r.res)
+            break;  // the connection is gone
+        while (PGresult *rest = PQgetResult(conn))
+            PQclear(rest);
+    }
+    for (int guard = 0; guard < 4; ++guard) {
+        Result r{PQgetResult(conn)};
+        if (!r.res || PQresultStatus(r.res) == PGRES_PIPELINE_SYNC)
+            break;
+    }
+    if (PQexitPipelineMode(conn) != 1 && failed < 0) {
+        failed = 0;
+        message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    }
+    if (failed >= 0)
+        throw DatabaseError(failure(message, batch[size_t(failed)].text->text()), code);
 }
 
 QByteArray PostgresEngineSession::textValue(const QString &s, const QString &name, const QString &text)

@@ -20,6 +20,9 @@ public:
 
     void run(const StatementText &text, const std::vector<BindValue> &values, bool keep, StatementResult &out) override;
     void exec(const QString &text) override;
+    // One pipeline: every statement sent, then every result read.
+    void runBatch(std::span<const BatchStatement> batch) override;
+    bool transactionOpen() override;
     int keptStatements() const override { return m_cache.size(); }
     void closing() override;
 
@@ -28,6 +31,16 @@ private:
         QByteArray name;  // of the prepared statement on the server
         std::shared_ptr<const std::vector<ResultColumn>> columns;
     };
+    // A statement's values as libpq takes them.
+    struct Bound {
+        std::vector<QByteArray> data;
+        std::vector<const char *> ptrs;
+        std::vector<int> lengths;
+        std::vector<int> formats;
+    };
+    Bound bind(const std::vector<BindValue> &values, const QString &text);
+    // The session's prepared statement of this text, prepared now if new.
+    Entry &prepared(const StatementText &statement, int parameters);
     pg_conn *handle();
     void deallocate(const QByteArray &names);
     // Throws unless the result is one of the good ones.

@@ -337,6 +337,12 @@ ParamList &Query::params()
 
 void Query::run(bool keep, StatementResult &out)
 {
+    bindForRun();
+    engineSession().run(m_executable, m_values, keep, out);
+}
+
+void Query::bindForRun()
+{
     // One value per distinct name, in the order of the engine's marker numbers.
     const int count = m_params.count();
     m_values.clear();
@@ -352,7 +358,6 @@ void Query::run(bool keep, StatementResult &out)
         m_executable = StatementText(dialect.engineStatement(m_parsedText).text);
         m_executableEngine = dialect.engine();
     }
-    engineSession().run(m_executable, m_values, keep, out);
 }
 
 void Query::open()
@@ -362,6 +367,11 @@ void Query::open()
     ensureParsed();
     StatementResult result;
     run(true, result);
+    takeRows(result);
+}
+
+void Query::takeRows(StatementResult &result)
+{
     m_writes.clear();
 
     const Dialect &dialect = database().dialect();
@@ -817,6 +827,14 @@ Query::WriteStatement &Query::writeStatement(const QStringList &statement)
     }
     session.run(w.engineText, m_values, true, m_written);
     return int(m_written.affected);
+}
+
+void Query::bindWrite(const WriteStatement &statement, const Row &row, std::vector<BindValue> &out)
+{
+    for (size_t k = 0; k < statement.columns.size(); ++k) {
+        const auto [column, old] = statement.columns[k];
+        out.emplace_back(old ? row.asRead(size_t(column)) : row.values[size_t(column)], statement.names[k]);
+    }
 }
 
 VELKO_HOT_PATH void Query::applyRow(Row &row, EngineSession &session)

@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <concepts>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -160,6 +161,22 @@ public:
     void renewRows(const QString &keyField, const QVariant &key, const Query &fresh, const QString &orderField,
                    bool descending);
 
+    // -- several statements in one exchange with the server --
+    // Opens each dataset as open() would, their statements sent together
+    // where the engine allows it (PostgreSQL pipelines them; SQLite runs them
+    // in turn). With startTransaction the database's transaction starts
+    // first, in the same exchange. On a failure the error names the failed
+    // statement, the datasets of the call are left closed, and a transaction
+    // the call started stays open for the caller to roll back. The datasets
+    // share one database.
+    static void openTogether(std::initializer_list<Query *> datasets, bool startTransaction = false);
+    // Writes the pending changes of each cached dataset as applyUpdates
+    // would, their statements sent together. A modify or delete that does not
+    // find exactly its row fails the call ("Record changed or deleted by
+    // another user") with every change still pending. Outside a transaction
+    // the writes run in one of their own, all or nothing.
+    static void applyTogether(std::initializer_list<Query *> datasets);
+
     // -- cached updates --
     void setCachedUpdates(bool on) { m_cached = on; }
     bool cachedUpdates() const { return m_cached; }
@@ -242,6 +259,14 @@ private:
     }
     void parse();
     void run(bool keep, StatementResult &out);
+    // Binds the parameters' values and finds the engine's text, for a run.
+    void bindForRun();
+    // Takes the rows of a run of the statement: the dataset is open on them.
+    void takeRows(StatementResult &result);
+    // The update statement kept for these lines, parsed now if new.
+    WriteStatement &writeStatementFor(const QStringList &statement);
+    // The values a write statement takes from a row, in its parameters' order.
+    static void bindWrite(const WriteStatement &statement, const Row &row, std::vector<BindValue> &out);
     EngineSession &engineSession();
     EngineSession &findEngineSession(Database &db, quint64 generation, Qt::HANDLE thread);
     // Parses an update statement not yet kept for its list and keeps it.

@@ -144,6 +144,11 @@ inline sqlite3 *SqliteEngineSession::handle()
     return m_db;
 }
 
+bool SqliteEngineSession::transactionOpen()
+{
+    return sqlite3_get_autocommit(handle()) == 0;
+}
+
 void SqliteEngineSession::fail(const QString &text)
 {
     throw DatabaseError(failure(QString::fromUtf8(sqlite3_errmsg(m_db)), text),

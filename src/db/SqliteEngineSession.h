@@ -19,6 +19,7 @@ public:
 
     void run(const StatementText &text, const std::vector<BindValue> &values, bool keep, StatementResult &out) override;
     void exec(const QString &text) override;
+    bool transactionOpen() override;
     int keptStatements() const override { return m_cache.size(); }
 
 private:

@@ -1,0 +1,221 @@
+// Several datasets opened or written in one exchange with the server, on
+// both engines: the same rows and writes as one by one, and a failure in the
+// middle named, undone and leaving the session usable.
+#include "TestSuiteDb.h"
+#include "db/Database.h"
+#include "db/DatabaseError.h"
+#include "db/EngineSession.h"
+#include "db/Query.h"
+
+#include <QTest>
+#include <limits>
+
+using testing_support::TestSuiteDb;
+using testing_support::execSql;
+
+namespace {
+
+void cria()
+{
+    execSql("CREATE TABLE velko.t_lote (id INTEGER PRIMARY KEY, nome VARCHAR(20), peso DOUBLE PRECISION)");
+    execSql("INSERT INTO velko.t_lote (id, nome, peso) VALUES (1, 'um', 10.5)");
+    execSql("INSERT INTO velko.t_lote (id, nome, peso) VALUES (2, 'dois', 20)");
+    execSql("INSERT INTO velko.t_lote (id, nome, peso) VALUES (3, 'tres', 30.25)");
+}
+
+QStringList linhas(db::Query &q)
+{
+    QStringList out;
+    for (q.first(); !q.eof(); q.next()) {
+        QStringList campos;
+        for (int c = 0; c < q.fieldCount(); ++c)
+            campos << q.field(c).asString();
+        out << campos.join(u'|');
+    }
+    return out;
+}
+
+QStringList tabela()
+{
+    db::Query q;
+    q.setSql("SELECT id, nome, peso FROM velko.t_lote ORDER BY id");
+    q.open();
+    return linhas(q);
+}
+
+const QString kPorId = QStringLiteral("SELECT id, nome, peso FROM velko.t_lote WHERE id = :id");
+const QString kAcima = QStringLiteral("SELECT nome FROM velko.t_lote WHERE peso > :peso ORDER BY id");
+
+db::UpdateSql atualizacao()
+{
+    db::UpdateSql u;
+    u.insertSql = {"INSERT INTO velko.t_lote (id, nome, peso) VALUES (:id, :nome, :peso)"};
+    u.modifySql = {"UPDATE velko.t_lote SET nome = :nome, peso = :peso WHERE id = :OLD_id"};
+    u.deleteSql = {"DELETE FROM velko.t_lote WHERE id = :OLD_id"};
+    return u;
+}
+
+void abreCache(db::Query &q, db::UpdateSql &u, int id)
+{
+    q.setSql(kPorId);
+    q.setCachedUpdates(true);
+    q.setUpdateObject(&u);
+    q.paramByName("id").setInteger(id);
+    q.open();
+}
+
+} // namespace
+
+class TestQueryBatch : public QObject {
+    Q_OBJECT
+private slots:
+    void opensAsOneByOne_data() { testing_support::engineTable(); }
+    void opensAsOneByOne();
+    void failedReadIsNamedAndSessionGoesOn_data() { testing_support::engineTable(); }
+    void failedReadIsNamedAndSessionGoesOn();
+    void writesAllOrNothing_data() { testing_support::engineTable(); }
+    void writesAllOrNothing();
+};
+
+void TestQueryBatch::opensAsOneByOne()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    cria();
+    db::Query umPorUm, acima, nenhum;
+    umPorUm.setSql(kPorId);
+    acima.setSql(kAcima);
+    nenhum.setSql(kPorId);
+    umPorUm.paramByName("id").setInteger(2);
+    acima.paramByName("peso").setFloat(15);
+    nenhum.paramByName("id").setInteger(99);
+    QStringList separados;
+    for (db::Query *q : {&umPorUm, &acima, &nenhum}) {
+        q->open();
+        separados << linhas(*q).join(u';');
+    }
+    for (int vez = 0; vez < 2; ++vez) {  // statements new to the session, then kept ones
+        int avisos = 0;
+        acima.afterOpen = [&avisos](db::Query &) { ++avisos; };
+        db::Query::openTogether({&umPorUm, &acima, &nenhum}, true);
+        QVERIFY(t.database().inTransaction());
+        QVERIFY(t.database().engineSession().transactionOpen());
+        QCOMPARE(avisos, 1);
+        QStringList juntos;
+        for (db::Query *q : {&umPorUm, &acima, &nenhum}) {
+            QCOMPARE(q->state(), db::Query::State::Browse);
+            juntos << linhas(*q).join(u';');
+        }
+        QCOMPARE(juntos, separados);
+        QCOMPARE(nenhum.fieldCount(), 3);
+        QVERIFY(nenhum.isEmpty());
+        QCOMPARE(umPorUm.fieldByName("peso").asFloat(), 20.0);
+        t.database().commit();
+    }
+    // Without starting a transaction none is opened.
+    db::Query::openTogether({&umPorUm, &acima});
+    QVERIFY(!t.database().inTransaction());
+    QVERIFY(!t.database().engineSession().transactionOpen());
+}
+
+void TestQueryBatch::failedReadIsNamedAndSessionGoesOn()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    cria();
+    db::Query antes, falha, depois;
+    antes.setSql(kPorId);
+    antes.paramByName("id").setInteger(1);
+    // Fails on both engines only when run, with this value: no prepare catches it.
+    falha.setSql("SELECT ABS(CAST(:v AS BIGINT)) AS a FROM DUAL");
+    falha.paramByName("v").setInteger(std::numeric_limits<qlonglong>::min());
+    depois.setSql(kAcima);
+    depois.paramByName("peso").setFloat(0);
+    for (int vez = 0; vez < 2; ++vez) {
+        try {
+            db::Query::openTogether({&antes, &falha, &depois}, true);
+            QFAIL("the batch should fail");
+        } catch (const db::DatabaseError &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains("ABS(CAST("), e.what());
+        }
+        for (db::Query *q : {&antes, &falha, &depois})
+            QVERIFY(!q->isActive());
+        QVERIFY(t.database().inTransaction());
+        t.database().rollback();
+        QVERIFY(!t.database().engineSession().transactionOpen());
+    }
+    // The session is as usable as before, alone and in a batch.
+    falha.paramByName("v").setInteger(-7);
+    db::Query::openTogether({&antes, &falha, &depois}, true);
+    QCOMPARE(falha.field(0).asInteger(), 7);
+    QCOMPARE(linhas(depois), (QStringList{"um", "dois", "tres"}));
+    t.database().commit();
+    QCOMPARE(tabela().size(), 3);
+}
+
+void TestQueryBatch::writesAllOrNothing()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    cria();
+    const QStringList inicial = tabela();
+    db::UpdateSql u = atualizacao();
+    db::Query muda, novo, apaga;
+    abreCache(muda, u, 1);
+    abreCache(novo, u, 99);
+    abreCache(apaga, u, 3);
+    auto prepara = [&](int idNovo) {
+        muda.edit();
+        muda.fieldByName("nome").setValue(QStringLiteral("um*"));
+        muda.fieldByName("peso").setValue(11.75);
+        novo.append();
+        novo.fieldByName("id").setValue(qlonglong(idNovo));
+        novo.fieldByName("nome").setValue(QStringLiteral("novo"));
+        novo.fieldByName("peso").setValue(1.0);
+        apaga.deleteRow();
+    };
+
+    // A duplicate key in the middle: nothing written, every change pending.
+    prepara(2);
+    try {
+        db::Query::applyTogether({&muda, &novo, &apaga});
+        QFAIL("the duplicate key should fail the batch");
+    } catch (const db::DatabaseError &e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains("INSERT INTO"), e.what());
+    }
+    QVERIFY(!t.database().inTransaction());
+    QCOMPARE(tabela(), inicial);
+    QVERIFY(muda.updatesPending() && novo.updatesPending() && apaga.updatesPending());
+
+    // Another session's delete of a row being changed: refused as a lost edit.
+    novo.edit();
+    novo.fieldByName("id").setValue(qlonglong(4));
+    novo.post();
+    execSql("DELETE FROM velko.t_lote WHERE id = 1");
+    const QStringList semUm = tabela();
+    try {
+        db::Query::applyTogether({&novo, &apaga, &muda});
+        QFAIL("the lost edit should fail the batch");
+    } catch (const db::DatabaseError &e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains("changed or deleted by another user"), e.what());
+    }
+    QCOMPARE(tabela(), semUm);
+    QVERIFY(muda.updatesPending() && novo.updatesPending() && apaga.updatesPending());
+
+    // Row 1 back: every write lands once, inside the caller's transaction.
+    execSql("INSERT INTO velko.t_lote (id, nome, peso) VALUES (1, 'um', 10.5)");
+    t.database().startTransaction();
+    db::Query::applyTogether({&muda, &novo, &apaga});
+    QVERIFY(t.database().inTransaction());
+    t.database().commit();
+    for (db::Query *q : {&muda, &novo, &apaga})
+        q->commitUpdates();
+    QCOMPARE(tabela(), (QStringList{"1|um*|11.75", "2|dois|20", "4|novo|1"}));
+    QVERIFY(!muda.updatesPending() && !novo.updatesPending() && !apaga.updatesPending());
+    // Nothing pending: nothing runs.
+    db::Query::applyTogether({&muda, &novo, &apaga});
+    QCOMPARE(tabela().size(), 3);
+}
+
+QTEST_GUILESS_MAIN(TestQueryBatch)
+#include "test_query_batch.moc"
