@@ -24,6 +24,8 @@ struct BatchStatement {
     const StatementText *text = nullptr;
     const std::vector<BindValue> *values = nullptr;
     StatementResult *out = nullptr;
+    // Planned once for any values (see Query::setGenericPlan).
+    bool genericPlan = false;
 };
 
 // The engine's own client library on one Qt session (the native handle of its

@@ -4,6 +4,7 @@
 #include "Dialect.h"
 
 #include <QAtomicInteger>
+#include <algorithm>
 #include <QLocale>
 #include <libpq-fe.h>
 
@@ -291,12 +292,33 @@ void PostgresEngineSession::run(const StatementText &statement, const std::vecto
     read(r.res, &entry, out);
 }
 
-void PostgresEngineSession::runBatch(std::span<const BatchStatement> batch)
+void PostgresEngineSession::runBatch(std::span<const BatchStatement> given)
 {
-    if (batch.size() < 2) {
-        EngineSession::runBatch(batch);
+    const bool generic = std::any_of(given.begin(), given.end(), [](const BatchStatement &b) { return b.genericPlan; });
+    if (given.size() < 2 && !generic) {
+        EngineSession::runBatch(given);
         return;
     }
+    // A statement to be planned once runs between a setting that asks for
+    // that and one that puts it back, in the same exchange. On a failure the
+    // transaction that holds them (the caller's, or the pipeline's own) is
+    // rolled back, and the setting with it.
+    static const StatementText kGeneric(QStringLiteral("SET plan_cache_mode = force_generic_plan"));
+    static const StatementText kPerRun(QStringLiteral("RESET plan_cache_mode"));
+    std::vector<BatchStatement> withPlans;
+    if (generic) {
+        bool on = false;
+        for (const BatchStatement &b : given) {
+            if (b.genericPlan != on && b.values) {
+                withPlans.push_back({on ? &kPerRun : &kGeneric, nullptr, nullptr});
+                on = b.genericPlan;
+            }
+            withPlans.push_back(b);
+        }
+        if (on)
+            withPlans.push_back({&kPerRun, nullptr, nullptr});
+    }
+    const std::span<const BatchStatement> batch = generic ? std::span<const BatchStatement>(withPlans) : given;
     PGconn *conn = handle();
     // A statement new to the session is prepared on its own first (once per
     // session): the cache may then let an old one go, which takes a round

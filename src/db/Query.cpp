@@ -308,18 +308,32 @@ void Query::parse()
         m_parsedLines = m_sql;
         return;
     }
-    const QString source = text();
-    if (m_parsedValid && source == m_parsedText) {
+    // A dataset that goes back and forth between two texts (a day's rows,
+    // then one row) keeps what it found of the other one.
+    const bool other = m_parsedValid && m_otherParse.lines == m_sql;
+    const QString source = other ? m_otherParse.text : text();
+    if (!other && m_parsedValid && source == m_parsedText) {
         m_parsedLines = m_sql;
         return;
     }
-    const ParsedSql parsed = parseSqlParameters(source);
+    Parse current{m_parsedLines, m_parsedText, m_params.names(), std::move(m_displayNames), std::move(m_executable),
+                  m_executableEngine};
+    if (m_parsedValid && m_otherParse.text == source) {
+        std::swap(current, m_otherParse);
+        m_params.reset(current.names);
+        m_displayNames = std::move(current.displayNames);
+        m_executable = std::move(current.executable);
+        m_executableEngine = current.engine;
+    } else {
+        if (m_parsedValid)
+            m_otherParse = std::move(current);
+        m_params.reset(parseSqlParameters(source).names);
+        m_displayNames.reset();
+        m_executable = StatementText();
+    }
     m_parsedLines = m_sql;
     m_parsedText = source;
     m_parsedValid = true;
-    m_params.reset(parsed.names);
-    m_displayNames.reset();
-    m_executable = StatementText();
     m_writes.clear();
 }
 
@@ -338,6 +352,11 @@ ParamList &Query::params()
 void Query::run(bool keep, StatementResult &out)
 {
     bindForRun();
+    if (m_genericPlan && keep) {
+        const BatchStatement one{&m_executable, &m_values, &out, true};
+        engineSession().runBatch({&one, 1});
+        return;
+    }
     engineSession().run(m_executable, m_values, keep, out);
 }
 
@@ -372,7 +391,12 @@ void Query::open()
 
 void Query::takeRows(StatementResult &result)
 {
-    m_writes.clear();
+    // Update statements name columns by their place: kept while the rows
+    // come with the very same columns.
+    if (result.columns != m_writesColumns) {
+        m_writes.clear();
+        m_writesColumns = result.columns;
+    }
 
     const Dialect &dialect = database().dialect();
     m_columns = result.columns;

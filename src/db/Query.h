@@ -10,7 +10,6 @@
 #include <QVariant>
 #include <concepts>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -169,15 +168,22 @@ public:
     // statement, the datasets of the call are left closed, and a transaction
     // the call started stays open for the caller to roll back. The datasets
     // share one database.
-    static void openTogether(std::initializer_list<Query *> datasets, bool startTransaction = false);
+    static void openTogether(const std::vector<Query *> &datasets, bool startTransaction = false);
     // Writes the pending changes of each cached dataset as applyUpdates
     // would, their statements sent together. A modify or delete that does not
     // find exactly its row fails the call ("Record changed or deleted by
     // another user") with every change still pending. Outside a transaction
     // the writes run in one of their own, all or nothing.
-    static void applyTogether(std::initializer_list<Query *> datasets);
+    static void applyTogether(const std::vector<Query *> &datasets);
 
     // -- cached updates --
+    // The engine plans the statement once, for whatever values it runs with.
+    // PostgreSQL otherwise plans each run for its values for as long as it
+    // judges that cheaper; for a statement that finds rows by their keys in
+    // a join of many tables, planning costs more than any plan saves.
+    void setGenericPlan(bool on) { m_genericPlan = on; }
+    bool genericPlan() const { return m_genericPlan; }
+
     void setCachedUpdates(bool on) { m_cached = on; }
     bool cachedUpdates() const { return m_cached; }
     void setUpdateObject(UpdateSql *u) { m_update = u; }
@@ -309,6 +315,17 @@ private:
     std::vector<BindValue> m_values;  // of the statement being run
     StatementResult m_written;        // of the last statement run for its effect
     std::vector<WriteStatement> m_writes;
+    std::shared_ptr<const std::vector<ResultColumn>> m_writesColumns;  // the columns m_writes were parsed for
+    // What a parse found of a text, kept for the text the dataset had before.
+    struct Parse {
+        QStringList lines;
+        QString text;
+        QStringList names;
+        std::shared_ptr<DisplayNames> displayNames;
+        StatementText executable;
+        Engine engine{};
+    };
+    Parse m_otherParse;
     QStringList m_parsedLines;
     mutable Database *m_database = nullptr;
     mutable quint64 m_databaseGeneration = 0;
@@ -329,6 +346,7 @@ private:
     State m_state = State::Inactive;
     EditBackup m_editBackup;
     bool m_cached = false;
+    bool m_genericPlan = false;
     UpdateSql *m_update = nullptr;
 };
 

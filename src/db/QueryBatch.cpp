@@ -9,7 +9,7 @@ namespace db {
 
 namespace {
 
-Database &sharedDatabase(std::initializer_list<Query *> datasets)
+Database &sharedDatabase(const std::vector<Query *> &datasets)
 {
     Database &db = (*datasets.begin())->database();
     for (Query *q : datasets)
@@ -20,7 +20,7 @@ Database &sharedDatabase(std::initializer_list<Query *> datasets)
 
 } // namespace
 
-void Query::openTogether(std::initializer_list<Query *> datasets, bool startTransaction)
+void Query::openTogether(const std::vector<Query *> &datasets, bool startTransaction)
 {
     if (datasets.size() == 0)
         return;
@@ -39,7 +39,7 @@ void Query::openTogether(std::initializer_list<Query *> datasets, bool startTran
             q->close();
         q->ensureParsed();
         q->bindForRun();
-        batch.push_back({&q->m_executable, &q->m_values, &results[i++]});
+        batch.push_back({&q->m_executable, &q->m_values, &results[i++], q->m_genericPlan});
     }
     if (begins)
         session.setInTransaction(true);
@@ -63,7 +63,7 @@ Query::WriteStatement &Query::writeStatementFor(const QStringList &statement)
     return writeStatement(statement);
 }
 
-void Query::applyTogether(std::initializer_list<Query *> datasets)
+void Query::applyTogether(const std::vector<Query *> &datasets)
 {
     if (datasets.size() == 0)
         return;

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -65,7 +66,8 @@ FluxoPesagemDIF::FluxoPesagemDIF(DialogosEstacao &dialogos, ServicosEstacao &ser
     };
     m_modelo.Q_GravaPesagem.afterInsert = [this](db::Query &q) {
         db::Query &c = m_modelo.Q_RegistroAbate;
-        const double id = ProximoSequencial(QStringLiteral("VELKO_PEC.SQ_CARCACA_PESAGEM"));
+        const double id = m_idPesagemReservado > 0 ? std::exchange(m_idPesagemReservado, 0)
+                                                   : ProximoSequencial(QStringLiteral("VELKO_PEC.SQ_CARCACA_PESAGEM"));
         q.fieldByName(QStringLiteral("ID_CARCACA_PESAGEM")).setValue(id);
         idCarcacaPesagem = id;
         q.fieldByName(QStringLiteral("ID_LOTE_ABATE")).setValue(c.fieldByName(QStringLiteral("ID_LOTE_ABATE")).value());
@@ -347,13 +349,18 @@ void FluxoPesagemDIF::renovaLista(double idPesagem)
     // What this station changed in its list since reading it is the rows of
     // the weighing just registered: only they are read again. The whole list
     // is read at start-up, after a reversal and after a failure.
+    m_modelo.preparaOcorrenciaGrid(0, vBanda);
     db::Query &lista = m_modelo.Q_GridPrincipal;
     if (!lista.isActive() || lista.state() != db::Query::State::Browse || lista.updatesPending()) {
+        m_modelo.Q_OcorrenciaGrid.open();
         reabreLista();
         return;
     }
+    const QVariant id(qlonglong(std::llround(idPesagem)));
+    m_modelo.preparaGridPrincipalCarcaca(FDataAbate.date(), m_nomeTerminal, id);
     mostraLista([&] {
-        m_modelo.renovaGridPrincipal(FDataAbate.date(), m_nomeTerminal, QVariant(qlonglong(std::llround(idPesagem))));
+        db::Query::openTogether({&m_modelo.Q_OcorrenciaGrid, &m_modelo.Q_GridPrincipalCarcaca});
+        m_modelo.poeGridPrincipalCarcaca(id);
     });
 }
 
@@ -372,10 +379,51 @@ void FluxoPesagemDIF::registra(double P)
     const QVariant qualidade = atual(m_modelo.Q_QualidadeCarcaca, QStringLiteral("ID_QUALIDADE_CARCACA"));
     const QVariant endereco = atual(m_modelo.Q_Endereco, QStringLiteral("ID_ENDERECO_ALMOXARIFADO"));
 
-    banco.startTransaction();
-    // The carcass as it stands now: another station may have registered this half meanwhile.
-    m_modelo.abreSituacaoRegistroAbate(idRegistro);
+    // The carcass as it stands now (another station may have registered this
+    // half meanwhile), read under its lock at the start of the transaction,
+    // and with it what the registration reads of it: its DIF row, its weighing
+    // row as identified and the lot's weighed halves. For a carcass without a
+    // weighing row the class of this half's weight and the keys of the rows
+    // it creates come too. One exchange with the server for all of them.
+    const QVariant idPesagemLida = c.fieldByName(QStringLiteral("ID_CARCACA_PESAGEM")).value();
     db::Query &sit = m_modelo.Q_SituacaoRegistroAbate;
+    db::Query &dif = m_modelo.Q_RegistroAbateDIF;
+    db::Query &pes = m_modelo.Q_GravaPesagem;
+    db::Query &par = m_modelo.Q_Parametro;
+    const QVariant especie = c.fieldByName(QStringLiteral("ID_ESPECIE_GADO")).value();
+    // The weight a class is looked up for: the carcass's total, less the
+    // default discount where it applies.
+    const auto pesoClasse = [&](double total) {
+        const double perc = numero(par.fieldByName(QStringLiteral("perc_desconto_acerto_preco")).value());
+        if (numero(par.fieldByName(QStringLiteral("utiliza_desconto_default_preco")).value()) == 1 && perc > 0
+            && pesagemDestino == 0)
+            return total - perc * total / 100;
+        return total;
+    };
+    const auto preparaSequencias = [this](std::vector<db::Query *> &leituras, bool doDIF, bool daPesagem) {
+        if (doDIF) {
+            ModeloPesagemDIF::preparaSequencia(m_modelo.Q_SequenciaDIF, QStringLiteral("VELKO_PEC.SQ_REGISTRO_ABATE_DIF"));
+            leituras.push_back(&m_modelo.Q_SequenciaDIF);
+        }
+        if (daPesagem) {
+            ModeloPesagemDIF::preparaSequencia(m_modelo.Q_SequenciaPesagem,
+                                               QStringLiteral("VELKO_PEC.SQ_CARCACA_PESAGEM"));
+            leituras.push_back(&m_modelo.Q_SequenciaPesagem);
+        }
+    };
+    m_modelo.preparaSituacaoRegistroAbate(idRegistro);
+    m_modelo.preparaRegistroAbateDIFDaCarcaca(idRegistro);
+    m_modelo.preparaTotalCarcaca(idLote);
+    std::vector<db::Query *> leituras{&sit, &m_modelo.Q_TotalCarcaca, &dif};
+    if (m_modelo.preparaGravaPesagem(idPesagemLida))
+        leituras.push_back(&pes);
+    const bool semPesagem = idPesagemLida.isNull();
+    if (semPesagem) {
+        m_modelo.preparaClassifPeso(pesoClasse(P), especie, vCodigoEmpresa);
+        leituras.push_back(&m_modelo.Q_ClassifPeso);
+        preparaSequencias(leituras, true, true);
+    }
+    db::Query::openTogether(leituras, true);
     if (sit.isEmpty())
         throw FalhaRegistro(tr("ATENÇÃO! Não foi localizado o Registro Abate para o Crachá (\"") + CodBarra
                             + tr("\") e na Data Abate (\"%1\") . Por Favor verifique.")
@@ -384,20 +432,45 @@ void FluxoPesagemDIF::registra(double P)
     if (!jaFeita.isEmpty())
         throw FalhaRegistro(jaFeita);
     const QVariant idPesagemAtual = sit.fieldByName(QStringLiteral("ID_CARCACA_PESAGEM")).value();
+    // Another station gave the carcass its weighing row since it was identified.
+    const bool outraPesagem = idPesagemAtual.isNull() != idPesagemLida.isNull()
+                              || (!idPesagemAtual.isNull() && numero(idPesagemAtual) != numero(idPesagemLida));
+    if (outraPesagem)
+        m_modelo.abreGravaPesagem(idPesagemAtual);
     // One server time stamps the half (on PostgreSQL the clock stands still
     // within a transaction anyway); the user is the session's.
     const QDateTime agora = sit.fieldByName(QStringLiteral("DATA_SERVIDOR")).asDateTime();
     const QString usuario = sit.fieldByName(QStringLiteral("USUARIO_SESSAO")).asString();
+    const double Q = numero(m_modelo.Q_TotalCarcaca.fieldByName(QStringLiteral("qtde")).value());
+
+    // Weight class of the whole carcass, always looked up for this carcass's
+    // total (0 is looked up as 0.1): never the class of an earlier carcass.
+    // What was not read above is read now, in one exchange (a key read ahead
+    // and left unused leaves a gap in its sequence, as a rollback does).
+    const bool difNovo = dif.isEmpty();
+    const bool pesagemNova = pes.isEmpty();
+    const double T = (pesagemNova ? 0.0 : numero(pes.fieldByName(QStringLiteral("Total")).value())) + P;
+    std::vector<db::Query *> segundas;
+    if (!semPesagem || !pesagemNova) {
+        m_modelo.preparaClassifPeso(pesoClasse(T), especie, vCodigoEmpresa);
+        segundas.push_back(&m_modelo.Q_ClassifPeso);
+    }
+    if (!semPesagem)
+        preparaSequencias(segundas, difNovo, pesagemNova);
+    db::Query::openTogether(segundas);
+    const auto sequencial = [](db::Query &q, const char *nome) {
+        if (q.isEmpty())
+            throw db::DatabaseError(QStringLiteral("Sequence %1 não existe!").arg(QLatin1String(nome)));
+        return q.fieldByName(QStringLiteral("SEQUENCIAL")).asFloat();
+    };
 
     // DIF row: the one of this carcass, or a new one.
-    m_modelo.abreRegistroAbateDIFDaCarcaca(idRegistro);
-    db::Query &dif = m_modelo.Q_RegistroAbateDIF;
-    if (!dif.isEmpty()) {
+    if (!difNovo) {
         dif.edit();
     } else {
         dif.append();
         dif.fieldByName(QStringLiteral("ID_REGISTRO_ABATE_DIF"))
-            .setValue(ProximoSequencial(QStringLiteral("VELKO_PEC.SQ_REGISTRO_ABATE_DIF")));
+            .setValue(sequencial(m_modelo.Q_SequenciaDIF, "VELKO_PEC.SQ_REGISTRO_ABATE_DIF"));
         dif.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistro);
     }
     dif.fieldByName(QStringLiteral("ID_TIPIFICACAO")).setValue(destino);
@@ -409,21 +482,18 @@ void FluxoPesagemDIF::registra(double P)
         dif.fieldByName(QString::fromLatin1(campo)).clear();
     dif.fieldByName(vBanda == kA ? QStringLiteral("PESO_BANDA1_SAIDA") : QStringLiteral("PESO_BANDA2_SAIDA")).setValue(P);
     dif.post();
-    dif.applyUpdates();
 
     CodBarra.clear();
     m_etiqueta.clear();
     emit etiquetaLimpa(false);
 
     // Carcass weighing row: the one the carcass points at now, or a new one.
-    m_modelo.abreGravaPesagem(idPesagemAtual);
-    db::Query &pes = m_modelo.Q_GravaPesagem;
-    if (pes.isEmpty())
+    if (pesagemNova) {
+        m_idPesagemReservado = sequencial(m_modelo.Q_SequenciaPesagem, "VELKO_PEC.SQ_CARCACA_PESAGEM");
         pes.append();
-    else
+    } else {
         pes.edit();
-    m_modelo.abreTotalCarcaca(idLote);
-    const double Q = numero(m_modelo.Q_TotalCarcaca.fieldByName(QStringLiteral("qtde")).value());
+    }
     const bool bandaB = c.fieldByName(QStringLiteral("BANDA")).asString() != kA;
     auto poe = [&pes](const QString &campo, const QVariant &v) { pes.fieldByName(campo).setValue(v); };
     if (bandaB) {
@@ -443,18 +513,7 @@ void FluxoPesagemDIF::registra(double P)
     }
     pausa_leitura = true;
     idCarcacaPesagem = numero(pes.fieldByName(QStringLiteral("ID_CARCACA_PESAGEM")).value());
-    const double T = numero(pes.fieldByName(QStringLiteral("Total")).value()) + P;
     poe(QStringLiteral("Total"), T);
-
-    // Weight class of the whole carcass, always looked up for this carcass's
-    // total (0 is looked up as 0.1): never the class of an earlier carcass.
-    db::Query &par = m_modelo.Q_Parametro;
-    const double perc = numero(par.fieldByName(QStringLiteral("perc_desconto_acerto_preco")).value());
-    double D = 0;
-    if (numero(par.fieldByName(QStringLiteral("utiliza_desconto_default_preco")).value()) == 1 && perc > 0
-        && pesagemDestino == 0)
-        D = perc * T / 100;
-    m_modelo.abreClassifPeso(T - D, c.fieldByName(QStringLiteral("ID_ESPECIE_GADO")).value(), vCodigoEmpresa);
     if (m_modelo.Q_ClassifPeso.isEmpty())
         throw FalhaRegistro(tr("Classificação Pesagem não cadastrada para a empresa selecionada."));
     poe(QStringLiteral("ID_CLASSIFICACAO_PESAGEM"),
@@ -465,7 +524,6 @@ void FluxoPesagemDIF::registra(double P)
         throw FalhaRegistro(tr("Peso miníno inválido para está espécie!"));
     }
     pes.post();
-    pes.applyUpdates();
 
     // Carcass row: only the columns of this half (and those every half shares).
     m_modelo.escolheBandaGravada(vBanda);
@@ -495,30 +553,49 @@ void FluxoPesagemDIF::registra(double P)
     poeC(QStringLiteral("ULTIMA_BANDA_CLASSIFICADA"), vBanda);
     poeC(QStringLiteral("ID_CARCACA_PESAGEM"), idPesagemAtual.isNull() ? QVariant(idCarcacaPesagem) : idPesagemAtual);
     c.post();
-    c.applyUpdates();
 
-    // Occurrences typed before the carcass was known get it now.
+    // Occurrences typed before the carcass was known get it now; should the
+    // registration fail, they wait again for the carcass the operator reads next.
     db::Query &oc = m_modelo.Q_OcorrenciaGrid;
+    struct Espera {
+        int linha;
+        QVariant registro;
+        QVariant banda;
+    };
+    std::vector<Espera> esperando;
     for (oc.first(); !oc.eof(); oc.next()) {
         if (numero(oc.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).value()) == 0) {
+            esperando.push_back({oc.recNo(), oc.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).value(),
+                                 oc.fieldByName(QStringLiteral("BANDA")).value()});
             oc.edit();
             oc.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistro);
             oc.fieldByName(QStringLiteral("BANDA")).setValue(vBanda);
             oc.post();
         }
     }
-    oc.applyUpdates();
-
-    if (m_pausaMs > 0)
-        QThread::msleep(static_cast<unsigned long>(m_pausaMs));
-    banco.commit();
+    try {
+        // Every write of the half in one exchange with the server.
+        db::Query::applyTogether({&dif, &pes, &c, &oc});
+        if (m_pausaMs > 0)
+            QThread::msleep(static_cast<unsigned long>(m_pausaMs));
+        banco.commit();
+    } catch (...) {
+        for (const Espera &e : esperando) {
+            oc.setRecNo(e.linha);
+            oc.edit();
+            oc.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(e.registro);
+            oc.fieldByName(QStringLiteral("BANDA")).setValue(e.banda);
+            oc.post();
+        }
+        throw;
+    }
     for (db::Query *q : {&c, &dif, &pes, &oc})
         q->commitUpdates();
     m_carcacaPronta = false;
     pausa_leitura = true;
     emit mensagem(false, tr("Aguardando Leitura Crachá.. "));
     emit somOk();
-    m_modelo.abreOcorrenciaGrid(0, vBanda);
+    renovaLista(idCarcacaPesagem);
 
     // After the commit: a failing report cannot undo the registration, but it
     // is shown as a failure and no label is printed for it.
@@ -530,7 +607,6 @@ void FluxoPesagemDIF::registra(double P)
         m_servicos.enviaPesoResgateRastreabilidade(m_modelo, idRegistro, idLote, FVerificaTerminalDIF);
         emit mensagem(false, tr("Aguardando Leitura Crachá.. "));
     }
-    renovaLista(idCarcacaPesagem);
     emit etiquetaLimpa(true);
     emit bandaDefinida(m_bandaCombo, true);
     m_servicos.imprimeEtiquetaCarcaca(m_modelo, vBanda, idCarcacaPesagem);

@@ -116,6 +116,8 @@ private:
     // Reads the station list (le) and tells the screen; a failure is shown.
     void mostraLista(const std::function<void()> &le);
     void reabreLista();
+    // After a registration: the occurrence list emptied for the next half and
+    // the station list's rows of the weighing row read again, together.
     void renovaLista(double idPesagem);
     QVariant atual(db::Query &lista, const QString &campo);
 
@@ -127,4 +129,7 @@ private:
     QString m_nomeTerminal;
     bool m_carcacaPronta = false;
     int m_pausaMs = 300;
+    // The key a new weighing row takes, read ahead with the registration's
+    // other reads (0: none, the row takes the next one itself).
+    double m_idPesagemReservado = 0;
 };

@@ -43,6 +43,17 @@ QString registroAbate()
                "   AND CAST(:TIPO_LEITURA AS VARCHAR(1)) = 'R'");
 }
 
+QString registroAbateDIF(bool daCarcaca);
+
+// The dataset goes from the day's rows to one carcass's and back: the lines
+// of each are made once and shared, so the dataset knows them at once.
+const QStringList &linhasRegistroAbateDIF(bool daCarcaca)
+{
+    static const QStringList doDia = registroAbateDIF(false).split(u'\n');
+    static const QStringList daCarcacaLinhas = registroAbateDIF(true).split(u'\n');
+    return daCarcaca ? daCarcacaLinhas : doDia;
+}
+
 QString registroAbateDIF(bool daCarcaca)
 {
     return s("SELECT RAD.ID_REGISTRO_ABATE_DIF, RAD.ID_REGISTRO_ABATE, RAD.ID_TIPIFICACAO, RAD.ID_MOTIVO_ENTRADA_DIF,\n"
@@ -255,7 +266,8 @@ ModeloPesagemDIF::ModeloPesagemDIF(const QString &alias) : m_alias(alias)
     for (db::Query *q : {&Q_SiglaTipificacao, &Q_TipificacaoCarcaca, &Q_QualidadeCarcaca, &Q_MotivoDIF, &Q_Endereco,
                          &Q_Ocorrencia, &Q_ParametroCompraGado, &Q_Parametro, &qryTaraGrupoEspecie, &Q_ClassifPeso,
                          &Q_TotalCarcaca, &Q_RegistroAbate, &Q_RegistroAbateDIF, &Q_GravaPesagem, &Q_OcorrenciaGrid,
-                         &Q_SituacaoRegistroAbate, &Q_GridPrincipal, &Q_GridPrincipalCarcaca, &Q_UltimoPeso, &Q_Transacao, &Q_TestaMetodo})
+                         &Q_SituacaoRegistroAbate, &Q_GridPrincipal, &Q_GridPrincipalCarcaca, &Q_UltimoPeso, &Q_Transacao, &Q_TestaMetodo,
+                         &Q_SequenciaDIF, &Q_SequenciaPesagem})
         q->setDatabaseAlias(alias);
 
     Q_SiglaTipificacao.setSql(
@@ -302,7 +314,7 @@ ModeloPesagemDIF::ModeloPesagemDIF(const QString &alias) : m_alias(alias)
     Q_RegistroAbate.setUpdateObject(&upd_RegistroAbate);
     escolheBandaGravada(QStringLiteral("A"));
 
-    Q_RegistroAbateDIF.setSql(registroAbateDIF(false));
+    Q_RegistroAbateDIF.setSql(linhasRegistroAbateDIF(false));
     Q_RegistroAbateDIF.setCachedUpdates(true);
     Q_RegistroAbateDIF.setUpdateObject(&UPD_RegistroAbateDIF);
     UPD_RegistroAbateDIF.insertSql = QStringList{
@@ -324,6 +336,7 @@ ModeloPesagemDIF::ModeloPesagemDIF(const QString &alias) : m_alias(alias)
         s("where ID_REGISTRO_ABATE_DIF = :OLD_ID_REGISTRO_ABATE_DIF")};
 
     Q_GravaPesagem.setSql(gravaPesagem());
+    Q_GravaPesagem.setGenericPlan(true);
     Q_GravaPesagem.setCachedUpdates(true);
     Q_GravaPesagem.setUpdateObject(&Upd_Principal);
     Upd_Principal.modifySql = QStringList{
@@ -372,6 +385,9 @@ ModeloPesagemDIF::ModeloPesagemDIF(const QString &alias) : m_alias(alias)
 
     Q_GridPrincipal.setSql(gridPrincipal(false));
     Q_GridPrincipalCarcaca.setSql(gridPrincipal(true));
+    // Rows found by their keys in joins of many tables, read at each
+    // registration: planned once, not for each key.
+    Q_GridPrincipalCarcaca.setGenericPlan(true);
     Q_UltimoPeso.setSql(ultimoPeso());
     Q_Transacao.setSql(s("SELECT 1 FROM DUAL "));
     Q_TestaMetodo.setSql(
@@ -429,18 +445,36 @@ void ModeloPesagemDIF::abreTaraGrupoEspecie(const QVariant &idGrupoEspecie, int 
 
 void ModeloPesagemDIF::abreClassifPeso(double pesoTotal, const QVariant &idEspecieGado, int codigoEmpresa)
 {
+    preparaClassifPeso(pesoTotal, idEspecieGado, codigoEmpresa);
+    Q_ClassifPeso.open();
+}
+
+void ModeloPesagemDIF::preparaClassifPeso(double pesoTotal, const QVariant &idEspecieGado, int codigoEmpresa)
+{
     Q_ClassifPeso.close();
     Q_ClassifPeso.paramByName(QStringLiteral("PESO_TOTAL")).setFloat(pesoTotal);
     Q_ClassifPeso.paramByName(QStringLiteral("ID_ESPECIE_GADO")).setValue(idEspecieGado);
     Q_ClassifPeso.paramByName(QStringLiteral("CODIGO_EMPRESA")).setInteger(codigoEmpresa);
-    Q_ClassifPeso.open();
 }
 
 void ModeloPesagemDIF::abreTotalCarcaca(const QVariant &idLoteAbate)
 {
+    preparaTotalCarcaca(idLoteAbate);
+    Q_TotalCarcaca.open();
+}
+
+void ModeloPesagemDIF::preparaTotalCarcaca(const QVariant &idLoteAbate)
+{
     Q_TotalCarcaca.close();
     Q_TotalCarcaca.paramByName(QStringLiteral("id_lote_abate")).setValue(idLoteAbate);
-    Q_TotalCarcaca.open();
+}
+
+void ModeloPesagemDIF::preparaSequencia(db::Query &q, const QString &nomeSequence)
+{
+    // Each dataset reads one sequence: its text is made once.
+    q.close();
+    if (q.sql().isEmpty())
+        q.setSql(QStringLiteral("SELECT %1 SEQUENCIAL FROM DUAL").arg(q.database().dialect().nextValue(nomeSequence)));
 }
 
 void ModeloPesagemDIF::abreRegistroAbatePorCracha(int codigoEmpresa, const QDate &dataAbate, const QString &banda,
@@ -472,27 +506,40 @@ void ModeloPesagemDIF::abreRegistroAbatePorId(int codigoEmpresa, const QDate &da
 void ModeloPesagemDIF::abreRegistroAbateDIF(const QDate &dataAbate)
 {
     Q_RegistroAbateDIF.close();
-    Q_RegistroAbateDIF.setSql(registroAbateDIF(false));
+    Q_RegistroAbateDIF.setSql(linhasRegistroAbateDIF(false));
+    Q_RegistroAbateDIF.setGenericPlan(false);
     Q_RegistroAbateDIF.paramByName(QStringLiteral("DATA_ABATE")).setDate(dataAbate);
     Q_RegistroAbateDIF.open();
 }
 
 void ModeloPesagemDIF::abreRegistroAbateDIFDaCarcaca(const QVariant &idRegistroAbate)
 {
-    Q_RegistroAbateDIF.close();
-    Q_RegistroAbateDIF.setSql(registroAbateDIF(true));
-    Q_RegistroAbateDIF.paramByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistroAbate);
+    preparaRegistroAbateDIFDaCarcaca(idRegistroAbate);
     Q_RegistroAbateDIF.open();
 }
 
+void ModeloPesagemDIF::preparaRegistroAbateDIFDaCarcaca(const QVariant &idRegistroAbate)
+{
+    Q_RegistroAbateDIF.close();
+    Q_RegistroAbateDIF.setSql(linhasRegistroAbateDIF(true));
+    Q_RegistroAbateDIF.setGenericPlan(true);
+    Q_RegistroAbateDIF.paramByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistroAbate);
+}
+
 void ModeloPesagemDIF::abreGravaPesagem(const QVariant &idCarcacaPesagem)
+{
+    if (preparaGravaPesagem(idCarcacaPesagem))
+        Q_GravaPesagem.open();
+}
+
+bool ModeloPesagemDIF::preparaGravaPesagem(const QVariant &idCarcacaPesagem)
 {
     // No weighing row yet: the statement finds nothing (no key equals a
     // null), so a dataset already open is only emptied.
     if (idCarcacaPesagem.isNull() && Q_GravaPesagem.state() == db::Query::State::Browse
         && !Q_GravaPesagem.updatesPending()) {
         Q_GravaPesagem.discardRows();
-        return;
+        return false;
     }
     Q_GravaPesagem.close();
     db::Param &p = Q_GravaPesagem.paramByName(QStringLiteral("ID_CARCACA_PESAGEM"));
@@ -500,12 +547,22 @@ void ModeloPesagemDIF::abreGravaPesagem(const QVariant &idCarcacaPesagem)
         p.setNull(db::ParamType::Integer);
     else
         p.setValue(idCarcacaPesagem);
-    Q_GravaPesagem.open();
+    return true;
 }
 
 void ModeloPesagemDIF::abreSituacaoRegistroAbate(const QVariant &idRegistroAbate)
 {
+    preparaSituacaoRegistroAbate(idRegistroAbate);
+    Q_SituacaoRegistroAbate.open();
+}
+
+void ModeloPesagemDIF::preparaSituacaoRegistroAbate(const QVariant &idRegistroAbate)
+{
     Q_SituacaoRegistroAbate.close();
+    if (!Q_SituacaoRegistroAbate.sql().isEmpty()) {
+        Q_SituacaoRegistroAbate.paramByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistroAbate);
+        return;
+    }
     // The server's time and the session's user come with it: the registration
     // stamps the half with them and needs no reads of its own for them.
     const db::Dialect &d = Q_SituacaoRegistroAbate.database().dialect();
@@ -518,7 +575,6 @@ void ModeloPesagemDIF::abreSituacaoRegistroAbate(const QVariant &idRegistroAbate
             .arg(d.serverClock(), d.sessionUser())
         + d.lockRowsClause());
     Q_SituacaoRegistroAbate.paramByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistroAbate);
-    Q_SituacaoRegistroAbate.open();
 }
 
 void ModeloPesagemDIF::abreGridPrincipal(const QDate &dataAbate, const QString &nomeTerminal)
@@ -532,17 +588,28 @@ void ModeloPesagemDIF::abreGridPrincipal(const QDate &dataAbate, const QString &
 void ModeloPesagemDIF::abreGridPrincipalCarcaca(const QDate &dataAbate, const QString &nomeTerminal,
                                                 const QVariant &idCarcacaPesagem)
 {
+    preparaGridPrincipalCarcaca(dataAbate, nomeTerminal, idCarcacaPesagem);
+    Q_GridPrincipalCarcaca.open();
+}
+
+void ModeloPesagemDIF::preparaGridPrincipalCarcaca(const QDate &dataAbate, const QString &nomeTerminal,
+                                                   const QVariant &idCarcacaPesagem)
+{
     Q_GridPrincipalCarcaca.close();
     Q_GridPrincipalCarcaca.paramByName(QStringLiteral("DATA_ABATE")).setDate(dataAbate);
     Q_GridPrincipalCarcaca.paramByName(QStringLiteral("NOME_TERMINAL")).setString(nomeTerminal);
     Q_GridPrincipalCarcaca.paramByName(QStringLiteral("ID_CARCACA_PESAGEM")).setValue(idCarcacaPesagem);
-    Q_GridPrincipalCarcaca.open();
 }
 
 void ModeloPesagemDIF::renovaGridPrincipal(const QDate &dataAbate, const QString &nomeTerminal,
                                            const QVariant &idCarcacaPesagem)
 {
     abreGridPrincipalCarcaca(dataAbate, nomeTerminal, idCarcacaPesagem);
+    poeGridPrincipalCarcaca(idCarcacaPesagem);
+}
+
+void ModeloPesagemDIF::poeGridPrincipalCarcaca(const QVariant &idCarcacaPesagem)
+{
     // The list's own order: newest weighing first.
     Q_GridPrincipal.renewRows(QStringLiteral("ID_CARCACA_PESAGEM"), idCarcacaPesagem, Q_GridPrincipalCarcaca,
                               QStringLiteral("DATA_PESAGEM"), true);
@@ -558,10 +625,15 @@ void ModeloPesagemDIF::abreUltimoPeso(const QDate &dataAbate, const QString &nom
 
 void ModeloPesagemDIF::abreOcorrenciaGrid(const QVariant &idRegistroAbate, const QString &banda)
 {
+    preparaOcorrenciaGrid(idRegistroAbate, banda);
+    Q_OcorrenciaGrid.open();
+}
+
+void ModeloPesagemDIF::preparaOcorrenciaGrid(const QVariant &idRegistroAbate, const QString &banda)
+{
     Q_OcorrenciaGrid.close();
     Q_OcorrenciaGrid.paramByName(QStringLiteral("ID_REGISTRO_ABATE")).setFloat(idRegistroAbate.toDouble());
     Q_OcorrenciaGrid.paramByName(QStringLiteral("BANDA")).setString(banda);
-    Q_OcorrenciaGrid.open();
 }
 
 void ModeloPesagemDIF::abreTransacao() { Q_Transacao.close(); Q_Transacao.open(); }

@@ -46,6 +46,11 @@ public:
     // registration's transaction (under a row lock where the engine has them).
     db::Query Q_SituacaoRegistroAbate;
 
+    // New keys of the DIF row and of the weighing row, when the registration
+    // reads them together with its other reads.
+    db::Query Q_SequenciaDIF;
+    db::Query Q_SequenciaPesagem;
+
     // -- lists --
     db::Query Q_GridPrincipal;
     // The station list's rows of one carcass weighing row (both halves).
@@ -87,6 +92,24 @@ public:
     void abreOcorrenciaGrid(const QVariant &idRegistroAbate, const QString &banda);
     void abreTransacao();
     void abreTestaMetodo();
+
+    // ---- the same with parameters set and nothing read: for a caller that
+    // opens several datasets together (db::Query::openTogether) ----
+    void preparaClassifPeso(double pesoTotal, const QVariant &idEspecieGado, int codigoEmpresa);
+    void preparaTotalCarcaca(const QVariant &idLoteAbate);
+    void preparaRegistroAbateDIFDaCarcaca(const QVariant &idRegistroAbate);
+    // False when there is nothing to read: no weighing row yet, and the open
+    // dataset has been emptied.
+    bool preparaGravaPesagem(const QVariant &idCarcacaPesagem);
+    void preparaSituacaoRegistroAbate(const QVariant &idRegistroAbate);
+    void preparaGridPrincipalCarcaca(const QDate &dataAbate, const QString &nomeTerminal,
+                                     const QVariant &idCarcacaPesagem);
+    void preparaOcorrenciaGrid(const QVariant &idRegistroAbate, const QString &banda);
+    // A dataset that reads the next value of a sequence ("SEQUENCIAL"); each
+    // dataset is kept for one sequence.
+    static void preparaSequencia(db::Query &q, const QString &nomeSequence);
+    // Puts the rows Q_GridPrincipalCarcaca read in place in the station list.
+    void poeGridPrincipalCarcaca(const QVariant &idCarcacaPesagem);
 
     // Points the carcass row's modify statement at the columns of one half:
     // "B" writes half B's columns, anything else half A's.

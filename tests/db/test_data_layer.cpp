@@ -65,6 +65,8 @@ class TestDataLayer : public QObject {
     Q_OBJECT
 private slots:
     void aliasRegistryIgnoresCase();
+    void textsTakenInTurn_data() { engineTable(); }
+    void textsTakenInTurn();
 
     void typedBinding_data() { engineTable(); }
     void typedBinding();
@@ -931,6 +933,55 @@ void TestDataLayer::detachedSessionGetsItsStatementsBack()
         module.close();
         QCOMPARE(preparedOnHost(), 0);
     }
+}
+
+// A cached dataset read now through one text, now through another with its
+// columns in another order: each run binds its own parameters and each write
+// takes the values of the columns the rows came with.
+void TestDataLayer::textsTakenInTurn()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    createScratch();
+    db::UpdateSql upd;
+    upd.modifySql = {"UPDATE velko.t_cache SET nome = :nome, peso = :peso WHERE id = :OLD_id"};
+    db::Query q;
+    q.setCachedUpdates(true);
+    q.setUpdateObject(&upd);
+    const QString porPeso = QStringLiteral("SELECT id, nome, peso FROM velko.t_cache WHERE peso > :minimo ORDER BY id");
+    const QString porId = QStringLiteral("SELECT peso, nome, id FROM velko.t_cache WHERE id = :id");
+    for (int volta = 0; volta < 3; ++volta) {
+        q.setSql(porPeso);
+        q.paramByName("minimo").setFloat(15);
+        q.open();
+        QCOMPARE(q.recordCount(), 2);
+        QCOMPARE(q.field(0).name().toLower(), QStringLiteral("id"));
+        q.edit();
+        q.fieldByName("peso").setValue(20.25 + volta);
+        q.post();
+        q.applyUpdates();
+        q.commitUpdates();
+
+        q.setSql(porId);
+        QCOMPARE(q.params().names(), QStringList{"id"});
+        q.paramByName("id").setInteger(3);
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.field(0).name().toLower(), QStringLiteral("peso"));
+        q.edit();
+        q.fieldByName("nome").setValue(QStringLiteral("três %1").arg(volta));
+        q.post();
+        q.applyUpdates();
+        q.commitUpdates();
+    }
+    db::Query check;
+    check.setSql("SELECT id, nome, peso FROM velko.t_cache ORDER BY id");
+    check.open();
+    QStringList rows;
+    for (check.first(); !check.eof(); check.next())
+        rows << QStringLiteral("%1|%2|%3").arg(check.field(0).asInteger()).arg(check.field(1).asString())
+                    .arg(check.field(2).asFloat());
+    QCOMPARE(rows, (QStringList{"1|um|10.5", "2|dois|22.25", "3|três 2|30"}));
 }
 
 QTEST_GUILESS_MAIN(TestDataLayer)

@@ -75,6 +75,8 @@ private slots:
     void failedReadIsNamedAndSessionGoesOn();
     void writesAllOrNothing_data() { testing_support::engineTable(); }
     void writesAllOrNothing();
+    void genericPlanLeavesSessionAsItWas_data() { testing_support::engineTable(); }
+    void genericPlanLeavesSessionAsItWas();
 };
 
 void TestQueryBatch::opensAsOneByOne()
@@ -215,6 +217,59 @@ void TestQueryBatch::writesAllOrNothing()
     // Nothing pending: nothing runs.
     db::Query::applyTogether({&muda, &novo, &apaga});
     QCOMPARE(tabela().size(), 3);
+}
+
+void TestQueryBatch::genericPlanLeavesSessionAsItWas()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    cria();
+    const bool pg = dbEngine == db::Engine::PostgreSQL;
+    auto modo = [] {
+        db::Query q;
+        q.setSql("SELECT setting FROM pg_settings WHERE name = 'plan_cache_mode'");
+        q.open();
+        return q.field(0).asString();
+    };
+    db::Query porId, acima;
+    porId.setSql(kPorId);
+    porId.setGenericPlan(true);
+    acima.setSql(kAcima);
+    QStringList lidos;
+    for (int id : {3, 1, 2, 1, 3, 2, 1, 3}) {  // more runs than a server plans for their values first
+        porId.paramByName("id").setInteger(id);
+        porId.open();
+        lidos << porId.fieldByName("nome").asString();
+    }
+    QCOMPARE(lidos, (QStringList{"tres", "um", "dois", "um", "tres", "dois", "um", "tres"}));
+    // Among other statements, in and out of a batch.
+    porId.paramByName("id").setInteger(2);
+    acima.paramByName("peso").setFloat(25);
+    db::Query::openTogether({&acima, &porId}, true);
+    QCOMPARE(linhas(acima), QStringList{"tres"});
+    QCOMPARE(porId.fieldByName("peso").asFloat(), 20.0);
+    if (pg) {
+        QCOMPARE(modo(), QStringLiteral("auto"));
+        db::Query planos;
+        planos.setSql("SELECT generic_plans, custom_plans FROM pg_prepared_statements WHERE statement LIKE "
+                      "'%FROM velko.t_lote WHERE id = $1%' AND statement NOT LIKE '%pg_prepared_statements%'");
+        planos.open();
+        QCOMPARE(planos.recordCount(), 1);
+        QVERIFY(planos.field(0).asInteger() >= 9);
+        QCOMPARE(planos.field(1).asInteger(), 0);
+    }
+    t.database().rollback();
+    // A failure after it in the same batch: the setting goes with the transaction.
+    db::Query falha;
+    falha.setSql("SELECT ABS(CAST(:v AS BIGINT)) AS a FROM DUAL");
+    falha.paramByName("v").setInteger(std::numeric_limits<qlonglong>::min());
+    QVERIFY_THROWS_EXCEPTION(db::DatabaseError, db::Query::openTogether({&porId, &falha}, true));
+    t.database().rollback();
+    QVERIFY_THROWS_EXCEPTION(db::DatabaseError, db::Query::openTogether({&porId, &falha}));
+    if (pg)
+        QCOMPARE(modo(), QStringLiteral("auto"));
+    porId.open();
+    QCOMPARE(porId.fieldByName("nome").asString(), QStringLiteral("dois"));
 }
 
 QTEST_GUILESS_MAIN(TestQueryBatch)
