@@ -561,12 +561,16 @@ void FluxoPesagemDIF::registra(double P)
         int linha;
         QVariant registro;
         QVariant banda;
+        QVariant codigo;
+        QVariant descricaoTipo;
     };
     std::vector<Espera> esperando;
     for (oc.first(); !oc.eof(); oc.next()) {
         if (numero(oc.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).value()) == 0) {
             esperando.push_back({oc.recNo(), oc.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).value(),
-                                 oc.fieldByName(QStringLiteral("BANDA")).value()});
+                                 oc.fieldByName(QStringLiteral("BANDA")).value(),
+                                 oc.fieldByName(QStringLiteral("CODIGO")).value(),
+                                 oc.fieldByName(QStringLiteral("DESCRICAO_TIPO")).value()});
             oc.edit();
             oc.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistro);
             oc.fieldByName(QStringLiteral("BANDA")).setValue(vBanda);
@@ -580,13 +584,19 @@ void FluxoPesagemDIF::registra(double P)
             QThread::msleep(static_cast<unsigned long>(m_pausaMs));
         banco.commit();
     } catch (...) {
+        // The rows go back as typed, without reading anything (the
+        // transaction may refuse any read now).
+        const auto antesDeGravar = std::exchange(oc.beforePost, nullptr);
         for (const Espera &e : esperando) {
             oc.setRecNo(e.linha);
             oc.edit();
             oc.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(e.registro);
             oc.fieldByName(QStringLiteral("BANDA")).setValue(e.banda);
+            oc.fieldByName(QStringLiteral("CODIGO")).setValue(e.codigo);
+            oc.fieldByName(QStringLiteral("DESCRICAO_TIPO")).setValue(e.descricaoTipo);
             oc.post();
         }
+        oc.beforePost = antesDeGravar;
         throw;
     }
     for (db::Query *q : {&c, &dif, &pes, &oc})

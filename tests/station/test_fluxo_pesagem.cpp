@@ -126,6 +126,8 @@ private slots:
     void relatorioFalhaDepoisDoCommit();
     void ocorrencias_data() { testing_support::engineTable(); }
     void ocorrencias();
+    void escritaRecusadaDevolveOcorrencias_data() { testing_support::engineTable(); }
+    void escritaRecusadaDevolveOcorrencias();
     void outraSessaoEscreveDuranteIdentificacao_data() { testing_support::engineTable(); }
     void outraSessaoEscreveDuranteIdentificacao();
     void duasEstacoes_data() { testing_support::engineTable(); }
@@ -551,6 +553,60 @@ void TestFluxoPesagem::ocorrencias()
     e.fluxo.RegistraPesagemDIF(125);
     QCOMPARE(ocorrenciasDe(24), 3);
     QCOMPARE(valor("SELECT COUNT(*) FROM VELKO_PEC.REGISTRO_ABATE_OCORRENCIA WHERE ID_REGISTRO_ABATE IS NULL").toInt(), 0);
+}
+
+// The server refuses one write of the half (here the weighing row): nothing of
+// the half stays, and occurrences typed before any carcass was read wait
+// again, to go with the next carcass registered, once.
+void TestFluxoPesagem::escritaRecusadaDevolveOcorrencias()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Data_Base"), kDia);
+    if (dbEngine == db::Engine::SQLite) {
+        executa(QStringLiteral("CREATE TRIGGER velko_pec.recusa_peso BEFORE INSERT ON velko_pec.carcaca_pesagem "
+                               "WHEN NEW.PESO1 > 900 BEGIN SELECT RAISE(ABORT, 'peso recusado'); END"));
+    } else {
+        executa(QStringLiteral("CREATE FUNCTION velko_pec.recusa_peso() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                               "BEGIN IF NEW.PESO1 > 900 THEN RAISE EXCEPTION 'peso recusado'; END IF; "
+                               "RETURN NEW; END $$"));
+        executa(QStringLiteral("CREATE TRIGGER recusa_peso BEFORE INSERT ON velko_pec.carcaca_pesagem "
+                               "FOR EACH ROW EXECUTE FUNCTION velko_pec.recusa_peso()"));
+    }
+    Estacao e;
+    db::Query &lista = e.fluxo.modelo().Q_OcorrenciaGrid;
+    e.fluxo.modelo().Q_Ocorrencia.locate({"ID_OCORRENCIA_QUALIDADE"}, {1});
+    e.fluxo.setBandaCombo("A");
+    e.fluxo.adicionaOcorrencia();
+    e.fluxo.modelo().Q_Ocorrencia.locate({"ID_OCORRENCIA_QUALIDADE"}, {4});
+    e.fluxo.adicionaOcorrencia();
+    QCOMPARE(lista.recordCount(), 2);
+
+    QVERIFY(e.le("1024"));
+    e.fluxo.RegistraPesagemDIF(950);
+    QCOMPARE(e.dialogos.erros.size(), 1);
+    QVERIFY2(e.dialogos.erros.first().contains(QLatin1String("peso recusado")), qPrintable(e.dialogos.erros.join("\n----\n")));
+    QVERIFY(!transacaoAberta());
+    QVERIFY(ra("CLASSIFICADO_DIF", 24).toInt() != 1);
+    QVERIFY(ra("ID_CARCACA_PESAGEM", 24).isNull());
+    QCOMPARE(valor("SELECT COUNT(*) FROM VELKO_PEC.REGISTRO_ABATE_DIF WHERE ID_REGISTRO_ABATE = 24").toInt(), 0);
+    QCOMPARE(ocorrenciasDe(24), 0);
+    QCOMPARE(lista.recordCount(), 2);
+    QStringList codigos;
+    for (lista.first(); !lista.eof(); lista.next()) {
+        QVERIFY(lista.fieldByName("ID_REGISTRO_ABATE").asInteger() == 0);
+        codigos << lista.fieldByName("CODIGO").asString();
+    }
+    QCOMPARE(codigos.size(), 2);
+    QVERIFY2(codigos.first() != codigos.last(), qPrintable(codigos.join(',')));   // each row's own code, as typed
+
+    QVERIFY(e.le("1025"));
+    e.fluxo.RegistraPesagemDIF(120);
+    QCOMPARE(e.dialogos.erros.size(), 1);
+    QCOMPARE(cp("PESO1", 25).toDouble(), 120.0);
+    QCOMPARE(ocorrenciasDe(25), 2);
+    QCOMPARE(ocorrenciasDe(24), 0);
+    QVERIFY(lista.isEmpty());
+    confereLista(e.fluxo);
 }
 
 void TestFluxoPesagem::outraSessaoEscreveDuranteIdentificacao()
