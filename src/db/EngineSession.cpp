@@ -35,12 +35,29 @@ void ResultColumn::markUniqueNames(std::vector<ResultColumn> &columns)
 void EngineSession::runBatch(std::span<const BatchStatement> batch)
 {
     // An engine without a way to send several statements at once: each in turn.
+    std::exception_ptr first;
+    bool skipping = false;
     for (const BatchStatement &b : batch) {
-        if (b.values)
-            run(*b.text, *b.values, true, *b.out);
-        else
-            exec(b.text->text());
+        if (!skipping) {
+            try {
+                if (b.values) {
+                    run(*b.text, *b.values, true, *b.out);
+                } else {
+                    exec(b.text->text());
+                    if (b.out)
+                        b.out->affected = 0;
+                }
+            } catch (...) {
+                if (!first)
+                    first = std::current_exception();
+                skipping = true;
+            }
+        }
+        if (b.groupEnd)
+            skipping = false;
     }
+    if (first)
+        std::rethrow_exception(first);
 }
 
 QString EngineSession::failure(const QString &engineMessage, const QString &text)

@@ -19,13 +19,16 @@ class Dialect;
 
 // One statement of a batch: a statement kept for its text, with one value per
 // marker number and where its rows go; or, without values, a statement with
-// neither parameters nor rows (transaction control).
+// neither parameters nor rows (transaction control). out, when given, is
+// filled only when the statement ran (a control statement's affected is 0).
 struct BatchStatement {
     const StatementText *text = nullptr;
     const std::vector<BindValue> *values = nullptr;
     StatementResult *out = nullptr;
     // Planned once for any values (see Query::setGenericPlan).
     bool genericPlan = false;
+    // Ends a group: a failure skips the rest of its own group only.
+    bool groupEnd = false;
 };
 
 // The engine's own client library on one Qt session (the native handle of its
@@ -48,9 +51,9 @@ public:
     virtual void exec(const QString &text) = 0;
     // Runs the statements in order, as run (kept) and exec would one by one,
     // in as few exchanges with the server as the engine allows. The first
-    // failure throws, naming its statement; none after it runs. Outside a
-    // transaction, what ran before a failure may or may not stay: a batch
-    // that writes runs inside one.
+    // failure throws, naming its statement, once every group has run; no
+    // statement after it in its group runs. Outside a transaction, what ran
+    // before a failure may or may not stay: a batch that writes runs inside one.
     virtual void runBatch(std::span<const BatchStatement> batch);
     // Whether the engine itself has a transaction open on the session.
     virtual bool transactionOpen() = 0;

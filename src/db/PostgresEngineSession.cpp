@@ -314,6 +314,11 @@ void PostgresEngineSession::runBatch(std::span<const BatchStatement> given)
                 on = b.genericPlan;
             }
             withPlans.push_back(b);
+            if (b.groupEnd && on) {  // the setting goes back within the group
+                withPlans.back().groupEnd = false;
+                withPlans.push_back({&kPerRun, nullptr, nullptr, false, true});
+                on = false;
+            }
         }
         if (on)
             withPlans.push_back({&kPerRun, nullptr, nullptr});
@@ -349,18 +354,23 @@ void PostgresEngineSession::runBatch(std::span<const BatchStatement> given)
             : PQsendQueryParams(conn, b.text->text().toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
         if (!ok)
             break;
+        if (b.groupEnd && sent + 1 < batch.size())
+            PQpipelineSync(conn);
     }
     const QString sendFailure = sent < batch.size() ? QString::fromUtf8(PQerrorMessage(conn)).trimmed() : QString();
     PQpipelineSync(conn);
 
-    // The results, in order: each statement's, then a null; the sync point last.
+    // The results, in order: each statement's, then a null; a sync point
+    // after each group.
     int failed = sent < batch.size() ? int(sent) : -1;
     QString message = sendFailure;
     QString code;
     for (size_t i = 0; i < sent; ++i) {
         Result r{PQgetResult(conn)};
         const ExecStatusType st = PQresultStatus(r.res);
-        if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY) {
+        if (st == PGRES_PIPELINE_SYNC) {  // a group cut short by a failed send
+            break;
+        } else if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY) {
             if (batch[i].out)
                 read(r.res, entries[i], *batch[i].out);
         } else if (failed < 0 && st != PGRES_PIPELINE_ABORTED) {
@@ -376,6 +386,11 @@ void PostgresEngineSession::runBatch(std::span<const BatchStatement> given)
             break;  // the connection is gone
         while (PGresult *rest = PQgetResult(conn))
             PQclear(rest);
+        if (batch[i].groupEnd && i + 1 < sent) {
+            Result sync{PQgetResult(conn)};
+            if (PQresultStatus(sync.res) != PGRES_PIPELINE_SYNC)
+                break;
+        }
     }
     for (int guard = 0; guard < 4; ++guard) {
         Result r{PQgetResult(conn)};

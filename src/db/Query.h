@@ -11,12 +11,16 @@
 #include <concepts>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "DatabaseError.h"
 
 namespace db {
 
 class Database;
 class EngineSession;
+struct BatchStatement;
 class Query;
 class DisplayNames;
 enum class Engine;
@@ -165,10 +169,16 @@ public:
     // where the engine allows it (PostgreSQL pipelines them; SQLite runs them
     // in turn). With startTransaction the database's transaction starts
     // first, in the same exchange. On a failure the error names the failed
-    // statement, the datasets of the call are left closed, and a transaction
-    // the call started stays open for the caller to roll back. The datasets
-    // share one database.
+    // statement, the datasets of the call are left as they were, and a
+    // transaction the call started stays open for the caller to roll back.
+    // The datasets share one database.
     static void openTogether(const std::vector<Query *> &datasets, bool startTransaction = false);
+    // Commits the database's transaction and then opens the datasets, in one
+    // exchange. A failed commit throws, the datasets left as they were. When
+    // the commit went through and a read failed, that failure is returned
+    // instead (the datasets are as they were); nothing when all went well.
+    // Outside a transaction it only reads.
+    [[nodiscard]] static std::optional<DatabaseError> commitAndOpen(const std::vector<Query *> &datasets);
     // Writes the pending changes of each cached dataset as applyUpdates
     // would, their statements sent together. A modify or delete that does not
     // find exactly its row fails the call ("Record changed or deleted by
@@ -269,6 +279,12 @@ private:
     void bindForRun();
     // Takes the rows of a run of the statement: the dataset is open on them.
     void takeRows(StatementResult &result);
+    // The reads of the datasets as one batch, after a control statement when given.
+    static std::vector<BatchStatement> readBatch(const std::vector<Query *> &datasets,
+                                                 std::vector<StatementResult> &results, const StatementText *first,
+                                                 StatementResult *firstOut);
+    // Opens each dataset on its rows of a batch that went well.
+    static void takeAll(const std::vector<Query *> &datasets, std::vector<StatementResult> &results);
     // The update statement kept for these lines, parsed now if new.
     WriteStatement &writeStatementFor(const QStringList &statement);
     // The values a write statement takes from a row, in its parameters' order.

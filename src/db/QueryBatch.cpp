@@ -11,6 +11,8 @@ namespace {
 
 Database &sharedDatabase(const std::vector<Query *> &datasets)
 {
+    if (datasets.empty())
+        throw DatabaseError(QStringLiteral("A batch needs a dataset"));
     Database &db = (*datasets.begin())->database();
     for (Query *q : datasets)
         if (&q->database() != &db)
@@ -22,25 +24,14 @@ Database &sharedDatabase(const std::vector<Query *> &datasets)
 
 void Query::openTogether(const std::vector<Query *> &datasets, bool startTransaction)
 {
-    if (datasets.size() == 0)
+    if (datasets.empty())
         return;
     Database &db = sharedDatabase(datasets);
     EngineSession &session = db.engineSession();
-    std::vector<StatementResult> results(datasets.size());
-    std::vector<BatchStatement> batch;
-    batch.reserve(datasets.size() + 1);
     const bool begins = startTransaction && !session.inTransaction();
     const StatementText begin(begins ? db.dialect().beginStatement() : QString());
-    if (begins)
-        batch.push_back({&begin, nullptr, nullptr});
-    size_t i = 0;
-    for (Query *q : datasets) {
-        if (q->isActive())
-            q->close();
-        q->ensureParsed();
-        q->bindForRun();
-        batch.push_back({&q->m_executable, &q->m_values, &results[i++], q->m_genericPlan});
-    }
+    std::vector<StatementResult> results(datasets.size());
+    std::vector<BatchStatement> batch = readBatch(datasets, results, begins ? &begin : nullptr, nullptr);
     if (begins)
         session.setInTransaction(true);
     try {
@@ -50,9 +41,68 @@ void Query::openTogether(const std::vector<Query *> &datasets, bool startTransac
             session.setInTransaction(false);
         throw;
     }
-    i = 0;
-    for (Query *q : datasets)
+    takeAll(datasets, results);
+}
+
+std::optional<DatabaseError> Query::commitAndOpen(const std::vector<Query *> &datasets)
+{
+    Database &db = sharedDatabase(datasets);
+    EngineSession &session = db.engineSession();
+    if (!session.inTransaction()) {  // nothing to commit: the reads alone
+        try {
+            openTogether(datasets);
+        } catch (const DatabaseError &e) {
+            return e;
+        }
+        return std::nullopt;
+    }
+    const StatementText commit(QStringLiteral("COMMIT"));
+    StatementResult committed;
+    committed.affected = -1;  // stays so unless the commit ran
+    std::vector<StatementResult> results(datasets.size());
+    std::vector<BatchStatement> batch = readBatch(datasets, results, &commit, &committed);
+    batch.front().groupEnd = true;  // the reads run whatever becomes of the commit
+    try {
+        session.runBatch(batch);
+    } catch (const DatabaseError &e) {
+        if (committed.affected < 0) {
+            session.setInTransaction(session.transactionOpen());
+            throw;
+        }
+        session.setInTransaction(false);
+        return e;
+    }
+    session.setInTransaction(false);
+    takeAll(datasets, results);
+    return std::nullopt;
+}
+
+std::vector<BatchStatement> Query::readBatch(const std::vector<Query *> &datasets,
+                                             std::vector<StatementResult> &results, const StatementText *first,
+                                             StatementResult *firstOut)
+{
+    std::vector<BatchStatement> batch;
+    batch.reserve(datasets.size() + 1);
+    if (first)
+        batch.push_back({first, nullptr, firstOut});
+    size_t i = 0;
+    for (Query *q : datasets) {
+        q->ensureParsed();
+        q->bindForRun();
+        batch.push_back({&q->m_executable, &q->m_values, &results[i++], q->m_genericPlan});
+    }
+    return batch;
+}
+
+void Query::takeAll(const std::vector<Query *> &datasets, std::vector<StatementResult> &results)
+{
+    // Only now are the rows held before let go: a failure leaves them.
+    size_t i = 0;
+    for (Query *q : datasets) {
+        if (q->isActive())
+            q->close();
         q->takeRows(results[i++]);
+    }
 }
 
 Query::WriteStatement &Query::writeStatementFor(const QStringList &statement)

@@ -344,24 +344,30 @@ void FluxoPesagemDIF::reabreLista()
     mostraLista([this] { m_modelo.abreGridPrincipal(FDataAbate.date(), m_nomeTerminal); });
 }
 
-void FluxoPesagemDIF::renovaLista(double idPesagem)
+bool FluxoPesagemDIF::preparaListas(double idPesagem)
 {
     // What this station changed in its list since reading it is the rows of
     // the weighing just registered: only they are read again. The whole list
     // is read at start-up, after a reversal and after a failure.
     m_modelo.preparaOcorrenciaGrid(0, vBanda);
     db::Query &lista = m_modelo.Q_GridPrincipal;
-    if (!lista.isActive() || lista.state() != db::Query::State::Browse || lista.updatesPending()) {
-        m_modelo.Q_OcorrenciaGrid.open();
-        reabreLista();
+    if (!lista.isActive() || lista.state() != db::Query::State::Browse || lista.updatesPending())
+        return false;
+    m_modelo.preparaGridPrincipalCarcaca(FDataAbate.date(), m_nomeTerminal, QVariant(qlonglong(std::llround(idPesagem))));
+    return true;
+}
+
+void FluxoPesagemDIF::mostraListas(double idPesagem, bool lidas, const std::optional<db::DatabaseError> &falha)
+{
+    if (lidas && !falha) {
+        mostraLista([&] { m_modelo.poeGridPrincipalCarcaca(QVariant(qlonglong(std::llround(idPesagem)))); });
         return;
     }
-    const QVariant id(qlonglong(std::llround(idPesagem)));
-    m_modelo.preparaGridPrincipalCarcaca(FDataAbate.date(), m_nomeTerminal, id);
-    mostraLista([&] {
-        db::Query::openTogether({&m_modelo.Q_OcorrenciaGrid, &m_modelo.Q_GridPrincipalCarcaca});
-        m_modelo.poeGridPrincipalCarcaca(id);
-    });
+    if (falha)
+        m_dialogos.erro(falha->message());
+    m_modelo.Q_OcorrenciaGrid.close();
+    m_modelo.Q_OcorrenciaGrid.open();
+    reabreLista();
 }
 
 void FluxoPesagemDIF::registra(double P)
@@ -577,12 +583,18 @@ void FluxoPesagemDIF::registra(double P)
             oc.post();
         }
     }
+    const bool listasJuntas = preparaListas(idCarcacaPesagem);
+    std::optional<db::DatabaseError> falhaListas;
     try {
-        // Every write of the half in one exchange with the server.
+        // Every write of the half in one exchange with the server; the
+        // commit and the lists shown after it in another.
         db::Query::applyTogether({&dif, &pes, &c, &oc});
         if (m_pausaMs > 0)
             QThread::msleep(static_cast<unsigned long>(m_pausaMs));
-        banco.commit();
+        if (listasJuntas)
+            falhaListas = db::Query::commitAndOpen({&oc, &m_modelo.Q_GridPrincipalCarcaca});
+        else
+            banco.commit();
     } catch (...) {
         // The rows go back as typed, without reading anything (the
         // transaction may refuse any read now).
@@ -605,7 +617,7 @@ void FluxoPesagemDIF::registra(double P)
     pausa_leitura = true;
     emit mensagem(false, tr("Aguardando Leitura Crachá.. "));
     emit somOk();
-    renovaLista(idCarcacaPesagem);
+    mostraListas(idCarcacaPesagem, listasJuntas, falhaListas);
 
     // After the commit: a failing report cannot undo the registration, but it
     // is shown as a failure and no label is printed for it.

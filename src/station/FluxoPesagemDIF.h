@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <optional>
 
 class DialogosEstacao;
 class ServicosEstacao;
@@ -116,9 +117,13 @@ private:
     // Reads the station list (le) and tells the screen; a failure is shown.
     void mostraLista(const std::function<void()> &le);
     void reabreLista();
-    // After a registration: the occurrence list emptied for the next half and
-    // the station list's rows of the weighing row read again, together.
-    void renovaLista(double idPesagem);
+    // After a registration the occurrence list is emptied for the next half
+    // and the station list's rows of the weighing row are read again, with
+    // the commit. False when the station list is to be read whole instead.
+    bool preparaListas(double idPesagem);
+    // Shows the lists so read; when they were not (falha: the read after a
+    // good commit failed, and is shown), reads them whole.
+    void mostraListas(double idPesagem, bool lidas, const std::optional<db::DatabaseError> &falha);
     QVariant atual(db::Query &lista, const QString &campo);
 
     ModeloPesagemDIF m_modelo;

@@ -631,7 +631,8 @@ void ModeloPesagemDIF::abreOcorrenciaGrid(const QVariant &idRegistroAbate, const
 
 void ModeloPesagemDIF::preparaOcorrenciaGrid(const QVariant &idRegistroAbate, const QString &banda)
 {
-    Q_OcorrenciaGrid.close();
+    // The rows held stay until the read replaces them: changes to them may
+    // still be on their way to the database.
     Q_OcorrenciaGrid.paramByName(QStringLiteral("ID_REGISTRO_ABATE")).setFloat(idRegistroAbate.toDouble());
     Q_OcorrenciaGrid.paramByName(QStringLiteral("BANDA")).setString(banda);
 }

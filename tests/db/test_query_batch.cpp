@@ -9,6 +9,7 @@
 
 #include <QTest>
 #include <limits>
+#include <optional>
 
 using testing_support::TestSuiteDb;
 using testing_support::execSql;
@@ -75,6 +76,8 @@ private slots:
     void failedReadIsNamedAndSessionGoesOn();
     void writesAllOrNothing_data() { testing_support::engineTable(); }
     void writesAllOrNothing();
+    void commitsThenReads_data() { testing_support::engineTable(); }
+    void commitsThenReads();
     void genericPlanLeavesSessionAsItWas_data() { testing_support::engineTable(); }
     void genericPlanLeavesSessionAsItWas();
 };
@@ -217,6 +220,58 @@ void TestQueryBatch::writesAllOrNothing()
     // Nothing pending: nothing runs.
     db::Query::applyTogether({&muda, &novo, &apaga});
     QCOMPARE(tabela().size(), 3);
+}
+
+// A commit and the reads after it in one exchange: the reads see what was
+// committed; a failed read does not undo the commit; a failed commit leaves
+// the datasets as they were.
+void TestQueryBatch::commitsThenReads()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    cria();
+    db::Database &banco = t.database();
+    db::Query todos, acima;
+    todos.setSql("SELECT id, nome, peso FROM velko.t_lote ORDER BY id");
+    todos.open();
+    acima.setSql(kAcima);
+    acima.paramByName("peso").setFloat(25);
+
+    banco.startTransaction();
+    execSql("INSERT INTO velko.t_lote (id, nome, peso) VALUES (4, 'quatro', 40)");
+    QVERIFY(!db::Query::commitAndOpen({&todos, &acima}).has_value());
+    QVERIFY(!banco.inTransaction());
+    QVERIFY(!banco.engineSession().transactionOpen());
+    QCOMPARE(todos.recordCount(), 4);
+    QCOMPARE(linhas(acima), (QStringList{"tres", "quatro"}));
+
+    // A read fails after the commit: the commit stays, the dataset keeps its rows.
+    db::Query falha;
+    falha.setSql("SELECT ABS(CAST(:v AS BIGINT)) AS a FROM DUAL");
+    falha.paramByName("v").setInteger(std::numeric_limits<qlonglong>::min());
+    banco.startTransaction();
+    execSql("INSERT INTO velko.t_lote (id, nome, peso) VALUES (5, 'cinco', 50)");
+    const std::optional<db::DatabaseError> erro = db::Query::commitAndOpen({&acima, &falha});
+    QVERIFY(erro.has_value());
+    QVERIFY2(erro->message().contains("ABS(CAST("), qPrintable(erro->message()));
+    QVERIFY(!banco.inTransaction());
+    QCOMPARE(linhas(acima), (QStringList{"tres", "quatro"}));
+    QCOMPARE(tabela().size(), 5);
+
+    // The commit itself fails (a deferred check): it throws, nothing is read.
+    execSql("CREATE TABLE velko.t_filho (id INTEGER PRIMARY KEY, lote INTEGER "
+            "REFERENCES velko.t_lote (id) DEFERRABLE INITIALLY DEFERRED)");
+    banco.startTransaction();
+    execSql("INSERT INTO velko.t_filho (id, lote) VALUES (1, 99)");
+    execSql("INSERT INTO velko.t_lote (id, nome, peso) VALUES (6, 'seis', 60)");
+    QVERIFY_THROWS_EXCEPTION(db::DatabaseError, (void)db::Query::commitAndOpen({&todos, &acima}));
+    QCOMPARE(todos.recordCount(), 4);
+    QCOMPARE(linhas(acima), (QStringList{"tres", "quatro"}));
+    banco.rollback();
+    QVERIFY(!banco.engineSession().transactionOpen());
+    QCOMPARE(tabela().size(), 5);
+    QVERIFY(!db::Query::commitAndOpen({&acima}).has_value());   // outside a transaction: reads only
+    QCOMPARE(linhas(acima), (QStringList{"tres", "quatro", "cinco"}));
 }
 
 void TestQueryBatch::genericPlanLeavesSessionAsItWas()
