@@ -118,6 +118,33 @@ struct Result {
     ~Result() { PQclear(res); }
 };
 
+// The batch with each run of statements to be planned once between a setting
+// that asks for that and one that puts it back, in the same exchange. On a
+// failure the transaction that holds them (the caller's, or the pipeline's
+// own) is rolled back, and the setting with it.
+std::vector<BatchStatement> withGenericPlans(std::span<const BatchStatement> given)
+{
+    static const StatementText kGeneric(QStringLiteral("SET plan_cache_mode = force_generic_plan"));
+    static const StatementText kPerRun(QStringLiteral("RESET plan_cache_mode"));
+    std::vector<BatchStatement> out;
+    bool on = false;
+    for (const BatchStatement &b : given) {
+        if (b.genericPlan != on && b.values) {
+            out.push_back({on ? &kPerRun : &kGeneric, nullptr, nullptr});
+            on = b.genericPlan;
+        }
+        out.push_back(b);
+        if (b.groupEnd && on) {  // the setting goes back within the group
+            out.back().groupEnd = false;
+            out.push_back({&kPerRun, nullptr, nullptr, false, true});
+            on = false;
+        }
+    }
+    if (on)
+        out.push_back({&kPerRun, nullptr, nullptr});
+    return out;
+}
+
 } // namespace
 
 PostgresEngineSession::PostgresEngineSession(const QSqlDatabase &session, const Dialect &dialect)
@@ -299,30 +326,7 @@ void PostgresEngineSession::runBatch(std::span<const BatchStatement> given)
         EngineSession::runBatch(given);
         return;
     }
-    // A statement to be planned once runs between a setting that asks for
-    // that and one that puts it back, in the same exchange. On a failure the
-    // transaction that holds them (the caller's, or the pipeline's own) is
-    // rolled back, and the setting with it.
-    static const StatementText kGeneric(QStringLiteral("SET plan_cache_mode = force_generic_plan"));
-    static const StatementText kPerRun(QStringLiteral("RESET plan_cache_mode"));
-    std::vector<BatchStatement> withPlans;
-    if (generic) {
-        bool on = false;
-        for (const BatchStatement &b : given) {
-            if (b.genericPlan != on && b.values) {
-                withPlans.push_back({on ? &kPerRun : &kGeneric, nullptr, nullptr});
-                on = b.genericPlan;
-            }
-            withPlans.push_back(b);
-            if (b.groupEnd && on) {  // the setting goes back within the group
-                withPlans.back().groupEnd = false;
-                withPlans.push_back({&kPerRun, nullptr, nullptr, false, true});
-                on = false;
-            }
-        }
-        if (on)
-            withPlans.push_back({&kPerRun, nullptr, nullptr});
-    }
+    const std::vector<BatchStatement> withPlans = generic ? withGenericPlans(given) : std::vector<BatchStatement>();
     const std::span<const BatchStatement> batch = generic ? std::span<const BatchStatement>(withPlans) : given;
     PGconn *conn = handle();
     // A statement new to the session is prepared on its own first (once per

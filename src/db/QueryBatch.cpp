@@ -115,7 +115,7 @@ Query::WriteStatement &Query::writeStatementFor(const QStringList &statement)
 
 void Query::applyTogether(const std::vector<Query *> &datasets)
 {
-    if (datasets.size() == 0)
+    if (datasets.empty())
         return;
     Database &db = sharedDatabase(datasets);
     struct Write {

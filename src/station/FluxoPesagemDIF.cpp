@@ -365,8 +365,7 @@ void FluxoPesagemDIF::mostraListas(double idPesagem, bool lidas, const std::opti
     }
     if (falha)
         m_dialogos.erro(falha->message());
-    m_modelo.Q_OcorrenciaGrid.close();
-    m_modelo.Q_OcorrenciaGrid.open();
+    m_modelo.abreOcorrenciaGrid(0, vBanda);
     reabreLista();
 }
 

@@ -601,13 +601,6 @@ void ModeloPesagemDIF::preparaGridPrincipalCarcaca(const QDate &dataAbate, const
     Q_GridPrincipalCarcaca.paramByName(QStringLiteral("ID_CARCACA_PESAGEM")).setValue(idCarcacaPesagem);
 }
 
-void ModeloPesagemDIF::renovaGridPrincipal(const QDate &dataAbate, const QString &nomeTerminal,
-                                           const QVariant &idCarcacaPesagem)
-{
-    abreGridPrincipalCarcaca(dataAbate, nomeTerminal, idCarcacaPesagem);
-    poeGridPrincipalCarcaca(idCarcacaPesagem);
-}
-
 void ModeloPesagemDIF::poeGridPrincipalCarcaca(const QVariant &idCarcacaPesagem)
 {
     // The list's own order: newest weighing first.

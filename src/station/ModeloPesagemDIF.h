@@ -85,9 +85,6 @@ public:
     void abreSituacaoRegistroAbate(const QVariant &idRegistroAbate);
     void abreGridPrincipal(const QDate &dataAbate, const QString &nomeTerminal);
     void abreGridPrincipalCarcaca(const QDate &dataAbate, const QString &nomeTerminal, const QVariant &idCarcacaPesagem);
-    // The open station list with the rows of one weighing row read again in
-    // place (what reading the whole list again would show for them).
-    void renovaGridPrincipal(const QDate &dataAbate, const QString &nomeTerminal, const QVariant &idCarcacaPesagem);
     void abreUltimoPeso(const QDate &dataAbate, const QString &nomeTerminal);
     void abreOcorrenciaGrid(const QVariant &idRegistroAbate, const QString &banda);
     void abreTransacao();
@@ -108,7 +105,8 @@ public:
     // A dataset that reads the next value of a sequence ("SEQUENCIAL"); each
     // dataset is kept for one sequence.
     static void preparaSequencia(db::Query &q, const QString &nomeSequence);
-    // Puts the rows Q_GridPrincipalCarcaca read in place in the station list.
+    // Puts the rows Q_GridPrincipalCarcaca read in place in the open station
+    // list (what reading the whole list again would show for them).
     void poeGridPrincipalCarcaca(const QVariant &idCarcacaPesagem);
 
     // Points the carcass row's modify statement at the columns of one half:
