@@ -113,7 +113,7 @@ void pisoDeComandos(ModeloPesagemDIF &m, int idRegistro, const Carcaca &c, const
     const qlonglong idPesagem = escritas(idRegistro, terminal);
     banco.commit();
     m.abreOcorrenciaGrid(0, QStringLiteral("A"));
-    m.abreGridPrincipalCarcaca(dia, terminal, idPesagem);
+    m.abreGridPrincipalCarcaca(dia, terminal, idPesagem, QStringLiteral("A"));
 }
 
 QHash<int, Carcaca> carcacasDoDia(const QDate &dia)

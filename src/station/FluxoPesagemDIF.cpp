@@ -344,7 +344,7 @@ void FluxoPesagemDIF::reabreLista()
     mostraLista([this] { m_modelo.abreGridPrincipal(FDataAbate.date(), m_nomeTerminal); });
 }
 
-bool FluxoPesagemDIF::preparaListas(double idPesagem)
+db::Query *FluxoPesagemDIF::preparaListas(double idPesagem, const QString &soMetade)
 {
     // What this station changed in its list since reading it is the rows of
     // the weighing just registered: only they are read again. The whole list
@@ -352,15 +352,16 @@ bool FluxoPesagemDIF::preparaListas(double idPesagem)
     m_modelo.preparaOcorrenciaGrid(0, vBanda);
     db::Query &lista = m_modelo.Q_GridPrincipal;
     if (!lista.isActive() || lista.state() != db::Query::State::Browse || lista.updatesPending())
-        return false;
-    m_modelo.preparaGridPrincipalCarcaca(FDataAbate.date(), m_nomeTerminal, QVariant(qlonglong(std::llround(idPesagem))));
-    return true;
+        return nullptr;
+    return &m_modelo.preparaGridPrincipalCarcaca(FDataAbate.date(), m_nomeTerminal,
+                                                 QVariant(qlonglong(std::llround(idPesagem))), soMetade);
 }
 
-void FluxoPesagemDIF::mostraListas(double idPesagem, bool lidas, const std::optional<db::DatabaseError> &falha)
+void FluxoPesagemDIF::mostraListas(double idPesagem, const db::Query *lidas,
+                                   const std::optional<db::DatabaseError> &falha)
 {
     if (lidas && !falha) {
-        mostraLista([&] { m_modelo.poeGridPrincipalCarcaca(QVariant(qlonglong(std::llround(idPesagem)))); });
+        mostraLista([&] { m_modelo.poeGridPrincipalCarcaca(QVariant(qlonglong(std::llround(idPesagem))), *lidas); });
         return;
     }
     if (falha)
@@ -582,7 +583,16 @@ void FluxoPesagemDIF::registra(double P)
             oc.post();
         }
     }
-    const bool listasJuntas = preparaListas(idCarcacaPesagem);
+    // A weighing row created now has in the list the rows of this carcass
+    // only: this half's, and the other half's if the carcass says it was
+    // weighed here already (it then had a weighing row, save in odd data).
+    const bool outraMetadeNaLista =
+        metadeA(vBanda) ? numero(sit.fieldByName(QStringLiteral("CLASSIFICADO_DIF_BANDA_B")).value()) == 1
+                              && !sit.fieldByName(QStringLiteral("DATA_PESAGEM_BANDA_B")).isNull()
+                        : numero(sit.fieldByName(QStringLiteral("CLASSIFICADO_DIF")).value()) == 1
+                              && !sit.fieldByName(QStringLiteral("DATA_PESAGEM_BANDA_A")).isNull();
+    const QString soMetade = pesagemNova && !outraMetadeNaLista ? (metadeA(vBanda) ? kA : kB) : QString();
+    db::Query *listaLida = preparaListas(idCarcacaPesagem, soMetade);
     std::optional<db::DatabaseError> falhaListas;
     try {
         // Every write of the half in one exchange with the server; the
@@ -590,8 +600,8 @@ void FluxoPesagemDIF::registra(double P)
         db::Query::applyTogether({&dif, &pes, &c, &oc});
         if (m_pausaMs > 0)
             QThread::msleep(static_cast<unsigned long>(m_pausaMs));
-        if (listasJuntas)
-            falhaListas = db::Query::commitAndOpen({&oc, &m_modelo.Q_GridPrincipalCarcaca});
+        if (listaLida)
+            falhaListas = db::Query::commitAndOpen({&oc, listaLida});
         else
             banco.commit();
     } catch (...) {
@@ -616,7 +626,7 @@ void FluxoPesagemDIF::registra(double P)
     pausa_leitura = true;
     emit mensagem(false, tr("Aguardando Leitura Crachá.. "));
     emit somOk();
-    mostraListas(idCarcacaPesagem, listasJuntas, falhaListas);
+    mostraListas(idCarcacaPesagem, listaLida, falhaListas);
 
     // After the commit: a failing report cannot undo the registration, but it
     // is shown as a failure and no label is printed for it.

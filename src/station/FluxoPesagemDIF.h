@@ -119,11 +119,13 @@ private:
     void reabreLista();
     // After a registration the occurrence list is emptied for the next half
     // and the station list's rows of the weighing row are read again, with
-    // the commit. False when the station list is to be read whole instead.
-    bool preparaListas(double idPesagem);
-    // Shows the lists so read; when they were not (falha: the read after a
-    // good commit failed, and is shown), reads them whole.
-    void mostraListas(double idPesagem, bool lidas, const std::optional<db::DatabaseError> &falha);
+    // the commit: only soMetade's row when that half is the weighing row's
+    // only one in the list. Returns the dataset that reads them, or null when
+    // the station list is to be read whole instead.
+    db::Query *preparaListas(double idPesagem, const QString &soMetade);
+    // Shows the lists so read (lidas); when they were not (falha: the read
+    // after a good commit failed, and is shown), reads them whole.
+    void mostraListas(double idPesagem, const db::Query *lidas, const std::optional<db::DatabaseError> &falha);
     QVariant atual(db::Query &lista, const QString &campo);
 
     ModeloPesagemDIF m_modelo;

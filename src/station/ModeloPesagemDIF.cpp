@@ -43,18 +43,24 @@ QString registroAbate()
                "   AND CAST(:TIPO_LEITURA AS VARCHAR(1)) = 'R'");
 }
 
-QString registroAbateDIF(bool daCarcaca);
+QString registroAbateDIF();
 
 // The dataset goes from the day's rows to one carcass's and back: the lines
-// of each are made once and shared, so the dataset knows them at once.
+// of each are made once and shared, so the dataset knows them at once. The
+// carcass's row is read to be written: its own columns, from its own table.
 const QStringList &linhasRegistroAbateDIF(bool daCarcaca)
 {
-    static const QStringList doDia = registroAbateDIF(false).split(u'\n');
-    static const QStringList daCarcacaLinhas = registroAbateDIF(true).split(u'\n');
+    static const QStringList doDia = registroAbateDIF().split(u'\n');
+    static const QStringList daCarcacaLinhas = QStringList{
+        s("SELECT ID_REGISTRO_ABATE_DIF, ID_REGISTRO_ABATE, ID_TIPIFICACAO, ID_MOTIVO_ENTRADA_DIF, MUTILACAO,"),
+        s("       ID_GRAU_MUTILACAO, ID_QUARTO_MUTILACAO, CONTUSAO, ID_GRAU_CONTUSAO, ID_QUARTO_CONTUSAO,"),
+        s("       PESO_BANDA1_ENTRADA, PESO_BANDA2_ENTRADA, PESO_BANDA1_SAIDA, PESO_BANDA2_SAIDA"),
+        s("  FROM VELKO_PEC.REGISTRO_ABATE_DIF"), s(" WHERE ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE"),
+        s(" ORDER BY ID_REGISTRO_ABATE_DIF")};
     return daCarcaca ? daCarcacaLinhas : doDia;
 }
 
-QString registroAbateDIF(bool daCarcaca)
+QString registroAbateDIF()
 {
     return s("SELECT RAD.ID_REGISTRO_ABATE_DIF, RAD.ID_REGISTRO_ABATE, RAD.ID_TIPIFICACAO, RAD.ID_MOTIVO_ENTRADA_DIF,\n"
              "       RAD.MUTILACAO, RAD.ID_GRAU_MUTILACAO, RAD.ID_QUARTO_MUTILACAO, RAD.CONTUSAO,\n"
@@ -82,8 +88,7 @@ QString registroAbateDIF(bool daCarcaca)
              "         ON QM.ID_QUARTO_MULTILACAO_CONTUSAO = RAD.ID_QUARTO_MUTILACAO\n"
              "  LEFT JOIN VELKO_PEC.QUARTO_MULTILACAO_CONTUSAO QC\n"
              "         ON QC.ID_QUARTO_MULTILACAO_CONTUSAO = RAD.ID_QUARTO_CONTUSAO\n")
-           + (daCarcaca ? s(" WHERE RAD.ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE\n")
-                        : s(" WHERE RA.DATA_ABATE = :DATA_ABATE\n"))
+           + s(" WHERE RA.DATA_ABATE = :DATA_ABATE\n")
            + s(" ORDER BY RAD.ID_REGISTRO_ABATE_DIF");
 }
 
@@ -126,7 +131,9 @@ QString gravaPesagem()
 }
 
 // The station list; daCarcaca: the rows of one weighing row only.
-QString gridPrincipal(bool daCarcaca)
+// The station list: a branch for each half. Narrowed to one weighing row it
+// may also be narrowed to the branch of one half ("A" or "B").
+QString gridPrincipal(bool daCarcaca, QLatin1String soMetade = {})
 {
     const QString daPesagem = daCarcaca ? s("   AND C.ID_CARCACA_PESAGEM = :ID_CARCACA_PESAGEM\n") : QString();
     auto ramo = [&daPesagem](const char *peso, const char *banda, const char *data, const char *juncoes,
@@ -144,19 +151,20 @@ QString gridPrincipal(bool daCarcaca)
                    "   AND UPPER(C.NOME_TERMINAL) = UPPER(CAST(:NOME_TERMINAL AS VARCHAR(60)))\n")
                + s(filtro) + daPesagem;
     };
-    return s("SELECT tmp.* FROM (\n")
-           + ramo("C.PESO1", "A", "R.DATA_PESAGEM_BANDA_A",
-                  "  LEFT JOIN VELKO_PEC.QUALIDADE_CARCACA Q ON Q.ID_QUALIDADE_CARCACA = C.ID_QUALIDADE_CARCACA\n"
-                  "  LEFT JOIN VELKO_PEC.TIPIFICACAO_GADO T ON T.ID_TIPIFICACAO_GADO = C.ID_TIPIFICACAO_GADO\n",
-                  "   AND R.CLASSIFICADO_DIF = 1 AND R.DATA_PESAGEM_BANDA_A IS NOT NULL\n")
-           + s("UNION ALL\n")
-           + ramo("C.PESO2", "B", "R.DATA_PESAGEM_BANDA_B",
-                  "  JOIN VELKO_PEC.QUALIDADE_CARCACA Q\n"
-                  "    ON Q.ID_QUALIDADE_CARCACA = COALESCE(C.ID_QUALIDADE_CARCACA_B, C.ID_QUALIDADE_CARCACA)\n"
-                  "  JOIN VELKO_PEC.TIPIFICACAO_GADO T\n"
-                  "    ON T.ID_TIPIFICACAO_GADO = COALESCE(C.ID_TIPIFICACAO_GADO_B, C.ID_TIPIFICACAO_GADO)\n",
-                  "   AND R.CLASSIFICADO_DIF_BANDA_B = 1 AND R.DATA_PESAGEM_BANDA_B IS NOT NULL\n")
-           + s(") tmp ORDER BY tmp.DATA_PESAGEM DESC");
+    const QString a = ramo("C.PESO1", "A", "R.DATA_PESAGEM_BANDA_A",
+                           "  LEFT JOIN VELKO_PEC.QUALIDADE_CARCACA Q ON Q.ID_QUALIDADE_CARCACA = C.ID_QUALIDADE_CARCACA\n"
+                           "  LEFT JOIN VELKO_PEC.TIPIFICACAO_GADO T ON T.ID_TIPIFICACAO_GADO = C.ID_TIPIFICACAO_GADO\n",
+                           "   AND R.CLASSIFICADO_DIF = 1 AND R.DATA_PESAGEM_BANDA_A IS NOT NULL\n");
+    const QString b = ramo("C.PESO2", "B", "R.DATA_PESAGEM_BANDA_B",
+                           "  JOIN VELKO_PEC.QUALIDADE_CARCACA Q\n"
+                           "    ON Q.ID_QUALIDADE_CARCACA = COALESCE(C.ID_QUALIDADE_CARCACA_B, C.ID_QUALIDADE_CARCACA)\n"
+                           "  JOIN VELKO_PEC.TIPIFICACAO_GADO T\n"
+                           "    ON T.ID_TIPIFICACAO_GADO = COALESCE(C.ID_TIPIFICACAO_GADO_B, C.ID_TIPIFICACAO_GADO)\n",
+                           "   AND R.CLASSIFICADO_DIF_BANDA_B = 1 AND R.DATA_PESAGEM_BANDA_B IS NOT NULL\n");
+    const QString ramos = soMetade == QLatin1String("A")   ? a
+                          : soMetade == QLatin1String("B") ? b
+                                                           : a + s("UNION ALL\n") + b;
+    return s("SELECT tmp.* FROM (\n") + ramos + s(") tmp ORDER BY tmp.DATA_PESAGEM DESC");
 }
 
 QString ultimoPeso()
@@ -266,7 +274,7 @@ ModeloPesagemDIF::ModeloPesagemDIF(const QString &alias) : m_alias(alias)
     for (db::Query *q : {&Q_SiglaTipificacao, &Q_TipificacaoCarcaca, &Q_QualidadeCarcaca, &Q_MotivoDIF, &Q_Endereco,
                          &Q_Ocorrencia, &Q_ParametroCompraGado, &Q_Parametro, &qryTaraGrupoEspecie, &Q_ClassifPeso,
                          &Q_TotalCarcaca, &Q_RegistroAbate, &Q_RegistroAbateDIF, &Q_GravaPesagem, &Q_OcorrenciaGrid,
-                         &Q_SituacaoRegistroAbate, &Q_GridPrincipal, &Q_GridPrincipalCarcaca, &Q_UltimoPeso, &Q_Transacao, &Q_TestaMetodo,
+                         &Q_SituacaoRegistroAbate, &Q_GridPrincipal, &Q_GridPrincipalCarcaca, &Q_GridPrincipalMetade, &Q_UltimoPeso, &Q_Transacao, &Q_TestaMetodo,
                          &Q_SequenciaDIF, &Q_SequenciaPesagem})
         q->setDatabaseAlias(alias);
 
@@ -388,6 +396,7 @@ ModeloPesagemDIF::ModeloPesagemDIF(const QString &alias) : m_alias(alias)
     // Rows found by their keys in joins of many tables, read at each
     // registration: planned once, not for each key.
     Q_GridPrincipalCarcaca.setGenericPlan(true);
+    Q_GridPrincipalMetade.setGenericPlan(true);
     Q_UltimoPeso.setSql(ultimoPeso());
     Q_Transacao.setSql(s("SELECT 1 FROM DUAL "));
     Q_TestaMetodo.setSql(
@@ -507,7 +516,6 @@ void ModeloPesagemDIF::abreRegistroAbateDIF(const QDate &dataAbate)
 {
     Q_RegistroAbateDIF.close();
     Q_RegistroAbateDIF.setSql(linhasRegistroAbateDIF(false));
-    Q_RegistroAbateDIF.setGenericPlan(false);
     Q_RegistroAbateDIF.paramByName(QStringLiteral("DATA_ABATE")).setDate(dataAbate);
     Q_RegistroAbateDIF.open();
 }
@@ -522,7 +530,6 @@ void ModeloPesagemDIF::preparaRegistroAbateDIFDaCarcaca(const QVariant &idRegist
 {
     Q_RegistroAbateDIF.close();
     Q_RegistroAbateDIF.setSql(linhasRegistroAbateDIF(true));
-    Q_RegistroAbateDIF.setGenericPlan(true);
     Q_RegistroAbateDIF.paramByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistroAbate);
 }
 
@@ -586,25 +593,28 @@ void ModeloPesagemDIF::abreGridPrincipal(const QDate &dataAbate, const QString &
 }
 
 void ModeloPesagemDIF::abreGridPrincipalCarcaca(const QDate &dataAbate, const QString &nomeTerminal,
-                                                const QVariant &idCarcacaPesagem)
+                                                const QVariant &idCarcacaPesagem, const QString &soMetade)
 {
-    preparaGridPrincipalCarcaca(dataAbate, nomeTerminal, idCarcacaPesagem);
-    Q_GridPrincipalCarcaca.open();
+    preparaGridPrincipalCarcaca(dataAbate, nomeTerminal, idCarcacaPesagem, soMetade).open();
 }
 
-void ModeloPesagemDIF::preparaGridPrincipalCarcaca(const QDate &dataAbate, const QString &nomeTerminal,
-                                                   const QVariant &idCarcacaPesagem)
+db::Query &ModeloPesagemDIF::preparaGridPrincipalCarcaca(const QDate &dataAbate, const QString &nomeTerminal,
+                                                         const QVariant &idCarcacaPesagem, const QString &soMetade)
 {
-    Q_GridPrincipalCarcaca.close();
-    Q_GridPrincipalCarcaca.paramByName(QStringLiteral("DATA_ABATE")).setDate(dataAbate);
-    Q_GridPrincipalCarcaca.paramByName(QStringLiteral("NOME_TERMINAL")).setString(nomeTerminal);
-    Q_GridPrincipalCarcaca.paramByName(QStringLiteral("ID_CARCACA_PESAGEM")).setValue(idCarcacaPesagem);
+    db::Query &q = soMetade.isEmpty() ? Q_GridPrincipalCarcaca : Q_GridPrincipalMetade;
+    q.close();
+    if (!soMetade.isEmpty())
+        q.setSql(gridPrincipal(true, soMetade == QLatin1String("B") ? QLatin1String("B") : QLatin1String("A")));
+    q.paramByName(QStringLiteral("DATA_ABATE")).setDate(dataAbate);
+    q.paramByName(QStringLiteral("NOME_TERMINAL")).setString(nomeTerminal);
+    q.paramByName(QStringLiteral("ID_CARCACA_PESAGEM")).setValue(idCarcacaPesagem);
+    return q;
 }
 
-void ModeloPesagemDIF::poeGridPrincipalCarcaca(const QVariant &idCarcacaPesagem)
+void ModeloPesagemDIF::poeGridPrincipalCarcaca(const QVariant &idCarcacaPesagem, const db::Query &lidas)
 {
     // The list's own order: newest weighing first.
-    Q_GridPrincipal.renewRows(QStringLiteral("ID_CARCACA_PESAGEM"), idCarcacaPesagem, Q_GridPrincipalCarcaca,
+    Q_GridPrincipal.renewRows(QStringLiteral("ID_CARCACA_PESAGEM"), idCarcacaPesagem, lidas,
                               QStringLiteral("DATA_PESAGEM"), true);
 }
 

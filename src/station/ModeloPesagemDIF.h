@@ -53,8 +53,10 @@ public:
 
     // -- lists --
     db::Query Q_GridPrincipal;
-    // The station list's rows of one carcass weighing row (both halves).
+    // The station list's rows of one carcass weighing row (both halves), and
+    // its row of one half only.
     db::Query Q_GridPrincipalCarcaca;
+    db::Query Q_GridPrincipalMetade;
     db::Query Q_UltimoPeso;
 
     // -- anchor and integration --
@@ -79,12 +81,15 @@ public:
     void abreRegistroAbatePorId(int codigoEmpresa, const QDate &dataAbate, const QString &banda, qlonglong idRegistro);
     // Every DIF row of the slaughter date.
     void abreRegistroAbateDIF(const QDate &dataAbate);
-    // The DIF row of one carcass only, with the columns of the list above.
+    // The DIF row of one carcass only, with its own table's columns: the row
+    // a registration writes.
     void abreRegistroAbateDIFDaCarcaca(const QVariant &idRegistroAbate);
     void abreGravaPesagem(const QVariant &idCarcacaPesagem);
     void abreSituacaoRegistroAbate(const QVariant &idRegistroAbate);
     void abreGridPrincipal(const QDate &dataAbate, const QString &nomeTerminal);
-    void abreGridPrincipalCarcaca(const QDate &dataAbate, const QString &nomeTerminal, const QVariant &idCarcacaPesagem);
+    // soMetade "A" or "B" reads the row of that half only (Q_GridPrincipalMetade).
+    void abreGridPrincipalCarcaca(const QDate &dataAbate, const QString &nomeTerminal, const QVariant &idCarcacaPesagem,
+                                  const QString &soMetade = QString());
     void abreUltimoPeso(const QDate &dataAbate, const QString &nomeTerminal);
     void abreOcorrenciaGrid(const QVariant &idRegistroAbate, const QString &banda);
     void abreTransacao();
@@ -99,15 +104,17 @@ public:
     // dataset has been emptied.
     bool preparaGravaPesagem(const QVariant &idCarcacaPesagem);
     void preparaSituacaoRegistroAbate(const QVariant &idRegistroAbate);
-    void preparaGridPrincipalCarcaca(const QDate &dataAbate, const QString &nomeTerminal,
-                                     const QVariant &idCarcacaPesagem);
+    // Returns the dataset to open.
+    db::Query &preparaGridPrincipalCarcaca(const QDate &dataAbate, const QString &nomeTerminal,
+                                           const QVariant &idCarcacaPesagem, const QString &soMetade = QString());
     void preparaOcorrenciaGrid(const QVariant &idRegistroAbate, const QString &banda);
     // A dataset that reads the next value of a sequence ("SEQUENCIAL"); each
     // dataset is kept for one sequence.
     static void preparaSequencia(db::Query &q, const QString &nomeSequence);
-    // Puts the rows Q_GridPrincipalCarcaca read in place in the open station
-    // list (what reading the whole list again would show for them).
-    void poeGridPrincipalCarcaca(const QVariant &idCarcacaPesagem);
+    // Puts the rows of one weighing row read by Q_GridPrincipalCarcaca or
+    // Q_GridPrincipalMetade in place in the open station list (what reading
+    // the whole list again would show for them).
+    void poeGridPrincipalCarcaca(const QVariant &idCarcacaPesagem, const db::Query &lidas);
 
     // Points the carcass row's modify statement at the columns of one half:
     // "B" writes half B's columns, anything else half A's.

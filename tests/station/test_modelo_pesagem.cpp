@@ -244,7 +244,7 @@ void TestModeloPesagem::gravacaoDasLinhas()
     executa("UPDATE VELKO_PEC.REGISTRO_ABATE_DIF SET PESO_BANDA1_ENTRADA = 120 WHERE ID_REGISTRO_ABATE = 11");
     m.abreRegistroAbateDIFDaCarcaca(11);
     QCOMPARE(dif.recordCount(), 1);
-    QCOMPARE(dif.fieldByName("PESO_ENTRADA").asFloat(), 120.0);
+    QCOMPARE(dif.fieldByName("PESO_BANDA1_ENTRADA").asFloat(), 120.0);
     dif.edit();
     dif.fieldByName("PESO_BANDA1_ENTRADA").clear();
     dif.fieldByName("PESO_BANDA2_SAIDA").setValue(130.5);
@@ -265,6 +265,11 @@ void TestModeloPesagem::gravacaoDasLinhas()
     dif.post();
     dif.applyUpdates();
     m.abreRegistroAbateDIFDaCarcaca(30);
+    QCOMPARE(dif.fieldByName("ID_REGISTRO_ABATE_DIF").asInteger(), 9001);
+    QCOMPARE(dif.fieldByName("PESO_BANDA1_SAIDA").asFloat(), 111.0);
+    // The day's rows show it with the list's own columns.
+    m.abreRegistroAbateDIF(kDia);
+    QVERIFY(dif.locate({"ID_REGISTRO_ABATE"}, {30}));
     QCOMPARE(dif.fieldByName("DESCRICAO_DESTINO").asString(), QStringLiteral("Conserva"));
     QCOMPARE(dif.fieldByName("DESCRICAO_MUTILACAO").asString(), QStringLiteral("Ausenta"));
 
@@ -373,8 +378,23 @@ void TestModeloPesagem::listasDoTerminal()
         for (int c = 0; c < g.fieldCount(); ++c)
             QCOMPARE(gc.field(c).value(), g.field(c).value());
     }
+    // The row of one half only, in turn for each half, with the same columns.
+    db::Query &gm = m.Q_GridPrincipalMetade;
+    for (const char *metade : {"B", "A", "B"}) {
+        m.abreGridPrincipalCarcaca(kDia, terminal, pesagem, QString::fromLatin1(metade));
+        QCOMPARE(gm.recordCount(), 1);
+        QCOMPARE(gm.fieldByName("BANDA").asString(), QString::fromLatin1(metade));
+        QVERIFY(g.locate({"ID_CARCACA_PESAGEM", "BANDA"}, {pesagem, QString::fromLatin1(metade)}));
+        QCOMPARE(gm.fieldCount(), g.fieldCount());
+        for (int c = 0; c < g.fieldCount(); ++c) {
+            QCOMPARE(gm.field(c).name(), g.field(c).name());
+            QCOMPARE(gm.field(c).value(), g.field(c).value());
+        }
+    }
     m.abreGridPrincipalCarcaca(kDia.addDays(-1), terminal, pesagem);
     QVERIFY(gc.isEmpty());
+    m.abreGridPrincipalCarcaca(kDia.addDays(-1), terminal, pesagem, QStringLiteral("A"));
+    QVERIFY(gm.isEmpty());
     m.abreGridPrincipal(kDia, terminal.toLower());   // any letter case
     QCOMPARE(g.recordCount(), linhas);
     m.abreGridPrincipal(kDia.addDays(-1), terminal);
