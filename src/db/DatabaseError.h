@@ -20,4 +20,13 @@ private:
     QString m_nativeCode;
 };
 
+// A write that had to find exactly the row it was made for and did not: none
+// means another session deleted the row or changed what the statement looks
+// for; several mean its condition is not a key.
+inline DatabaseError lostEdit(qint64 affected)
+{
+    return DatabaseError(
+        QStringLiteral("Record changed or deleted by another user (%1 rows affected instead of 1)").arg(affected));
+}
+
 } // namespace db

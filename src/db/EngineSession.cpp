@@ -42,6 +42,8 @@ void EngineSession::runBatch(std::span<const BatchStatement> batch)
             try {
                 if (b.values) {
                     run(*b.text, *b.values, true, *b.out);
+                    if (b.oneRow && b.out->affected != 1)
+                        throw lostEdit(b.out->affected);
                 } else {
                     exec(b.text->text());
                     if (b.out)

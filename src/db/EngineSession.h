@@ -29,6 +29,9 @@ struct BatchStatement {
     bool genericPlan = false;
     // Ends a group: a failure skips the rest of its own group only.
     bool groupEnd = false;
+    // A write that must change exactly one row, or fail as lostEdit before
+    // anything after it in its group runs (such as the commit). Needs out.
+    bool oneRow = false;
 };
 
 // The engine's own client library on one Qt session (the native handle of its

@@ -6,6 +6,7 @@
 #include <QAtomicInteger>
 #include <algorithm>
 #include <QLocale>
+#include <QRegularExpression>
 #include <libpq-fe.h>
 
 namespace db {
@@ -145,7 +146,61 @@ std::vector<BatchStatement> withGenericPlans(std::span<const BatchStatement> giv
     return out;
 }
 
+// What a write checked on the server says when it did not change exactly one
+// row: the count follows it.
+constexpr char kLostEditMark[] = "velko_lost_edit:";
+
+// Whether a text is one UPDATE or DELETE with no RETURNING of its own, after
+// any leading comments: only such a write can be wrapped to count its rows.
+bool wrappableWrite(const QString &text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    for (;;) {
+        while (i < n && text[i].isSpace())
+            ++i;
+        if (text.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = text.indexOf(QLatin1String("*/"), i + 2);
+            if (end < 0)
+                return false;
+            i = end + 2;
+        } else if (text.mid(i, 2) == QLatin1String("--")) {
+            const qsizetype end = text.indexOf(u'\n', i);
+            if (end < 0)
+                return false;
+            i = end + 1;
+        } else {
+            break;
+        }
+    }
+    static const QRegularExpression kWrite(QStringLiteral("^(UPDATE|DELETE)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression kReturning(QStringLiteral("\\bRETURNING\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const QString rest = text.mid(i);
+    return kWrite.match(rest).hasMatch() && !kReturning.match(rest).hasMatch() && !rest.contains(u';');
+}
+
 } // namespace
+
+const StatementText &PostgresEngineSession::checkedOneRow(const StatementText &write)
+{
+    const auto it = m_checkedOneRow.constFind(write.text());
+    if (it != m_checkedOneRow.constEnd())
+        return it.value();
+    if (m_checkedOneRow.size() >= kKeepLimit)
+        m_checkedOneRow.clear();
+    // The count of changed rows turns into an error unless it is 1: the
+    // pipeline then skips what follows in its group, a commit with it.
+    QString checked;
+    if (wrappableWrite(write.text()))
+        checked = QStringLiteral("WITH velko_written AS (\n%1\nRETURNING 1)\n"
+                                 "SELECT CAST(CASE WHEN COUNT(*) = 1 THEN '1'\n"
+                                 "                 ELSE '%2' || CAST(COUNT(*) AS TEXT) END AS INTEGER)\n"
+                                 "  FROM velko_written")
+                      .arg(write.text(), QLatin1String(kLostEditMark));
+    return m_checkedOneRow.insert(write.text(), StatementText(checked)).value();
+}
 
 PostgresEngineSession::PostgresEngineSession(const QSqlDatabase &session, const Dialect &dialect)
     : m_dialect(dialect), m_driver(session.driver()),
@@ -319,10 +374,27 @@ void PostgresEngineSession::run(const StatementText &statement, const std::vecto
     read(r.res, &entry, out);
 }
 
-void PostgresEngineSession::runBatch(std::span<const BatchStatement> given)
+void PostgresEngineSession::runBatch(std::span<const BatchStatement> asked)
 {
+    // Writes that must change one row each carry their check to the server;
+    // one the check cannot wrap sends the batch one statement at a time.
+    std::vector<BatchStatement> checked;
+    if (std::any_of(asked.begin(), asked.end(), [](const BatchStatement &b) { return b.oneRow; })) {
+        checked.assign(asked.begin(), asked.end());
+        for (BatchStatement &b : checked) {
+            if (!b.oneRow)
+                continue;
+            const StatementText &text = checkedOneRow(*b.text);
+            if (text.isEmpty()) {
+                EngineSession::runBatch(asked);
+                return;
+            }
+            b.text = &text;
+        }
+    }
+    const std::span<const BatchStatement> given = checked.empty() ? asked : std::span<const BatchStatement>(checked);
     const bool generic = std::any_of(given.begin(), given.end(), [](const BatchStatement &b) { return b.genericPlan; });
-    if (given.size() < 2 && !generic) {
+    if (given.size() < 2 && !generic && checked.empty()) {
         EngineSession::runBatch(given);
         return;
     }
@@ -367,6 +439,7 @@ void PostgresEngineSession::runBatch(std::span<const BatchStatement> given)
     // The results, in order: each statement's, then a null; a sync point
     // after each group.
     int failed = sent < batch.size() ? int(sent) : -1;
+    qint64 lostCount = -1;  // rows a checked write changed, when not 1
     QString message = sendFailure;
     QString code;
     for (size_t i = 0; i < sent; ++i) {
@@ -375,13 +448,19 @@ void PostgresEngineSession::runBatch(std::span<const BatchStatement> given)
         if (st == PGRES_PIPELINE_SYNC) {  // a group cut short by a failed send
             break;
         } else if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY) {
-            if (batch[i].out)
+            if (batch[i].oneRow)
+                batch[i].out->affected = 1;  // what the server checked
+            else if (batch[i].out)
                 read(r.res, entries[i], *batch[i].out);
         } else if (failed < 0 && st != PGRES_PIPELINE_ABORTED) {
             failed = int(i);
             if (r.res) {
                 message = QString::fromUtf8(PQresultErrorField(r.res, PG_DIAG_MESSAGE_PRIMARY));
                 code = QString::fromLatin1(PQresultErrorField(r.res, PG_DIAG_SQLSTATE));
+                const qsizetype mark = message.indexOf(QLatin1String(kLostEditMark));
+                if (batch[i].oneRow && mark >= 0 && code == QLatin1String("22P02"))
+                    lostCount = QStringView(message).mid(mark + qsizetype(sizeof kLostEditMark) - 1)
+                                    .toString().section(u'"', 0, 0).toLongLong();
             }
             if (message.isEmpty())
                 message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
@@ -405,6 +484,8 @@ void PostgresEngineSession::runBatch(std::span<const BatchStatement> given)
         failed = 0;
         message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
     }
+    if (lostCount >= 0)
+        throw lostEdit(lostCount);
     if (failed >= 0)
         throw DatabaseError(failure(message, batch[size_t(failed)].text->text()), code);
 }

@@ -2,6 +2,7 @@
 
 #include "EngineSession.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSqlDriver>
 
@@ -49,7 +50,13 @@ private:
     // A text value in the server's encoding; a NUL character is refused.
     static QByteArray textValue(const QString &s, const QString &name, const QString &text);
 
+    // The text that checks on the server that a write changed exactly one
+    // row (BatchStatement::oneRow); empty when the text is not one the check
+    // can wrap.
+    const StatementText &checkedOneRow(const StatementText &write);
+
     const Dialect &m_dialect;
+    QHash<QString, StatementText> m_checkedOneRow;
     QPointer<QSqlDriver> m_driver;
     pg_conn *m_conn = nullptr;
     StatementCache<Entry> m_cache;

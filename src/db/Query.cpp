@@ -884,8 +884,7 @@ void Query::requireOneRow(int affected)
     // several mean the statement's condition is not a key. Either way the
     // change is not what the user made, so it must not pass as done.
     if (affected != 1)
-        throw DatabaseError(QStringLiteral("Record changed or deleted by another user (%1 rows affected instead of 1)")
-                                .arg(affected));
+        throw lostEdit(affected);
 }
 
 // Writes made outside an explicit transaction still go all or nothing: a

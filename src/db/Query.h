@@ -185,6 +185,15 @@ public:
     // another user") with every change still pending. Outside a transaction
     // the writes run in one of their own, all or nothing.
     static void applyTogether(const std::vector<Query *> &datasets);
+    // Inside a transaction: the writes of applyTogether, the commit and the
+    // reads of commitAndOpen, in one exchange. A failed write (a lost edit
+    // among them, checked before the commit runs) or commit throws, every
+    // change still pending and the transaction left for the caller to roll
+    // back; a failed read after a good commit is returned. The writers'
+    // changes stay pending for the caller to let go (commitUpdates).
+    // Outside a transaction: applyTogether, then commitAndOpen.
+    [[nodiscard]] static std::optional<DatabaseError> applyCommitAndOpen(const std::vector<Query *> &writers,
+                                                                         const std::vector<Query *> &readers);
 
     // -- cached updates --
     // The engine plans the statement once, for whatever values it runs with.
@@ -285,6 +294,9 @@ private:
                                                  StatementResult *firstOut);
     // Opens each dataset on its rows of a batch that went well.
     static void takeAll(const std::vector<Query *> &datasets, std::vector<StatementResult> &results);
+    // The writes of the pending changes of datasets, as one batch.
+    struct WriteBatch;
+    static void writeBatch(const std::vector<Query *> &datasets, WriteBatch &out);
     // The update statement kept for these lines, parsed now if new.
     WriteStatement &writeStatementFor(const QStringList &statement);
     // The values a write statement takes from a row, in its parameters' order.

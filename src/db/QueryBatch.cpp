@@ -113,11 +113,14 @@ Query::WriteStatement &Query::writeStatementFor(const QStringList &statement)
     return writeStatement(statement);
 }
 
-void Query::applyTogether(const std::vector<Query *> &datasets)
+struct Query::WriteBatch {
+    std::vector<std::vector<BindValue>> values;
+    std::vector<StatementResult> results;
+    std::vector<BatchStatement> statements;
+};
+
+void Query::writeBatch(const std::vector<Query *> &datasets, WriteBatch &out)
 {
-    if (datasets.empty())
-        return;
-    Database &db = sharedDatabase(datasets);
     struct Write {
         Query *q;
         const Row *row;
@@ -143,30 +146,37 @@ void Query::applyTogether(const std::vector<Query *> &datasets)
         for (const Row &r : q->m_rows)
             add(r);
     }
-    if (writes.empty())
-        return;
     // Every statement parsed before any is taken: parsing one may move the
     // others a dataset keeps.
     for (const Write &w : writes)
         w.q->writeStatementFor(*w.statement);
-    std::vector<std::vector<BindValue>> values(writes.size());
-    std::vector<StatementResult> results(writes.size());
-    std::vector<BatchStatement> batch(writes.size());
+    out.values.resize(writes.size());
+    out.results.resize(writes.size());
+    out.statements.resize(writes.size());
     for (size_t k = 0; k < writes.size(); ++k) {
         const WriteStatement &s = writes[k].q->writeStatementFor(*writes[k].statement);
-        bindWrite(s, *writes[k].row, values[k]);
-        batch[k] = {&s.engineText, &values[k], &results[k]};
+        bindWrite(s, *writes[k].row, out.values[k]);
+        // A modify or delete is of a row that was read: it must find exactly it.
+        out.statements[k] = {&s.engineText, &out.values[k], &out.results[k]};
+        out.statements[k].oneRow = writes[k].row->status != RowStatus::Inserted;
     }
+}
 
+void Query::applyTogether(const std::vector<Query *> &datasets)
+{
+    if (datasets.empty())
+        return;
+    Database &db = sharedDatabase(datasets);
+    WriteBatch writes;
+    writeBatch(datasets, writes);
+    if (writes.statements.empty())
+        return;
     EngineSession &session = db.engineSession();
     const bool own = !session.inTransaction();
     if (own)
         db.startTransaction();
     try {
-        session.runBatch(batch);
-        for (size_t k = 0; k < writes.size(); ++k)
-            if (writes[k].row->status != RowStatus::Inserted)
-                requireOneRow(int(results[k].affected));
+        session.runBatch(writes.statements);
     } catch (...) {
         if (own) {
             try {
@@ -178,6 +188,43 @@ void Query::applyTogether(const std::vector<Query *> &datasets)
     }
     if (own)
         db.commit();
+}
+
+std::optional<DatabaseError> Query::applyCommitAndOpen(const std::vector<Query *> &writers,
+                                                       const std::vector<Query *> &readers)
+{
+    Database &db = sharedDatabase(writers);
+    sharedDatabase(readers);
+    EngineSession &session = db.engineSession();
+    if (!session.inTransaction() || &readers.front()->database() != &db) {
+        applyTogether(writers);
+        return commitAndOpen(readers);
+    }
+    WriteBatch writes;
+    writeBatch(writers, writes);
+    const StatementText commit(QStringLiteral("COMMIT"));
+    StatementResult committed;
+    committed.affected = -1;  // stays so unless the commit ran
+    std::vector<StatementResult> results(readers.size());
+    std::vector<BatchStatement> batch = std::move(writes.statements);
+    // The commit runs only when every write went well; the reads whatever
+    // becomes of it.
+    batch.push_back({&commit, nullptr, &committed, false, true});
+    const std::vector<BatchStatement> reads = readBatch(readers, results, nullptr, nullptr);
+    batch.insert(batch.end(), reads.begin(), reads.end());
+    try {
+        session.runBatch(batch);
+    } catch (const DatabaseError &e) {
+        if (committed.affected < 0) {
+            session.setInTransaction(session.transactionOpen());
+            throw;
+        }
+        session.setInTransaction(false);
+        return e;
+    }
+    session.setInTransaction(false);
+    takeAll(readers, results);
+    return std::nullopt;
 }
 
 } // namespace db

@@ -595,15 +595,18 @@ void FluxoPesagemDIF::registra(double P)
     db::Query *listaLida = preparaListas(idCarcacaPesagem, soMetade);
     std::optional<db::DatabaseError> falhaListas;
     try {
-        // Every write of the half in one exchange with the server; the
-        // commit and the lists shown after it in another.
-        db::Query::applyTogether({&dif, &pes, &c, &oc});
+        // The pause before the commit comes before the writes: they show to
+        // nobody before the commit either way. Every write of the half, the
+        // commit and the lists shown after it then go in one exchange with
+        // the server (the lists read whole come after it).
         if (m_pausaMs > 0)
             QThread::msleep(static_cast<unsigned long>(m_pausaMs));
-        if (listaLida)
-            falhaListas = db::Query::commitAndOpen({&oc, listaLida});
-        else
+        if (listaLida) {
+            falhaListas = db::Query::applyCommitAndOpen({&dif, &pes, &c, &oc}, {&oc, listaLida});
+        } else {
+            db::Query::applyTogether({&dif, &pes, &c, &oc});
             banco.commit();
+        }
     } catch (...) {
         // The rows go back as typed, without reading anything (the
         // transaction may refuse any read now).

@@ -78,6 +78,8 @@ private slots:
     void writesAllOrNothing();
     void commitsThenReads_data() { testing_support::engineTable(); }
     void commitsThenReads();
+    void writesCommitAndReads_data();
+    void writesCommitAndReads();
     void genericPlanLeavesSessionAsItWas_data() { testing_support::engineTable(); }
     void genericPlanLeavesSessionAsItWas();
 };
@@ -272,6 +274,88 @@ void TestQueryBatch::commitsThenReads()
     QCOMPARE(tabela().size(), 5);
     QVERIFY(!db::Query::commitAndOpen({&acima}).has_value());   // outside a transaction: reads only
     QCOMPARE(linhas(acima), (QStringList{"tres", "quatro", "cinco"}));
+}
+
+void TestQueryBatch::writesCommitAndReads_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("modifica");
+    const QString simples = atualizacao().modifySql.join(u'\n');
+    // A write the server cannot be asked to count is counted by the client.
+    const QString comWith =
+        QStringLiteral("WITH k AS (SELECT 1 AS um FROM DUAL)\n") + simples;
+    for (const auto &[nome, engine] : {std::pair{"sqlite", db::Engine::SQLite}, std::pair{"postgres", db::Engine::PostgreSQL}}) {
+        QTest::addRow("%s", nome) << int(engine) << simples;
+        QTest::addRow("%s-counted-here", nome) << int(engine) << comWith;
+    }
+}
+
+// The writes, the commit and the reads after it in one exchange: a lost edit
+// stops the commit, whatever was written before it in the batch included.
+void TestQueryBatch::writesCommitAndReads()
+{
+    VELKO_FETCH_ENGINE();
+    QFETCH(QString, modifica);
+    TestSuiteDb t(dbEngine);
+    cria();
+    db::Database &banco = t.database();
+    db::UpdateSql u = atualizacao();
+    u.modifySql = {modifica};
+    db::Query novo, muda, acima;
+    abreCache(novo, u, 99);
+    abreCache(muda, u, 1);
+    acima.setSql(kAcima);
+    acima.paramByName("peso").setFloat(25);
+    acima.open();
+    auto prepara = [&] {
+        novo.append();
+        novo.fieldByName("id").setValue(qlonglong(7));
+        novo.fieldByName("nome").setValue(QStringLiteral("sete"));
+        novo.fieldByName("peso").setValue(70.0);
+        muda.edit();
+        muda.fieldByName("peso").setValue(31.5);
+    };
+
+    // Row 1 went meanwhile: the insert before it in the batch is not committed.
+    prepara();
+    execSql("DELETE FROM velko.t_lote WHERE id = 1");
+    const QStringList semUm = tabela();
+    banco.startTransaction();
+    try {
+        (void)db::Query::applyCommitAndOpen({&novo, &muda}, {&acima});
+        QFAIL("the lost edit should stop the commit");
+    } catch (const db::DatabaseError &e) {
+        QVERIFY2(e.message().contains("changed or deleted by another user (0 rows affected"), e.what());
+    }
+    QVERIFY(banco.inTransaction());
+    banco.rollback();
+    QCOMPARE(tabela(), semUm);
+    QVERIFY(novo.updatesPending() && muda.updatesPending());
+    QCOMPARE(linhas(acima), (QStringList{"tres"}));
+
+    // Row 1 back: written, committed, and read after the commit.
+    execSql("INSERT INTO velko.t_lote (id, nome, peso) VALUES (1, 'um', 10.5)");
+    banco.startTransaction();
+    QVERIFY(!db::Query::applyCommitAndOpen({&novo, &muda}, {&acima}).has_value());
+    QVERIFY(!banco.inTransaction());
+    QVERIFY(!banco.engineSession().transactionOpen());
+    for (db::Query *q : {&novo, &muda})
+        q->commitUpdates();
+    QCOMPARE(tabela(), (QStringList{"1|um|31.5", "2|dois|20", "3|tres|30.25", "7|sete|70"}));
+    QCOMPARE(linhas(acima), (QStringList{"um", "tres", "sete"}));
+
+    // A read that fails after a good commit is returned; the commit stays.
+    db::Query falha;
+    falha.setSql("SELECT ABS(CAST(:v AS BIGINT)) AS a FROM DUAL");
+    falha.paramByName("v").setInteger(std::numeric_limits<qlonglong>::min());
+    banco.startTransaction();
+    muda.edit();
+    muda.fieldByName("nome").setValue(QStringLiteral("um!"));
+    const std::optional<db::DatabaseError> erro = db::Query::applyCommitAndOpen({&muda}, {&falha});
+    QVERIFY(erro.has_value());
+    QVERIFY(!banco.inTransaction());
+    muda.commitUpdates();
+    QCOMPARE(tabela().first(), QStringLiteral("1|um!|31.5"));
 }
 
 void TestQueryBatch::genericPlanLeavesSessionAsItWas()
