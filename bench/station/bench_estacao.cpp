@@ -8,7 +8,7 @@
 // writes plus a read of the whole list (timed apart: what start-up and a
 // reversal read), and "ratio_statements" with every statement the
 // registration runs (its reads, writes and the list's rows), each run
-// plainly one after another (the station sends them in three exchanges, so
+// plainly one after another (the station sends them in two exchanges, so
 // this can read below 1).
 // The database holds earlier slaughter days, its statistics gathered.
 // PostgreSQL runs when VELKO_TEST_PG names a server.
