@@ -294,6 +294,10 @@ private:
                                                  StatementResult *firstOut);
     // Opens each dataset on its rows of a batch that went well.
     static void takeAll(const std::vector<Query *> &datasets, std::vector<StatementResult> &results);
+    // Runs the batch, then the commit when all of it went well, then the
+    // readers' statements, in one exchange (see commitAndOpen).
+    static std::optional<DatabaseError> commitThenRead(EngineSession &session, std::vector<BatchStatement> batch,
+                                                       const std::vector<Query *> &readers);
     // The writes of the pending changes of datasets, as one batch.
     struct WriteBatch;
     static void writeBatch(const std::vector<Query *> &datasets, WriteBatch &out);

@@ -56,12 +56,21 @@ std::optional<DatabaseError> Query::commitAndOpen(const std::vector<Query *> &da
         }
         return std::nullopt;
     }
+    return commitThenRead(session, {}, datasets);
+}
+
+std::optional<DatabaseError> Query::commitThenRead(EngineSession &session, std::vector<BatchStatement> batch,
+                                                   const std::vector<Query *> &readers)
+{
     const StatementText commit(QStringLiteral("COMMIT"));
     StatementResult committed;
     committed.affected = -1;  // stays so unless the commit ran
-    std::vector<StatementResult> results(datasets.size());
-    std::vector<BatchStatement> batch = readBatch(datasets, results, &commit, &committed);
-    batch.front().groupEnd = true;  // the reads run whatever becomes of the commit
+    std::vector<StatementResult> results(readers.size());
+    // The commit runs only when everything before it went well; the reads
+    // whatever becomes of it.
+    batch.push_back({&commit, nullptr, &committed, false, true});
+    const std::vector<BatchStatement> reads = readBatch(readers, results, nullptr, nullptr);
+    batch.insert(batch.end(), reads.begin(), reads.end());
     try {
         session.runBatch(batch);
     } catch (const DatabaseError &e) {
@@ -73,7 +82,7 @@ std::optional<DatabaseError> Query::commitAndOpen(const std::vector<Query *> &da
         return e;
     }
     session.setInTransaction(false);
-    takeAll(datasets, results);
+    takeAll(readers, results);
     return std::nullopt;
 }
 
@@ -202,29 +211,7 @@ std::optional<DatabaseError> Query::applyCommitAndOpen(const std::vector<Query *
     }
     WriteBatch writes;
     writeBatch(writers, writes);
-    const StatementText commit(QStringLiteral("COMMIT"));
-    StatementResult committed;
-    committed.affected = -1;  // stays so unless the commit ran
-    std::vector<StatementResult> results(readers.size());
-    std::vector<BatchStatement> batch = std::move(writes.statements);
-    // The commit runs only when every write went well; the reads whatever
-    // becomes of it.
-    batch.push_back({&commit, nullptr, &committed, false, true});
-    const std::vector<BatchStatement> reads = readBatch(readers, results, nullptr, nullptr);
-    batch.insert(batch.end(), reads.begin(), reads.end());
-    try {
-        session.runBatch(batch);
-    } catch (const DatabaseError &e) {
-        if (committed.affected < 0) {
-            session.setInTransaction(session.transactionOpen());
-            throw;
-        }
-        session.setInTransaction(false);
-        return e;
-    }
-    session.setInTransaction(false);
-    takeAll(readers, results);
-    return std::nullopt;
+    return commitThenRead(session, std::move(writes.statements), readers);
 }
 
 } // namespace db
