@@ -883,8 +883,13 @@ void Query::requireOneRow(int affected)
     // another session deleted it or changed what the statement looks for;
     // several mean the statement's condition is not a key. Either way the
     // change is not what the user made, so it must not pass as done.
-    if (affected != 1)
-        throw lostEdit(affected);
+    if (affected != 1) [[unlikely]]
+        lostRow(affected);
+}
+
+void Query::lostRow(int affected)
+{
+    throw lostEdit(affected);
 }
 
 // Writes made outside an explicit transaction still go all or nothing: a

@@ -327,6 +327,7 @@ private:
     void applyRow(Row &row, EngineSession &session);
     int writeRow(const QStringList &statement, const Row &row, EngineSession &session);
     static void requireOneRow(int affected);
+    [[noreturn, gnu::cold, gnu::noinline]] static void lostRow(int affected);
     template <class F>
     void inOwnTransaction(F &&write);
     void scrolled();
