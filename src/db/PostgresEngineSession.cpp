@@ -183,7 +183,7 @@ bool wrappableWrite(const QString &text)
 
 } // namespace
 
-const StatementText &PostgresEngineSession::checkedOneRow(const StatementText &write)
+std::shared_ptr<const StatementText> PostgresEngineSession::checkedOneRow(const StatementText &write)
 {
     const auto it = m_checkedOneRow.constFind(write.text());
     if (it != m_checkedOneRow.constEnd())
@@ -199,7 +199,9 @@ const StatementText &PostgresEngineSession::checkedOneRow(const StatementText &w
                                  "                 ELSE '%2' || CAST(COUNT(*) AS TEXT) END AS INTEGER)\n"
                                  "  FROM velko_written")
                       .arg(write.text(), QLatin1String(kLostEditMark));
-    return m_checkedOneRow.insert(write.text(), StatementText(checked)).value();
+    auto text = std::make_shared<const StatementText>(checked);
+    m_checkedOneRow.insert(write.text(), text);
+    return text;
 }
 
 PostgresEngineSession::PostgresEngineSession(const QSqlDatabase &session, const Dialect &dialect)
@@ -379,17 +381,18 @@ void PostgresEngineSession::runBatch(std::span<const BatchStatement> asked)
     // Writes that must change one row each carry their check to the server;
     // one the check cannot wrap sends the batch one statement at a time.
     std::vector<BatchStatement> checked;
+    std::vector<std::shared_ptr<const StatementText>> checkedTexts;
     if (std::any_of(asked.begin(), asked.end(), [](const BatchStatement &b) { return b.oneRow; })) {
         checked.assign(asked.begin(), asked.end());
         for (BatchStatement &b : checked) {
             if (!b.oneRow)
                 continue;
-            const StatementText &text = checkedOneRow(*b.text);
-            if (text.isEmpty()) {
+            checkedTexts.push_back(checkedOneRow(*b.text));
+            if (checkedTexts.back()->isEmpty()) {
                 EngineSession::runBatch(asked);
                 return;
             }
-            b.text = &text;
+            b.text = checkedTexts.back().get();
         }
     }
     const std::span<const BatchStatement> given = checked.empty() ? asked : std::span<const BatchStatement>(checked);

@@ -52,11 +52,11 @@ private:
 
     // The text that checks on the server that a write changed exactly one
     // row (BatchStatement::oneRow); empty when the text is not one the check
-    // can wrap.
-    const StatementText &checkedOneRow(const StatementText &write);
+    // can wrap. Shared: the cache may let it go while a batch still runs it.
+    std::shared_ptr<const StatementText> checkedOneRow(const StatementText &write);
 
     const Dialect &m_dialect;
-    QHash<QString, StatementText> m_checkedOneRow;
+    QHash<QString, std::shared_ptr<const StatementText>> m_checkedOneRow;
     QPointer<QSqlDriver> m_driver;
     pg_conn *m_conn = nullptr;
     StatementCache<Entry> m_cache;

@@ -9,6 +9,7 @@
 
 #include <QTest>
 #include <limits>
+#include <memory>
 #include <optional>
 
 using testing_support::TestSuiteDb;
@@ -80,6 +81,8 @@ private slots:
     void commitsThenReads();
     void writesCommitAndReads_data();
     void writesCommitAndReads();
+    void manyWriteTextsInOneBatch_data() { testing_support::engineTable(); }
+    void manyWriteTextsInOneBatch();
     void genericPlanLeavesSessionAsItWas_data() { testing_support::engineTable(); }
     void genericPlanLeavesSessionAsItWas();
 };
@@ -356,6 +359,31 @@ void TestQueryBatch::writesCommitAndReads()
     QVERIFY(!banco.inTransaction());
     muda.commitUpdates();
     QCOMPARE(tabela().first(), QStringLiteral("1|um!|31.5"));
+}
+
+// More write texts new to the session in one batch than the session had
+// kept: each is checked and runs, in order.
+void TestQueryBatch::manyWriteTextsInOneBatch()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    cria();
+    constexpr int kTextos = 150;
+    std::vector<db::UpdateSql> us(kTextos, atualizacao());
+    std::vector<std::unique_ptr<db::Query>> qs;
+    std::vector<db::Query *> todos;
+    for (int k = 0; k < kTextos; ++k) {
+        us[k].modifySql = {QStringLiteral("UPDATE velko.t_lote /* %1 */ SET nome = :nome, peso = :peso").arg(k),
+                           QStringLiteral("WHERE id = :OLD_id")};
+        qs.push_back(std::make_unique<db::Query>());
+        abreCache(*qs.back(), us[k], 2);
+        qs.back()->edit();
+        qs.back()->fieldByName("peso").setValue(double(k));
+        todos.push_back(qs.back().get());
+    }
+    t.database().startTransaction();
+    QVERIFY(!db::Query::applyCommitAndOpen(todos, {todos.front()}).has_value());
+    QCOMPARE(tabela().at(1), QStringLiteral("2|dois|%1").arg(kTextos - 1));
 }
 
 void TestQueryBatch::genericPlanLeavesSessionAsItWas()
