@@ -288,10 +288,9 @@ private:
     void bindForRun();
     // Takes the rows of a run of the statement: the dataset is open on them.
     void takeRows(StatementResult &result);
-    // The reads of the datasets as one batch, after a control statement when given.
+    // The reads of the datasets as one batch.
     static std::vector<BatchStatement> readBatch(const std::vector<Query *> &datasets,
-                                                 std::vector<StatementResult> &results, const StatementText *first,
-                                                 StatementResult *firstOut);
+                                                 std::vector<StatementResult> &results);
     // Opens each dataset on its rows of a batch that went well.
     static void takeAll(const std::vector<Query *> &datasets, std::vector<StatementResult> &results);
     // Runs the batch, then the commit when all of it went well, then the

@@ -31,7 +31,9 @@ void Query::openTogether(const std::vector<Query *> &datasets, bool startTransac
     const bool begins = startTransaction && !session.inTransaction();
     const StatementText begin(begins ? db.dialect().beginStatement() : QString());
     std::vector<StatementResult> results(datasets.size());
-    std::vector<BatchStatement> batch = readBatch(datasets, results, begins ? &begin : nullptr, nullptr);
+    std::vector<BatchStatement> batch = readBatch(datasets, results);
+    if (begins)
+        batch.insert(batch.begin(), BatchStatement{&begin, nullptr, nullptr});
     if (begins)
         session.setInTransaction(true);
     try {
@@ -69,7 +71,7 @@ std::optional<DatabaseError> Query::commitThenRead(EngineSession &session, std::
     // The commit runs only when everything before it went well; the reads
     // whatever becomes of it.
     batch.push_back({&commit, nullptr, &committed, false, true});
-    const std::vector<BatchStatement> reads = readBatch(readers, results, nullptr, nullptr);
+    const std::vector<BatchStatement> reads = readBatch(readers, results);
     batch.insert(batch.end(), reads.begin(), reads.end());
     try {
         session.runBatch(batch);
@@ -87,13 +89,10 @@ std::optional<DatabaseError> Query::commitThenRead(EngineSession &session, std::
 }
 
 std::vector<BatchStatement> Query::readBatch(const std::vector<Query *> &datasets,
-                                             std::vector<StatementResult> &results, const StatementText *first,
-                                             StatementResult *firstOut)
+                                             std::vector<StatementResult> &results)
 {
     std::vector<BatchStatement> batch;
     batch.reserve(datasets.size() + 1);
-    if (first)
-        batch.push_back({first, nullptr, firstOut});
     size_t i = 0;
     for (Query *q : datasets) {
         q->ensureParsed();
@@ -203,9 +202,10 @@ std::optional<DatabaseError> Query::applyCommitAndOpen(const std::vector<Query *
                                                        const std::vector<Query *> &readers)
 {
     Database &db = sharedDatabase(writers);
-    sharedDatabase(readers);
+    if (&sharedDatabase(readers) != &db)
+        throw DatabaseError(QStringLiteral("The datasets of one batch must use one database"));
     EngineSession &session = db.engineSession();
-    if (!session.inTransaction() || &readers.front()->database() != &db) {
+    if (!session.inTransaction()) {
         applyTogether(writers);
         return commitAndOpen(readers);
     }

@@ -359,6 +359,22 @@ void TestQueryBatch::writesCommitAndReads()
     QVERIFY(!banco.inTransaction());
     muda.commitUpdates();
     QCOMPARE(tabela().first(), QStringLiteral("1|um!|31.5"));
+
+    // Reads on another database cannot ride on this commit: refused, nothing run.
+    auto outra = t.openAnother(QStringLiteral("Outra"));
+    db::Query deOutra(QStringLiteral("Outra"));
+    deOutra.setSql(kAcima);
+    deOutra.paramByName("peso").setFloat(25);
+    banco.startTransaction();
+    muda.edit();
+    muda.fieldByName("nome").setValue(QStringLiteral("um?"));
+    muda.post();
+    QVERIFY_THROWS_EXCEPTION(db::DatabaseError, (void)db::Query::applyCommitAndOpen({&muda}, {&deOutra}));
+    QVERIFY(banco.inTransaction());
+    banco.rollback();
+    QVERIFY(muda.updatesPending());
+    QVERIFY(!deOutra.isActive());
+    QCOMPARE(tabela().first(), QStringLiteral("1|um!|31.5"));
 }
 
 // More write texts new to the session in one batch than the session had
