@@ -625,6 +625,7 @@ void FluxoPesagemDIF::registra(double P)
     }
     for (db::Query *q : {&c, &dif, &pes, &oc})
         q->commitUpdates();
+    emit pesagemGravada(numero(idRegistro), vBanda);
     m_carcacaPronta = false;
     pausa_leitura = true;
     emit mensagem(false, tr("Aguardando Leitura Crachá.. "));

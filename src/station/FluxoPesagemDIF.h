@@ -105,6 +105,8 @@ signals:
     void qualidadeAlterada();
     void carcacaAlterada();
     void listaAtualizada();
+    // The half's registration committed (before the pause, the reports and the label).
+    void pesagemGravada(double idRegistroAbate, const QString &banda);
 
 private:
     void recusa();
