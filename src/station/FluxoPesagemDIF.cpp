@@ -430,6 +430,7 @@ void FluxoPesagemDIF::registra(double P)
         preparaSequencias(leituras, true, true);
     }
     db::Query::openTogether(leituras, true);
+    emit travasObtidas();
     if (sit.isEmpty())
         throw FalhaRegistro(tr("ATENÇÃO! Não foi localizado o Registro Abate para o Crachá (\"") + CodBarra
                             + tr("\") e na Data Abate (\"%1\") . Por Favor verifique.")

@@ -105,6 +105,9 @@ signals:
     void qualidadeAlterada();
     void carcacaAlterada();
     void listaAtualizada();
+    // The registration holds its locks and has read what it writes from (the
+    // time since the hand-over is mostly the wait for other stations).
+    void travasObtidas();
     // The half's registration committed (before the pause, the reports and the label).
     void pesagemGravada(double idRegistroAbate, const QString &banda);
 
