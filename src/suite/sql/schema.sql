@@ -387,6 +387,9 @@ CREATE TABLE VELKO_PEC.PARAMETROS (
   EXIBIR_CARCACA_FORA_SEQUENCIA   NUMBER DEFAULT 0
 );
 
+-- ORDEM_PESAGEM1 / 2: the place of half 1 / half 2 in the order of all
+-- weighings at the DIF (SQ_ORDEM_PESAGEM); a station's last weighing is found
+-- by it, since weighing dates are whole seconds and two halves can share one.
 CREATE TABLE VELKO_PEC.CARCACA_PESAGEM (
   ID_CARCACA_PESAGEM              NUMBER PRIMARY KEY,
   CARCACA1                        NUMBER,
@@ -417,9 +420,6 @@ CREATE TABLE VELKO_PEC.CARCACA_PESAGEM (
   ID_OCORRENCIA_ABATE             NUMBER,
   SEQUENCIAL_CONTA_CORRENTE1      NUMBER,
   SEQUENCIAL_CONTA_CORRENTE2      NUMBER,
-  -- The place of half 1 / half 2 in the order of all weighings at the DIF
-  -- (SQ_ORDEM_PESAGEM): a station's last weighing is found by it, since
-  -- weighing dates are whole seconds and two halves can share one.
   ORDEM_PESAGEM1                  NUMBER,
   ORDEM_PESAGEM2                  NUMBER
 );
