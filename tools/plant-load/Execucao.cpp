@@ -90,14 +90,17 @@ void aguarda(std::vector<Filho> &filhos, int ms)
 struct Medidas {
     QList<double> gravacao;   // hand-over to commit, ms
     QList<double> travas;     // hand-over to locks held, ms
+    QList<double> retidas;    // locks held to commit, ms
     int registradas = 0, estornadas = 0, recusadas = 0;
     void soma(const Evento &e)
     {
         if (e.kind == QLatin1String("registered")) {
             ++registradas;
             gravacao << double(e.commitNs - e.handoverNs) / 1e6;
-            if (e.locksNs)
+            if (e.locksNs) {
                 travas << double(e.locksNs - e.handoverNs) / 1e6;
+                retidas << double(e.commitNs - e.locksNs) / 1e6;
+            }
         } else if (e.kind == QLatin1String("reversed") && e.ok) {
             ++estornadas;
         } else if (e.kind == QLatin1String("refused")) {
@@ -248,6 +251,18 @@ int relata(const Opcoes &o, const QList<Evento> &eventos, const Verificacao &v, 
                .arg(v.inconsistent)
                .arg(v.errors)
         << '\n';
+    // Every registration held its locks at least as long as the station's
+    // pause: the pause runs inside the transaction, and every other station
+    // that needs those locks waits for it.
+    const double menorRetencao =
+        todas.retidas.isEmpty() ? 0 : *std::min_element(todas.retidas.begin(), todas.retidas.end());
+    const bool pausaNaTransacao = o.pausaMs > 0 && !todas.retidas.isEmpty() && menorRetencao >= o.pausaMs;
+    out << QStringLiteral("locks held to commit: p50 %1 ms, least %2 ms%3")
+               .arg(percentil(todas.retidas, 50), 0, 'f', 1)
+               .arg(menorRetencao, 0, 'f', 1)
+               .arg(pausaNaTransacao ? QStringLiteral(" - the %1 ms pause is inside the transaction").arg(o.pausaMs)
+                                     : QString())
+        << '\n';
     const int mostrados = 40;
     for (qsizetype i = 0; i < v.detalhes.size() && i < mostrados; ++i)
         out << "  " << v.detalhes.at(i) << '\n';
@@ -271,6 +286,8 @@ int relata(const Opcoes &o, const QList<Evento> &eventos, const Verificacao &v, 
         {QStringLiteral("p99_ms"), arredonda(percentil(todas.gravacao, 99))},
         {QStringLiteral("max_ms"), arredonda(todas.maximo(todas.gravacao))},
         {QStringLiteral("lock_wait_max_ms"), arredonda(todas.maximo(todas.travas))},
+        {QStringLiteral("locks_held_p50_ms"), arredonda(percentil(todas.retidas, 50))},
+        {QStringLiteral("pause_in_transaction"), pausaNaTransacao},
         {QStringLiteral("stations"), o.estacoes},
         {QStringLiteral("engine"), nomeMotor(o.alvo.engine)},
         {QStringLiteral("seconds"), arredonda(segundos)},
@@ -303,6 +320,7 @@ int executaCarga(const Opcoes &o)
             entrada.disputadas = conjunto(cabecalho.value(QStringLiteral("disputed")).toArray());
             Opcoes lidas = o;
             lidas.estacoes = cabecalho.value(QStringLiteral("stations")).toInt();
+            lidas.pausaMs = cabecalho.value(QStringLiteral("pause_ms")).toInt();
             out << "checking " << nomeMotor(o.alvo.engine) << " against the journal " << o.diario << '\n';
             return relata(lidas, entrada.eventos, verifica(entrada), segundos);
         }
@@ -334,6 +352,7 @@ int executaCarga(const Opcoes &o)
                           {{QStringLiteral("journal"), 1},
                            {QStringLiteral("date"), dia.toString(Qt::ISODate)},
                            {QStringLiteral("stations"), o.estacoes},
+                           {QStringLiteral("pause_ms"), o.pausaMs},
                            {QStringLiteral("touched"), lista(plano.tocadas)},
                            {QStringLiteral("disputed"), lista(plano.disputadas)}},
                           entrada.eventos);
