@@ -2,6 +2,11 @@
 
 #include <QCommandLineParser>
 
+QString nomeMotor(db::Engine e)
+{
+    return e == db::Engine::SQLite ? QStringLiteral("sqlite") : QStringLiteral("postgres");
+}
+
 QString textoAjuda()
 {
     return QStringLiteral(

@@ -29,3 +29,6 @@ struct Opcoes {
 QString leOpcoes(const QStringList &argumentos, Opcoes &o);
 
 QString textoAjuda();
+
+// "sqlite" or "postgres", as the station processes and the report name them.
+QString nomeMotor(db::Engine e);
