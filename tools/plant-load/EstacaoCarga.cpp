@@ -106,7 +106,7 @@ public:
         e.locksNs = m_travas;
         e.commitNs = m_gravado;
         diz(e);
-        inesperados();
+        inesperados(&item);
         if (item.estorna)
             estorna(e);
         if (item.invasao && item.banda == QLatin1String("A")) {
@@ -191,7 +191,7 @@ private:
             if (textos.isEmpty())
                 diz(e);
         }
-        inesperados();
+        inesperados(&item);
     }
 
     void estorna(const Evento &registro)
@@ -206,11 +206,14 @@ private:
         inesperados();
     }
 
-    // Any text left is one no operator of this run should see.
-    void inesperados()
+    // Any text left is one no operator of this run should see; item: the
+    // half the station was at.
+    void inesperados(const ItemPlano *item = nullptr)
     {
         for (const QString &t : m_dialogos.tira()) {
             Evento e;
+            if (item)
+                e = evento(QStringLiteral("dialog"), *item);
             e.kind = QStringLiteral("dialog");
             e.station = m_terminal;
             e.text = t;

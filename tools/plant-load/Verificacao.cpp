@@ -123,7 +123,10 @@ Verificacao verifica(const EntradaVerificacao &in)
                 falha(v.errors, QStringLiteral("%1: half %2 refused, no other station went for it: %3")
                                     .arg(e.station, nome(m), e.text));
         } else if (e.kind == QLatin1String("dialog") || e.kind == QLatin1String("error")) {
-            falha(v.errors, QStringLiteral("%1: %2 \"%3\"").arg(e.station, e.kind, e.text));
+            falha(v.errors, QStringLiteral("%1: %2%3 \"%4\"")
+                                .arg(e.station, e.kind,
+                                     e.carcaca ? QStringLiteral(" at half %1").arg(nome(m)) : QString(),
+                                     QString(e.text).replace(u'\n', u' ')));
         }
     }
 
