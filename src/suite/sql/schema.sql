@@ -416,9 +416,15 @@ CREATE TABLE VELKO_PEC.CARCACA_PESAGEM (
   ID_DESTINO_ABATE                NUMBER REFERENCES VELKO_PEC.DESTINO_ABATE,
   ID_OCORRENCIA_ABATE             NUMBER,
   SEQUENCIAL_CONTA_CORRENTE1      NUMBER,
-  SEQUENCIAL_CONTA_CORRENTE2      NUMBER
+  SEQUENCIAL_CONTA_CORRENTE2      NUMBER,
+  -- The place of half 1 / half 2 in the order of all weighings at the DIF
+  -- (SQ_ORDEM_PESAGEM): a station's last weighing is found by it, since
+  -- weighing dates are whole seconds and two halves can share one.
+  ORDEM_PESAGEM1                  NUMBER,
+  ORDEM_PESAGEM2                  NUMBER
 );
 CREATE SEQUENCE VELKO_PEC.SQ_CARCACA_PESAGEM;
+CREATE SEQUENCE VELKO_PEC.SQ_ORDEM_PESAGEM;
 -- A station's list and its last weight read the carcasses of its terminal.
 CREATE INDEX IX_CARCACA_PESAGEM_TERMINAL ON VELKO_PEC.CARCACA_PESAGEM (NOME_TERMINAL);
 CREATE INDEX IX_CARCACA_PESAGEM_LOTE ON VELKO_PEC.CARCACA_PESAGEM (ID_LOTE_ABATE);
