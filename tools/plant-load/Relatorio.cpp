@@ -73,13 +73,11 @@ int relata(const Opcoes &o, const QList<Evento> &eventos, const Verificacao &v, 
     for (auto i = porEstacao.cbegin(); i != porEstacao.cend(); ++i)
         out << linhaTabela(i.key(), i.value()) << '\n';
     out << linhaTabela(QStringLiteral("all"), todas) << '\n';
-    out << QStringLiteral("checks: lost %1, duplicates %2, duplicate ordinals %3 (%4 more after reversals, "
-                          "allowed), stray occurrences %5, missing occurrences %6, not reversed %7, "
-                          "inconsistent %8, errors %9")
+    out << QStringLiteral("checks: lost %1, duplicates %2, duplicate ordinals %3, stray occurrences %4, "
+                          "missing occurrences %5, not reversed %6, inconsistent %7, errors %8")
                .arg(v.lost)
                .arg(v.duplicates)
                .arg(v.duplicateOrdinals)
-               .arg(v.duplicateOrdinalsAfterReversal)
                .arg(v.strayOccurrences)
                .arg(v.missingOccurrences)
                .arg(v.notReversed)
@@ -110,7 +108,6 @@ int relata(const Opcoes &o, const QList<Evento> &eventos, const Verificacao &v, 
         {QStringLiteral("lost"), v.lost},
         {QStringLiteral("duplicates"), v.duplicates},
         {QStringLiteral("duplicate_ordinals"), v.duplicateOrdinals},
-        {QStringLiteral("duplicate_ordinals_after_reversal"), v.duplicateOrdinalsAfterReversal},
         {QStringLiteral("stray_occurrences"), v.strayOccurrences},
         {QStringLiteral("missing_occurrences"), v.missingOccurrences},
         {QStringLiteral("not_reversed"), v.notReversed},

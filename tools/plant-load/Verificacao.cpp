@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <map>
 
 namespace {
@@ -97,7 +96,6 @@ Verificacao verifica(const EntradaVerificacao &in)
     std::map<Metade, const Evento *> vigentes;
     std::map<Metade, int> registros;
     QSet<Metade> estornadas;
-    QList<const Evento *> estornos;
     for (const Evento &e : in.eventos) {
         const Metade m{e.carcaca, e.banda};
         if (e.kind == QLatin1String("registered")) {
@@ -116,7 +114,6 @@ Verificacao verifica(const EntradaVerificacao &in)
             ++v.reversed;
             vigentes.erase(m);
             estornadas.insert(m);
-            estornos << &e;
         } else if (e.kind == QLatin1String("refused")) {
             ++v.refused;
             if (!in.disputadas.contains(e.carcaca) || e.banda != QLatin1String("A"))
@@ -256,51 +253,24 @@ Verificacao verifica(const EntradaVerificacao &in)
         }
     }
 
-    // Lot ordinals: one per weighed half of a lot. Two halves may share one
-    // only when a reversal in the lot came after the first took it and
-    // before the second read the lot's count.
+    // Lot ordinals: one per weighed half of a lot, never repeated (a
+    // reversal leaves a gap, not a second holder).
     {
-        constexpr qint64 antes = std::numeric_limits<qint64>::min();
-        struct NoLote {
-            Metade metade;
-            qint64 entrega = antes, leitura = antes, gravada = antes;
-        };
-        std::map<std::pair<qlonglong, int>, QList<NoLote>> porNumero;
+        std::map<std::pair<qlonglong, int>, QStringList> porNumero;
         for (const auto &[id, c] : carcacas) {
-            for (const QString &banda : {QStringLiteral("A"), QStringLiteral("B")}) {
-                const MetadeNoBanco &h = banda == QLatin1String("A") ? c.a : c.b;
-                if (!h.pesada)
-                    continue;
-                NoLote n{{id, banda}};
-                const auto vigente = vigentes.find(n.metade);
-                if (vigente != vigentes.end()) {
-                    n.entrega = vigente->second->handoverNs;
-                    n.leitura = vigente->second->locksNs ? vigente->second->locksNs : vigente->second->commitNs;
-                    n.gravada = vigente->second->commitNs;
-                }
-                porNumero[{c.lote, h.numero}] << n;
-            }
+            if (c.a.pesada)
+                porNumero[{c.lote, c.a.numero}] << nome({id, QStringLiteral("A")});
+            if (c.b.pesada)
+                porNumero[{c.lote, c.b.numero}] << nome({id, QStringLiteral("B")});
         }
-        for (auto &[chave, metades] : porNumero) {
+        for (const auto &[chave, metades] : porNumero) {
             if (metades.size() < 2)
                 continue;
-            std::sort(metades.begin(), metades.end(),
-                      [](const NoLote &x, const NoLote &y) { return x.gravada < y.gravada; });
-            for (qsizetype i = 1; i < metades.size(); ++i) {
-                const NoLote &a = metades[i - 1], &b = metades[i];
-                const bool explicada = std::any_of(estornos.begin(), estornos.end(), [&](const Evento *r) {
-                    return r->lote == chave.first && r->endNs >= a.entrega && b.leitura != antes
-                           && r->startNs <= b.leitura;
-                });
-                const QString texto = QStringLiteral("lot %1: halves %2 and %3 share the ordinal %4")
-                                          .arg(chave.first)
-                                          .arg(nome(a.metade), nome(b.metade))
-                                          .arg(chave.second);
-                if (explicada)
-                    ++v.duplicateOrdinalsAfterReversal;
-                else
-                    falha(v.duplicateOrdinals, texto);
-            }
+            v.duplicateOrdinals += int(metades.size()) - 1;
+            v.detalhes << QStringLiteral("lot %1: halves %2 share the ordinal %3")
+                              .arg(chave.first)
+                              .arg(metades.join(QStringLiteral(", ")))
+                              .arg(chave.second);
         }
     }
     return v;

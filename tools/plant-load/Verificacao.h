@@ -8,17 +8,14 @@
 #include <QStringList>
 
 // What a run left in the database, checked against what its stations said
-// they did. Every count is a fault but duplicateOrdinalsAfterReversal: a lot
-// ordinal is the count of the lot's weighed halves plus one, so a reversal of
-// a half that is not the lot's last lets the next half repeat the last one.
+// they did. Every count but the first three is a fault.
 struct Verificacao {
     int registered = 0;
     int reversed = 0;
     int refused = 0;
     int lost = 0;                   // reported registered, not reversed, not weighed as reported
     int duplicates = 0;             // a half registered twice
-    int duplicateOrdinals = 0;      // two halves of a lot with one ordinal, no reversal between them
-    int duplicateOrdinalsAfterReversal = 0;
+    int duplicateOrdinals = 0;      // halves of a lot beyond the first with one ordinal
     int strayOccurrences = 0;       // on a half not weighed, not typed for its registration, or twice
     int missingOccurrences = 0;     // typed for a registration that stands, not stored
     int notReversed = 0;            // reported reversed, still weighed
