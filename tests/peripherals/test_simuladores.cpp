@@ -5,12 +5,17 @@
 #include "peripherals/LeitorCracha.h"
 #include "peripherals/SerialPort.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/types.h>
 
 using namespace peripherals;
 
@@ -65,6 +70,8 @@ private slots:
     void leitor();
     void opcoesInvalidas_data();
     void opcoesInvalidas();
+    void terminaComOPai_data();
+    void terminaComOPai();
     void entradaInvalida();
     void formato_data();
     void formato();
@@ -245,6 +252,19 @@ void TestSimuladores::opcoesInvalidas_data()
     QTest::newRow("leitor, pedaco nao numerico") << leitor << QStringList{"--chunk", "abc"} << "--chunk: 'abc'";
     QTest::newRow("leitor, dispositivo ausente") << leitor << QStringList{"--device", "/nonexistent/tty"}
                                                  << "cannot open /nonexistent/tty: No such file or directory";
+    const QString impressora = QStringLiteral(PRINTER_SIM);
+    QTest::newRow("balanca, opcao desconhecida") << balanca << QStringList{"--pty", "--peso-extra"}
+                                                 << "Unknown option 'peso-extra'";
+    QTest::newRow("balanca, argumento a mais") << balanca << QStringList{"--pty", "sobra"} << "unexpected argument 'sobra'";
+    QTest::newRow("leitor, opcao desconhecida") << leitor << QStringList{"--velocidade", "9600"}
+                                                << "Unknown option 'velocidade'";
+    QTest::newRow("impressora, opcao desconhecida") << impressora << QStringList{"--dpi", "300"} << "Unknown option 'dpi'";
+    QTest::newRow("impressora, argumento a mais") << impressora
+                                                  << QStringList{"--device", "{tmp}/lp0", "--record", "{tmp}/r", "sobra"}
+                                                  << "unexpected argument 'sobra'";
+    QTest::newRow("impressora, registro num dispositivo") << impressora
+                                                          << QStringList{"--device", "{tmp}/lp1", "--record", "/dev/null"}
+                                                          << "/dev/null: not a regular file";
 }
 
 // Refused with exit code 2 and the reason, at once: no hang, no silent fallback.
@@ -257,8 +277,9 @@ void TestSimuladores::opcoesInvalidas()
     QVERIFY(ocupada.listen(QHostAddress::LocalHost));
     const QString busy = QString::number(ocupada.serverPort());
     for (QString &a : argumentos)
-        a.replace(QLatin1String("{busy}"), busy);
+        a.replace(QLatin1String("{busy}"), busy).replace(QLatin1String("{tmp}"), m_tmp.path());
     mensagem.replace(QLatin1String("{busy}"), busy);
+    const QFile::Permissions modoDevNull = QFile::permissions(QStringLiteral("/dev/null"));
 
     QProcess sim;
     sim.start(programa, argumentos);
@@ -271,6 +292,45 @@ void TestSimuladores::opcoesInvalidas()
     QCOMPARE(sim.exitCode(), 2);
     QVERIFY2(QRegularExpression(mensagem).match(erro).hasMatch(), qPrintable(erro));
     QVERIFY(sim.readAllStandardOutput().isEmpty());
+    // A refused record file is left as it was, and so is a device.
+    QCOMPARE(QFile::permissions(QStringLiteral("/dev/null")), modoDevNull);
+    QVERIFY(!QFileInfo::exists(m_tmp.filePath(QStringLiteral("lp1"))));
+}
+
+void TestSimuladores::terminaComOPai_data()
+{
+    QTest::addColumn<QString>("comando");
+    QTest::newRow("balanca") << QStringLiteral("'%1' --pty").arg(QStringLiteral(SCALE_SIM));
+    QTest::newRow("leitor") << QStringLiteral("'%1' --stdin").arg(QStringLiteral(SCANNER_SIM));
+    QTest::newRow("impressora") << QStringLiteral("'%1' --device '%2' --record '%3'")
+                                       .arg(QStringLiteral(PRINTER_SIM), m_tmp.filePath(QStringLiteral("lp2")),
+                                            m_tmp.filePath(QStringLiteral("lp2.rec")));
+}
+
+// A simulator ends with the process that started it, however that one ends:
+// here it is killed outright.
+void TestSimuladores::terminaComOPai()
+{
+    QFETCH(QString, comando);
+    QProcess pai;
+    pai.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), comando + QStringLiteral(" & echo $!; wait")});
+    QVERIFY(pai.waitForStarted(10000));
+    QVERIFY(pai.waitForReadyRead(10000));
+    const qint64 filho = pai.readLine().trimmed().toLongLong();
+    QVERIFY(filho > 0);
+    // Ready: the simulator prints its first line.
+    QByteArray pronto = pai.readAllStandardOutput();
+    QElapsedTimer espera;
+    espera.start();
+    while (!pronto.contains('\n') && espera.elapsed() < 10000) {
+        pai.waitForReadyRead(100);
+        pronto += pai.readAllStandardOutput();
+    }
+    QVERIFY2(pronto.contains('\n'), pronto.constData());
+    ::kill(pid_t(pai.processId()), SIGKILL);
+    pai.waitForFinished(5000);
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(filho), 0) != 0, 10000);
+    QVERIFY(!QFileInfo::exists(m_tmp.filePath(QStringLiteral("lp2"))));
 }
 
 // A bad step and an endless line typed live are reported or dropped; the

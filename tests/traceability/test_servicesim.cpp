@@ -308,9 +308,37 @@ private slots:
                                                     << "the key does not belong to the certificate";
         QTest::newRow("record into a missing folder") << pair + QStringList{"--port", "0", "--record", "{tmp}/missing/r.jsonl"}
                                                       << "cannot write the request record .*/missing/r\\.jsonl: No such file or directory";
+        QTest::newRow("record onto a device") << pair + QStringList{"--port", "0", "--record", "/dev/null"}
+                                              << "/dev/null: not a regular file";
+        QTest::newRow("unknown option") << pair + QStringList{"--port", "0", "--verbose"} << "Unknown option 'verbose'";
+        QTest::newRow("extra argument") << pair + QStringList{"--port", "0", "extra"} << "unexpected argument 'extra'";
         QTest::newRow("port in use") << pair + QStringList{"--port", "{busy}"} << "cannot listen on 127\\.0\\.0\\.1:{busy}: \\S+";
         QTest::newRow("control port in use") << pair + QStringList{"--port", "0", "--control-port", "{busy}"}
                                              << "cannot listen on the control port 127\\.0\\.0\\.1:{busy}: \\S+";
+    }
+
+    // An existing record file keeps its mode: the simulator appends to it and changes nothing else.
+    void recordKeepsAnExistingFilesMode()
+    {
+        const QString path = m_tmp.filePath(QStringLiteral("shared.jsonl"));
+        QFile existing(path);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("{}\n");
+        existing.close();
+        const QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                              | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        QVERIFY(QFile::setPermissions(path, mode));
+        QProcess p;
+        p.start(QStringLiteral(SERVICE_SIM_PATH), {QStringLiteral("--cert"), m_certs->certFile(), QStringLiteral("--key"),
+                                                   m_certs->keyFile(), QStringLiteral("--port"), QStringLiteral("0"),
+                                                   QStringLiteral("--no-control"), QStringLiteral("--record"), path});
+        QVERIFY(p.waitForStarted(10000));
+        QVERIFY(p.waitForReadyRead(10000));
+        QVERIFY2(p.readAllStandardOutput().contains("https://127.0.0.1:"), qPrintable(p.readAllStandardError()));
+        p.terminate();
+        p.waitForFinished(5000);
+        QCOMPARE(QFile::permissions(path), mode);
+        QVERIFY(QFile(path).size() >= 3);
     }
 
     // Exit code 2 and the reason, at once: no hang, no fallback port.
@@ -330,6 +358,7 @@ private slots:
                 o.replace(name, value);
             message.replace(name, value);
         }
+        const QFileDevice::Permissions devNull = QFile::permissions(QStringLiteral("/dev/null"));
         QProcess p;
         p.start(QStringLiteral(SERVICE_SIM_PATH), options);
         if (!p.waitForFinished(15000)) {
@@ -340,6 +369,7 @@ private slots:
         const QString err = QString::fromLocal8Bit(p.readAllStandardError());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 2);
+        QCOMPARE(QFile::permissions(QStringLiteral("/dev/null")), devNull);
         QVERIFY2(QRegularExpression(message).match(err).hasMatch(), qPrintable(err));
     }
 };

@@ -8,6 +8,7 @@
 
 #include "ConsoleLines.h"
 
+#include "OptionChecks.h"
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
@@ -49,7 +50,7 @@ int main(int argc, char **argv)
         {QStringLiteral("device"), QStringLiteral("Path of the named pipe to create (must not exist)."), QStringLiteral("path")},
         {QStringLiteral("record"), QStringLiteral("File the jobs are appended to."), QStringLiteral("file")},
     });
-    p.process(app);
+    processOptions(p, app);
     const QString device = p.value(QStringLiteral("device"));
     const QString record = p.value(QStringLiteral("record"));
     if (device.isEmpty() || record.isEmpty())
@@ -59,16 +60,18 @@ int main(int argc, char **argv)
     // Only this user may print to it (the labels carry the plant's data).
     if (::mkfifo(path.constData(), 0600) != 0)
         fail(QStringLiteral("cannot make %1: %2").arg(device, QString::fromLocal8Bit(std::strerror(errno))));
-    QFile out(record);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    QFile out;
+    QString why;
+    if (!openRecordFile(out, record, &why)) {
         ::unlink(path.constData());
-        fail(QStringLiteral("cannot write %1: %2").arg(record, out.errorString()));
+        fail(QStringLiteral("cannot write %1").arg(why));
     }
 
     struct sigaction sa {};
     sa.sa_handler = stopOnSignal;  // no SA_RESTART: a blocked open() returns
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+    endWithParent();
 
     say(QStringLiteral("DEVICE %1").arg(QFileInfo(device).absoluteFilePath()));
     int jobs = 0;

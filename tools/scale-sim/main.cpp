@@ -77,7 +77,8 @@ int main(int argc, char **argv)
         {QStringLiteral("seed"), QStringLiteral("Seed of the platform's shaking."), QStringLiteral("n"), QStringLiteral("20261215")},
         {QStringLiteral("verbose"), QStringLiteral("Echo every text sent on stderr.")},
     });
-    p.process(app);
+    processOptions(p, app);
+    endWithParent();
 
     ScaleFormat format;
     format.startChar = int(wholeNumberOption(p, QStringLiteral("start-char"), 0, 255));

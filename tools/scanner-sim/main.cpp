@@ -43,7 +43,8 @@ int main(int argc, char **argv)
         {QStringLiteral("chunk"), QStringLiteral("Write packets in pieces of this many bytes (0: whole)."), QStringLiteral("n"), QStringLiteral("0")},
         {QStringLiteral("stdin"), QStringLiteral("Read further badges from stdin, one per line; end with stdin.")},
     });
-    p.process(app);
+    processOptions(p, app, -1);
+    endWithParent();
 
     const QByteArray start = unescapeText(p.value(QStringLiteral("start")));
     const QByteArray stop = unescapeText(p.value(QStringLiteral("stop")));

@@ -1,4 +1,5 @@
 #include "ServiceSimulator.h"
+#include "OptionChecks.h"
 #include "RequestMasking.h"
 
 #include <QFile>
@@ -118,16 +119,9 @@ bool ServiceSimulator::setRecordFile(const QString &path, QString *error)
 {
     QMutexLocker lock(&m_mutex);
     m_record.close();
-    m_record.setFileName(path);
-    // Created for the owner only; an older file is narrowed to that too.
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    if (!m_record.open(QIODevice::WriteOnly | QIODevice::Append, ownerOnly) || !m_record.setPermissions(ownerOnly)) {
-        if (error)
-            *error = QStringLiteral("%1: %2").arg(path, m_record.errorString());
-        m_record.close();
-        return false;
-    }
-    return true;
+    // A new file is for the owner only (requests carry the plant's data); an
+    // existing one keeps its mode, and only a regular file is taken.
+    return openRecordFile(m_record, path, error);
 }
 
 void ServiceSimulator::reset()

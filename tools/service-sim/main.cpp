@@ -34,7 +34,8 @@ int main(int argc, char *argv[])
     const QCommandLineOption iaEmail(QStringLiteral("ia-email"), QStringLiteral("Classification login e-mail."), QStringLiteral("email"));
     const QCommandLineOption noControl(QStringLiteral("no-control"), QStringLiteral("No control port."));
     parser.addOptions({cert, key, port, controlPort, noControl, record, cnpj, email, iaEmail});
-    parser.process(app);
+    processOptions(parser, app);
+    endWithParent();
 
     // Whatever keeps the simulator from starting ends it with exit code 2 and the reason.
     if (!parser.isSet(cert) || !parser.isSet(key))
