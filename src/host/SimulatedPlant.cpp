@@ -157,7 +157,20 @@ void SimulatedPlant::stop()
     m_processes.clear();
 }
 
-void SimulatedPlant::pointTerminalAt(db::Database &banco, const QString &terminal) const
+bool SimulatedPlant::suiteDeDemonstracao(db::Database &banco)
+{
+    // A suite without the table (a plant's own, or one made before it) is no demo.
+    try {
+        db::Query q(banco.alias());
+        q.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM VELKO.DEMONSTRACAO"));
+        q.open();
+        return q.fieldByName(QStringLiteral("N")).asInteger() > 0;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void SimulatedPlant::pointTerminalAt(db::Database &banco, const QString &terminal, int empresa) const
 {
     executa(banco,
             QStringLiteral("UPDATE VELKO_PCP.PARAMETRO_BALANCA_ITEM SET COMUNICACAO = 'I', IP = '127.0.0.1', "
@@ -174,9 +187,11 @@ void SimulatedPlant::pointTerminalAt(db::Database &banco, const QString &termina
              {QStringLiteral("impressora"), m_printerDevice},
              {QStringLiteral("terminal"), terminal}});
 
-    // The carcass label's printer is the company's.
-    executa(banco, QStringLiteral("UPDATE VELKO_PEC.PARAMETROS SET PORTA_IMPRESSAO_ETQ_ABATE = :impressora"),
-            {{QStringLiteral("impressora"), m_printerDevice}});
+    // The carcass label's printer is the company's: the host's company only.
+    executa(banco,
+            QStringLiteral("UPDATE VELKO_PEC.PARAMETROS SET PORTA_IMPRESSAO_ETQ_ABATE = :impressora "
+                           "WHERE CODIGO_EMPRESA = :empresa"),
+            {{QStringLiteral("impressora"), m_printerDevice}, {QStringLiteral("empresa"), QString::number(empresa)}});
 
     // The services' addresses: the base address and every resource under it.
     db::Query apis(banco.alias());

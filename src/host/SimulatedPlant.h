@@ -34,9 +34,12 @@ public:
     bool start(QString *error);
     void stop();
 
-    // Points the terminal's scale, scanner, label printer and the service
-    // addresses of the suite database at the simulators.
-    void pointTerminalAt(db::Database &banco, const QString &terminal) const;
+    // Points the terminal's scale, scanner, the company's label printer and
+    // the service addresses of the suite database at the simulators. Only for
+    // a demo suite (suiteDeDemonstracao).
+    void pointTerminalAt(db::Database &banco, const QString &terminal, int empresa) const;
+    // Whether the suite was made for demonstrations (suitedb create --demo).
+    static bool suiteDeDemonstracao(db::Database &banco);
 
     quint16 scalePort() const { return m_scalePort; }
     const QString &scannerDevice() const { return m_scannerDevice; }

@@ -87,7 +87,6 @@ const char kPesagensDemo[] = "ramp 245.5 2; settle 1; hold 4; empty 1; hold 3; "
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Velko"));
     QCoreApplication::setApplicationName(QStringLiteral("PesagemDIF"));
 
@@ -109,7 +108,25 @@ int main(int argc, char **argv)
     cli.addOption({QStringLiteral("scripted"), QStringLiteral("Run a plant day by itself at the station (needs --simulators), "
                                                               "print its summary and close.")});
     cli.addOption({QStringLiteral("carcasses"), QStringLiteral("Carcasses of the scripted day."), QStringLiteral("n"), QStringLiteral("6")});
-    cli.process(app);
+    // Read before any window system is needed: --help and a bad option work
+    // over a terminal without a display.
+    QStringList argumentos;
+    for (int i = 0; i < argc; ++i)
+        argumentos << QString::fromLocal8Bit(argv[i]);
+    if (!cli.parse(argumentos)) {
+        std::fprintf(stderr, "pesagem-host: %s\n", qPrintable(cli.errorText()));
+        return 2;
+    }
+    if (cli.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(cli.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("pesagem-host"))),
+                   stdout);
+        return 0;
+    }
+    if (!cli.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "pesagem-host: unexpected argument '%s' (see --help)\n",
+                     qPrintable(cli.positionalArguments().constFirst()));
+        return 2;
+    }
     const qint64 empresaPadrao = inteiro(cli, QStringLiteral("company"), 1, 2147483647);
     const qint64 idioma = inteiro(cli, QStringLiteral("language"), 1, 3);
     const int fechaApos = cli.isSet(QStringLiteral("close-after")) ? int(inteiro(cli, QStringLiteral("close-after"), 1, 86400000)) : 0;
@@ -120,6 +137,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "pesagem-host: --scripted needs --simulators\n");
         return 2;
     }
+    QApplication app(argc, argv);
     std::unique_ptr<SimulatedPlant> planta;
     if (cli.isSet(QStringLiteral("simulators"))) {
         SimulatedPlant::Options o;
@@ -177,8 +195,19 @@ int main(int argc, char **argv)
                                   QStringLiteral("DATABASE NAME=") + s.databaseName,
                                   QStringLiteral("LANGUAGE=") + QString::number(idioma),
                                   QStringLiteral("DEFAULT COMPANY=") + QString::number(empresaPadrao)});
-        if (planta)
-            planta->pointTerminalAt(banco, suite::nomeTerminalLocal());
+        if (planta) {
+            // The simulators take over the terminal's devices and the
+            // services' addresses: only in a suite made for demonstrations.
+            if (!SimulatedPlant::suiteDeDemonstracao(banco)) {
+                planta->stop();
+                std::fprintf(stderr,
+                             "pesagem-host: --simulators: %s is not a demo suite (one made by \"suitedb create --demo\"); "
+                             "the simulators are only pointed at in a demo suite, and nothing was changed\n",
+                             qPrintable(alvo.engine == db::Engine::SQLite ? alvo.sqliteDir : banco.settings().databaseName));
+                return 2;
+            }
+            planta->pointTerminalAt(banco, suite::nomeTerminalLocal(), int(empresaPadrao));
+        }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "pesagem-host: database: %s\n", e.what());
         return 1;

@@ -138,6 +138,7 @@ QString demoScript(db::Engine engine, const QDate &day, const QString &terminal)
 
     QString out;
 
+    out += Insert(QStringLiteral("VELKO.DEMONSTRACAO"), {"DATA_CRIACAO"}).row({day}).sql();
     out += Insert(QStringLiteral("VELKO_FIS.EMPRESA"),
                   {"CODIGO_EMPRESA", "RAZAO_SOCIAL", "NOME_FANTASIA", "CGC", "INSCRICAO_ESTADUAL", "SIF", "CIDADE", "UF"})
                .row({demo::kCodigoEmpresa, "Frigorífico Velko Demonstração Ltda", "Velko Carnes", "11.222.333/0001-81",

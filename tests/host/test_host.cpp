@@ -17,6 +17,9 @@ private slots:
     void createsDemoDatabaseWhenMissing();
     void refusesBadOptions_data();
     void refusesBadOptions();
+    void helpWithoutDisplay();
+    void simulatorsOnlyInADemoSuite_data();
+    void simulatorsOnlyInADemoSuite();
 };
 
 void TestHost::endToEnd_data()
@@ -98,6 +101,8 @@ void TestHost::refusesBadOptions_data()
     QTest::newRow("unknown language") << QStringList{"--language", "9"} << "--language: '9'";
     QTest::newRow("close-after not a number") << QStringList{"--close-after", "soon"} << "--close-after: 'soon'";
     QTest::newRow("no screens") << QStringList{"--screens", "-1"} << "--screens: '-1'";
+    QTest::newRow("unknown option") << QStringList{"--fullscreen"} << "Unknown option 'fullscreen'";
+    QTest::newRow("extra argument") << QStringList{"station"} << "unexpected argument 'station'";
 }
 
 // Refused before anything is opened: exit code 2, the option named, no database made.
@@ -117,6 +122,93 @@ void TestHost::refusesBadOptions()
     QCOMPARE(host.exitCode(), 2);
     QVERIFY2(err.contains(message), qPrintable(err));
     QVERIFY(!QFile::exists(dir.filePath("suite")));
+}
+
+// Over a terminal without a display (an IT person over SSH), --help prints
+// the help instead of failing for want of a window system.
+void TestHost::helpWithoutDisplay()
+{
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(v));
+    host.setProcessEnvironment(env);
+    host.start(HOST_BIN, {"--help"});
+    QVERIFY(host.waitForFinished(30000));
+    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0,
+             qPrintable(out + host.readAllStandardError()));
+    QVERIFY2(out.contains("Usage: pesagem-host") && out.contains("--simulators"), qPrintable(out));
+}
+
+void TestHost::simulatorsOnlyInADemoSuite_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<bool>("demo");
+    for (db::Engine e : testing_support::engines()) {
+        const QByteArray n = testing_support::engineName(e).toUtf8();
+        QTest::newRow(n + " demo suite") << int(e) << true;
+        QTest::newRow(n + " a plant's suite") << int(e) << false;
+    }
+}
+
+// The simulators take over the terminal's devices and the services only in a
+// suite made as a demo, and there only the host company's label printer; a
+// plant's suite is refused with nothing changed.
+void TestHost::simulatorsOnlyInADemoSuite()
+{
+    VELKO_FETCH_ENGINE();
+    QFETCH(bool, demo);
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"));
+    auto executa = [](const QString &sql) {
+        db::Query q(QStringLiteral("Fixture"));
+        q.setSql(sql);
+        q.execSql();
+    };
+    auto texto = [](const QString &sql) {
+        db::Query q(QStringLiteral("Fixture"));
+        q.setSql(sql);
+        q.open();
+        QStringList linhas;
+        for (; !q.eof(); q.next())
+            linhas << q.field(0).asString();
+        return linhas.join(u'|');
+    };
+    executa(QStringLiteral("INSERT INTO VELKO_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (2, 'Outra')"));
+    executa(QStringLiteral("INSERT INTO VELKO_PEC.PARAMETROS (CODIGO_EMPRESA, PORTA_IMPRESSAO_ETQ_ABATE) VALUES (2, 'LPT9')"));
+    if (!demo)
+        executa(QStringLiteral("DELETE FROM VELKO.DEMONSTRACAO"));
+    const QString urls = texto(QStringLiteral("SELECT URL FROM VELKO_MAT.INTEGRACAO_API ORDER BY ID_INTEGRACAO_API"));
+    const QString impressoras =
+        texto(QStringLiteral("SELECT PORTA_IMPRESSAO_ETQ_ABATE FROM VELKO_PEC.PARAMETROS ORDER BY CODIGO_EMPRESA"));
+
+    QTemporaryDir planta;
+    QStringList args{"--module", MODULE_LIB, "--close-after", "300", "--tools", TOOLS_DIR, "--simulators", planta.path()};
+    if (dbEngine == db::Engine::SQLite)
+        args << "--sqlite" << t.target().sqliteDir;
+    else
+        args << "--postgres" << t.target().pgConnInfo;
+    QProcess host;
+    host.start(HOST_BIN, args);
+    QVERIFY(host.waitForFinished(120000));
+    const QString saida = QString::fromUtf8(host.readAllStandardOutput() + host.readAllStandardError());
+    if (demo) {
+        QVERIFY2(host.exitCode() == 0, qPrintable(saida));
+        QVERIFY(texto(QStringLiteral("SELECT URL FROM VELKO_MAT.INTEGRACAO_API ORDER BY ID_INTEGRACAO_API")) != urls);
+        const QStringList depois =
+            texto(QStringLiteral("SELECT PORTA_IMPRESSAO_ETQ_ABATE FROM VELKO_PEC.PARAMETROS ORDER BY CODIGO_EMPRESA"))
+                .split(u'|');
+        QCOMPARE(depois.size(), 2);
+        QVERIFY2(depois.first() != impressoras.split(u'|').first(), qPrintable(depois.first()));
+        QCOMPARE(depois.last(), QStringLiteral("LPT9"));
+    } else {
+        QCOMPARE(host.exitCode(), 2);
+        QVERIFY2(saida.contains("is not a demo suite"), qPrintable(saida));
+        QVERIFY(!saida.contains("loaded"));
+        QCOMPARE(texto(QStringLiteral("SELECT URL FROM VELKO_MAT.INTEGRACAO_API ORDER BY ID_INTEGRACAO_API")), urls);
+        QCOMPARE(texto(QStringLiteral("SELECT PORTA_IMPRESSAO_ETQ_ABATE FROM VELKO_PEC.PARAMETROS ORDER BY CODIGO_EMPRESA")),
+                 impressoras);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHost)

@@ -12,6 +12,13 @@ CREATE TABLE VELKO.VELKO_SESSION (
   N_VALUE                         NUMBER
 );
 
+-- A suite made for demonstrations and tests (suitedb create --demo) has a
+-- row here; only such a suite lets pesagem-host point the terminal's devices
+-- and the services' addresses at the simulators.
+CREATE TABLE VELKO.DEMONSTRACAO (
+  DATA_CRIACAO                    DATE NOT NULL
+);
+
 -- Technical error texts (regular expressions, case-insensitive) and the
 -- operator text each one becomes; %1 is the first captured group.
 CREATE TABLE VELKO.MENSAGEM_ERRO_PADRAO (
