@@ -3,6 +3,7 @@
 
 #include "PlantDay.h"
 #include "SimulatedPlant.h"
+#include "VerificacaoInstalacao.h"
 
 #include "db/Database.h"
 #include "db/DatabaseError.h"
@@ -108,6 +109,11 @@ int main(int argc, char **argv)
     cli.addOption({QStringLiteral("scripted"), QStringLiteral("Run a plant day by itself at the station (needs --simulators), "
                                                               "print its summary and close.")});
     cli.addOption({QStringLiteral("carcasses"), QStringLiteral("Carcasses of the scripted day."), QStringLiteral("n"), QStringLiteral("6")});
+    cli.addOption({QStringLiteral("check"), QStringLiteral("Check the installation instead of opening the station: the suite "
+                                                           "database and its routines, this terminal's row, the scale, the "
+                                                           "badge scanner, the label printer and the services, one line "
+                                                           "each with what to do; exit code 0 only when all pass. Needs no "
+                                                           "display.")});
     // Read before any window system is needed: --help and a bad option work
     // over a terminal without a display.
     QStringList argumentos;
@@ -137,7 +143,18 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "pesagem-host: --scripted needs --simulators\n");
         return 2;
     }
-    QApplication app(argc, argv);
+    // The check opens no window: it runs over a terminal without a display.
+    const bool verifica = cli.isSet(QStringLiteral("check"));
+    if (verifica && roteiro) {
+        std::fprintf(stderr, "pesagem-host: --check and --scripted do not go together\n");
+        return 2;
+    }
+    std::unique_ptr<QCoreApplication> aplicacao;
+    if (verifica)
+        aplicacao = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        aplicacao = std::make_unique<QApplication>(argc, argv);
+    QCoreApplication &app = *aplicacao;
     std::unique_ptr<SimulatedPlant> planta;
     if (cli.isSet(QStringLiteral("simulators"))) {
         SimulatedPlant::Options o;
@@ -211,6 +228,30 @@ int main(int argc, char **argv)
     } catch (const std::exception &e) {
         std::fprintf(stderr, "pesagem-host: database: %s\n", e.what());
         return 1;
+    }
+
+    if (verifica) {
+        // On the module's own alias, as the station reaches the suite.
+        db::Database doModulo(QStringLiteral("Data_Base"));
+        doModulo.setSettings(banco.settings());
+        bool tudoCerto = true;
+        try {
+            doModulo.open();
+            VerificacaoInstalacao verificacao(doModulo.alias(), int(empresaPadrao), suite::nomeTerminalLocal());
+            for (const VerificacaoInstalacao::Item &item : verificacao.executa()) {
+                say(VerificacaoInstalacao::linha(item));
+                tudoCerto = tudoCerto && item.ok;
+            }
+        } catch (const std::exception &e) {
+            say(QStringLiteral("FAIL database: %1").arg(QString::fromUtf8(e.what())));
+            tudoCerto = false;
+        }
+        doModulo.close();
+        say(tudoCerto ? QStringLiteral("check passed") : QStringLiteral("check failed"));
+        banco.close();
+        if (planta)
+            planta->stop();
+        return tudoCerto ? 0 : 1;
     }
 
     QLibrary modulo(cli.isSet(QStringLiteral("module")) ? cli.value(QStringLiteral("module")) : modulePadrao());

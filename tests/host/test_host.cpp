@@ -20,6 +20,8 @@ private slots:
     void helpWithoutDisplay();
     void simulatorsOnlyInADemoSuite_data();
     void simulatorsOnlyInADemoSuite();
+    void check_data() { testing_support::engineTable(); }
+    void check();
 };
 
 void TestHost::endToEnd_data()
@@ -209,6 +211,63 @@ void TestHost::simulatorsOnlyInADemoSuite()
         QCOMPARE(texto(QStringLiteral("SELECT PORTA_IMPRESSAO_ETQ_ABATE FROM VELKO_PEC.PARAMETROS ORDER BY CODIGO_EMPRESA")),
                  impressoras);
     }
+}
+
+// --check without a display: every item passes against the simulators; with
+// the devices, the services, the terminal's flag and (on PostgreSQL) a
+// routine missing, each failing item is named with what to do.
+void TestHost::check()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"));
+    QStringList alvo;
+    if (dbEngine == db::Engine::SQLite)
+        alvo << "--sqlite" << t.target().sqliteDir;
+    else
+        alvo << "--postgres" << t.target().pgConnInfo;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(v));
+    auto verifica = [&](const QStringList &extra, QString &saida) {
+        QProcess host;
+        host.setProcessEnvironment(env);
+        host.start(HOST_BIN, QStringList{"--check"} + alvo + extra);
+        if (!host.waitForFinished(120000)) {
+            host.kill();
+            host.waitForFinished();
+            return -1;
+        }
+        saida = QString::fromUtf8(host.readAllStandardOutput() + host.readAllStandardError());
+        return host.exitStatus() == QProcess::NormalExit ? host.exitCode() : -1;
+    };
+    const QStringList itens{"database", "terminal", "scale", "badge scanner", "label printer", "traceability service",
+                            "classification service"};
+
+    QTemporaryDir planta;
+    QString saida;
+    QCOMPARE(verifica({"--tools", TOOLS_DIR, "--simulators", planta.path()}, saida), 0);
+    for (const QString &item : itens)
+        QVERIFY2(saida.contains(QStringLiteral("\nOK   %1: ").arg(item)), qPrintable(item + u'\n' + saida));
+    QVERIFY2(saida.contains("check passed"), qPrintable(saida));
+
+    // Nothing answers now; the terminal is no longer the DIF's; a routine is gone.
+    db::Query q(QStringLiteral("Fixture"));
+    q.setSql(QStringLiteral("UPDATE VELKO_PCP.PARAMETRO_BALANCA SET TERMINAL_DIF = 0"));
+    q.execSql();
+    QStringList falham{"terminal", "scale", "badge scanner", "label printer", "traceability service",
+                       "classification service"};
+    if (dbEngine == db::Engine::PostgreSQL) {
+        q.setSql(QStringLiteral("DROP FUNCTION velko.pkg_velko_set_tela(varchar)"));
+        q.execSql();
+        falham << "database";
+    }
+    QCOMPARE(verifica({}, saida), 1);
+    for (const QString &item : itens) {
+        const bool falhou = saida.contains(QStringLiteral("\nFAIL %1: ").arg(item)) || saida.startsWith("FAIL " + item);
+        QVERIFY2(falhou == falham.contains(item), qPrintable(item + u'\n' + saida));
+    }
+    QVERIFY2(saida.contains(" -> "), qPrintable(saida));
+    QVERIFY2(saida.contains("check failed"), qPrintable(saida));
 }
 
 QTEST_GUILESS_MAIN(TestHost)
