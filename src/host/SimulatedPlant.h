@@ -45,6 +45,8 @@ public:
     const QString &scannerDevice() const { return m_scannerDevice; }
     const QString &printerDevice() const { return m_printerDevice; }
     const QString &serviceUrl() const { return m_serviceUrl; }
+    // service-sim's control port (HTTP on 127.0.0.1: make the services fail, slow down, answer oddly).
+    quint16 serviceControlPort() const { return m_controlPort; }
     QString caFile() const;
     QString serviceRecord() const;
     QString labelRecord() const;

@@ -18,10 +18,13 @@
 #include <QLibrary>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -172,9 +175,12 @@ int main(int argc, char **argv)
         }
         // The services' throw-away authority, for the module's client.
         qputenv("VELKO_CA_FILE", QFile::encodeName(planta->caFile()));
-        say(QStringLiteral("simulators: scale TCP 127.0.0.1:%1, scanner %2, services %3, label printer %4 (files in %5)")
+        say(QStringLiteral("simulators: scale TCP 127.0.0.1:%1, scanner %2, services %3 (control http://127.0.0.1:%4), "
+                           "label printer %5 (files in %6)")
                 .arg(planta->scalePort())
-                .arg(planta->scannerDevice(), planta->serviceUrl(), planta->printerDevice(), o.workDir));
+                .arg(planta->scannerDevice(), planta->serviceUrl())
+                .arg(planta->serviceControlPort())
+                .arg(planta->printerDevice(), o.workDir));
     }
 
     const QSettings settings;
@@ -325,6 +331,32 @@ int main(int argc, char **argv)
                 if (!completo || !resumo.errors.isEmpty())
                     resultado = 3;
             } else {
+                // The demo's badge scanner reads what is typed here, one badge a line.
+                std::unique_ptr<QSocketNotifier> cracha;
+                if (planta) {
+                    say(QStringLiteral("to scan a badge, type its number here and press Enter (e.g. 1024; "
+                                       "1024xxxxxxxxB for half B)"));
+                    cracha = std::make_unique<QSocketNotifier>(0, QSocketNotifier::Read);
+                    auto pendente = std::make_shared<QByteArray>();
+                    QObject::connect(cracha.get(), &QSocketNotifier::activated, [&planta, &cracha, pendente] {
+                        char bloco[512];
+                        const ssize_t n = ::read(0, bloco, sizeof bloco);
+                        if (n <= 0) {
+                            cracha->setEnabled(false);   // end of input: the screen stays
+                            return;
+                        }
+                        pendente->append(bloco, n);
+                        qsizetype fim;
+                        while ((fim = pendente->indexOf('\n')) >= 0) {
+                            const QString linha = QString::fromLocal8Bit(pendente->left(fim)).trimmed();
+                            pendente->remove(0, fim + 1);
+                            if (linha.isEmpty())
+                                continue;
+                            planta->scanBadge(linha);
+                            say(QStringLiteral("scanner: %1").arg(linha));
+                        }
+                    });
+                }
                 app.exec();
             }
             say(QStringLiteral("screen closed"));

@@ -2,6 +2,7 @@
 #include "db/Query.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -196,6 +197,10 @@ void TestHost::simulatorsOnlyInADemoSuite()
     const QString saida = QString::fromUtf8(host.readAllStandardOutput() + host.readAllStandardError());
     if (demo) {
         QVERIFY2(host.exitCode() == 0, qPrintable(saida));
+        // The demo says where the services' control port is and how to scan a badge.
+        QVERIFY2(saida.contains(QRegularExpression("services https://127\\.0\\.0\\.1:\\d+ \\(control http://127\\.0\\.0\\.1:\\d+\\)")),
+                 qPrintable(saida));
+        QVERIFY2(saida.contains("to scan a badge, type its number here"), qPrintable(saida));
         QVERIFY(texto(QStringLiteral("SELECT URL FROM VELKO_MAT.INTEGRACAO_API ORDER BY ID_INTEGRACAO_API")) != urls);
         const QStringList depois =
             texto(QStringLiteral("SELECT PORTA_IMPRESSAO_ETQ_ABATE FROM VELKO_PEC.PARAMETROS ORDER BY CODIGO_EMPRESA"))
