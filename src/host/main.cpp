@@ -95,7 +95,13 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("PesagemDIF"));
 
     QCommandLineParser cli;
-    cli.setApplicationDescription(QStringLiteral("Loads the DIF weighing module and opens the station."));
+    cli.setApplicationDescription(QStringLiteral(
+        "Loads the DIF weighing module and opens the station.\n"
+        "Settings: ~/.config/Velko/PesagemDIF.conf ([Database] PostgresConnInfo=\"host=... dbname=... user=...\"; "
+        "the password from ~/.pgpass or PGPASSWORD).\n"
+        "The terminal's name (the key of its rows in VELKO_PCP.PARAMETRO_BALANCA): ClientName when usable, else "
+        "the computer's name, upper-cased; --check prints it.\n"
+        "--simulators works only on a demo suite (suitedb create --demo)."));
     cli.addHelpOption();
     cli.addOption({QStringLiteral("sqlite"), QStringLiteral("Suite database folder (created with demo data when missing)."), QStringLiteral("dir")});
     cli.addOption({QStringLiteral("postgres"), QStringLiteral("PostgreSQL connection string of the suite database."), QStringLiteral("conninfo")});
