@@ -132,7 +132,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "pesagem-host: %s\n", qPrintable(cli.errorText()));
         return 2;
     }
-    if (cli.isSet(QStringLiteral("help"))) {
+    if (cli.isSet(QStringLiteral("help")) || cli.isSet(QStringLiteral("help-all"))) {
         std::fputs(qPrintable(cli.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("pesagem-host"))),
                    stdout);
         return 0;
