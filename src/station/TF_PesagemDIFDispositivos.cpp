@@ -29,8 +29,16 @@ void TF_PesagemDIF::ligaDispositivos()
     connect(&laco, &LacoPesagem::exibe, this, &TF_PesagemDIF::mostraPeso);
     connect(&laco, &LacoPesagem::mensagem, this, &TF_PesagemDIF::mostrarMensagem);
     connect(&laco, &LacoPesagem::erro, this, [this](const QString &texto) { erro(texto); });
-    connect(m_leitorBalanca.get(), &peripherals::LeitorBalanca::advertencia, this, &shell::advertencia);
-    connect(m_leitorCracha.get(), &peripherals::LeitorCracha::advertencia, this, &shell::advertencia);
+    // A device's warning waits for the event loop: shown from inside the
+    // screen's construction or show (the scanner opens there), its dialog
+    // would run a nested loop in which the screen can be closed under the
+    // device still opening. A screen closed meanwhile shows nothing.
+    const auto avisa = [this](const QString &texto) {
+        if (isVisible())
+            shell::advertencia(texto);
+    };
+    connect(m_leitorBalanca.get(), &peripherals::LeitorBalanca::advertencia, this, avisa, Qt::QueuedConnection);
+    connect(m_leitorCracha.get(), &peripherals::LeitorCracha::advertencia, this, avisa, Qt::QueuedConnection);
     connect(m_leitorCracha.get(), &peripherals::LeitorCracha::etiqueta, this,
             [this](const QString &tag) { shell::guarded([&] { ComDataPacketLeitorPacket(tag); }); });
     connect(ckbLeituraManual, &QCheckBox::clicked, this, [this] { shell::guarded([this] { ckbLeituraManualClick(); }); });

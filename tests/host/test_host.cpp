@@ -21,6 +21,8 @@ private slots:
     void helpWithoutDisplay();
     void simulatorsOnlyInADemoSuite_data();
     void simulatorsOnlyInADemoSuite();
+    void closedWhileWarningAboutTheScanner_data() { testing_support::engineTable(); }
+    void closedWhileWarningAboutTheScanner();
     void check_data() { testing_support::engineTable(); }
     void check();
 };
@@ -215,6 +217,31 @@ void TestHost::simulatorsOnlyInADemoSuite()
         QCOMPARE(texto(QStringLiteral("SELECT URL FROM VELKO_MAT.INTEGRACAO_API ORDER BY ID_INTEGRACAO_API")), urls);
         QCOMPARE(texto(QStringLiteral("SELECT PORTA_IMPRESSAO_ETQ_ABATE FROM VELKO_PEC.PARAMETROS ORDER BY CODIGO_EMPRESA")),
                  impressoras);
+    }
+}
+
+// The terminal's serial badge scanner is missing: its warning comes once the
+// screen is up, and the screen closed while it shows ends cleanly.
+void TestHost::closedWhileWarningAboutTheScanner()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"));
+    db::Query q(QStringLiteral("Fixture"));
+    q.setSql(QStringLiteral("UPDATE VELKO_PCP.PARAMETRO_BALANCA SET TIPO_LEITOR = 'S', PORTA_LEITOR = '/nonexistent/ttyS9'"));
+    q.execSql();
+    QStringList args{"--module", MODULE_LIB, "--close-after", "300"};
+    if (dbEngine == db::Engine::SQLite)
+        args << "--sqlite" << t.target().sqliteDir;
+    else
+        args << "--postgres" << t.target().pgConnInfo;
+    for (const QStringList &modo : {QStringList{}, QStringList{"--modal"}}) {
+        QProcess host;
+        host.start(HOST_BIN, args + modo);
+        QVERIFY(host.waitForFinished(60000));
+        const QString saida = QString::fromUtf8(host.readAllStandardOutput() + host.readAllStandardError());
+        QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, qPrintable(saida));
+        QVERIFY2(saida.contains("closing \".:: Advertência ::.\""), qPrintable(saida));
+        QVERIFY2(saida.contains("unloaded"), qPrintable(saida));
     }
 }
 
