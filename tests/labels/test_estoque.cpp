@@ -11,6 +11,10 @@
 #include "labels/TLoteAbate.h"
 #include "shell/U_Global_Library.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace labels;
@@ -86,6 +90,8 @@ private slots:
     void estornoRepoeVariaveisQuandoAExclusaoFalha();
     void estornoSoDesfazOQueOReprocessamentoGravou_data();
     void estornoSoDesfazOQueOReprocessamentoGravou();
+    void loteSemNumeroNaoEstornaOAnterior_data() { testing_support::engineTable(); }
+    void loteSemNumeroNaoEstornaOAnterior();
     void segundaEtiquetaNaoAchaLista_data() { testing_support::engineTable(); }
     void segundaEtiquetaNaoAchaLista();
     void falhaNoLoteAbateEncerraATarefa_data();
@@ -588,6 +594,37 @@ void TestEstoque::estornoSoDesfazOQueOReprocessamentoGravou()
                                         "ID_LOTE_ENTRADA = 77")).toInt(), 0);
     QCOMPARE(m_db->conta(QStringLiteral("VELKO_PCP.CONTA_CORRENTE_LOTE")), 1);
     QCOMPARE(m_db->valor(QStringLiteral("SELECT ID_CONTA_CORRENTE_LOTE FROM VELKO_PCP.CONTA_CORRENTE_LOTE")).toInt(), 5000);
+}
+
+void TestEstoque::loteSemNumeroNaoEstornaOAnterior()
+{
+    VELKO_FETCH_ENGINE();
+    m_db = std::make_unique<CaixaDb>(dbEngine);
+    TEtiqueta e = m_db->etiquetaValida();
+    e.geraLoteEntrada = true;
+    gravaLoteEntrada(kAlias, e);  // the job's first label, printed
+    const QVariant primeiro = e.idLoteEntradaGerado;
+
+    // The next label cannot number its lot: the sequence is gone.
+    if (dbEngine == db::Engine::PostgreSQL) {
+        executa(QStringLiteral("DROP SEQUENCE velko_pcp.sq_lote_entrada"));
+    } else {
+        const QString conexao = QStringLiteral("test_estoque_sequencias");
+        {
+            QSqlDatabase sequencias = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conexao);
+            sequencias.setDatabaseName(
+                QFileInfo(m_db->database().session().databaseName()).dir().filePath(QStringLiteral("sequences.seq")));
+            QVERIFY(sequencias.open());
+            QSqlQuery apaga(sequencias);
+            QVERIFY(apaga.exec(QStringLiteral("DELETE FROM suite_sequence WHERE upper(name) = 'VELKO_PCP.SQ_LOTE_ENTRADA'")));
+            QCOMPARE(apaga.numRowsAffected(), 1);
+        }
+        QSqlDatabase::removeDatabase(conexao);
+    }
+    QVERIFY_THROWS_EXCEPTION(std::exception, gravaLoteEntrada(kAlias, e));
+    cancelaLoteEntrada(kAlias, e, QStringLiteral("05-Sequence velko_pcp.sq_lote_entrada não existe!"));
+    QCOMPARE(m_db->conta(QStringLiteral("VELKO_PCP.LOTE_ENTRADA"), QStringLiteral("ID_LOTE_ENTRADA = :I"), {primeiro}), 1);
+    QCOMPARE(m_db->conta(QStringLiteral("VELKO_PCP.LOTE_ENTRADA_CANCELADO")), 0);
 }
 
 // ---------------------------------------------------------------- in a label job
