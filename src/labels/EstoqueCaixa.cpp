@@ -94,53 +94,85 @@ const db::Dialect &dialeto(const QString &alias)
     return db::Database::byAlias(alias).dialect();
 }
 
-void reprocessa(const QString &alias, const TEtiqueta &e)
+void reprocessa(const QString &alias, TEtiqueta &e)
 {
-    emBloco(alias, [&] {
-        db::Query anterior(alias);
-        anterior.setSql(QStringList{
-            QStringLiteral(" SELECT /*PRG #8214*/ l.id_lote_entrada, "),
-            QStringLiteral("        l.sequencial_produto, "),
-            QStringLiteral("        COALESCE(l.codigo_almoxarifado, m.codigo_almoxarifado) codigo_almoxarifado, "),
-            QStringLiteral("        l.numero_caixa, "),
-            QStringLiteral("        l.data_producao, "),
-            QStringLiteral("        l.peso, "),
-            QStringLiteral("        l.tipo_movimento, "),
-            QStringLiteral("        l.especie_movimento "),
-            QStringLiteral("   FROM velko_pcp.lote_entrada l "),
-            QStringLiteral("   LEFT JOIN velko_ven.produto p ON p.sequencial_produto = l.sequencial_produto "),
-            QStringLiteral("   LEFT JOIN velko_mat.material m ON m.codigo_material = p.codigo_material "),
-            QStringLiteral("  WHERE l.id_lote_entrada = :id_lote_entrada ")});
-        flutuante(anterior.paramByName(QStringLiteral("id_lote_entrada")), e.idLoteAnteriorRep);
-        anterior.open();
-        if (anterior.isEmpty())
-            return;
+    TEtiqueta::Reprocessado &feito = e.reprocessado;
+    const bool transacaoPropria = !db::Database::byAlias(alias).inTransaction();
+    try {
+        emBloco(alias, [&] {
+            db::Query anterior(alias);
+            anterior.setSql(QStringList{
+                QStringLiteral(" SELECT /*PRG #8214*/ l.id_lote_entrada, "),
+                QStringLiteral("        l.sequencial_produto, "),
+                QStringLiteral("        COALESCE(l.codigo_almoxarifado, m.codigo_almoxarifado) codigo_almoxarifado, "),
+                QStringLiteral("        l.numero_caixa, "),
+                QStringLiteral("        l.data_producao, "),
+                QStringLiteral("        l.peso, "),
+                QStringLiteral("        l.tipo_movimento, "),
+                QStringLiteral("        l.especie_movimento, "),
+                QStringLiteral("        l.reprocessamento, "),
+                QStringLiteral("        l.cancelado "),
+                QStringLiteral("   FROM velko_pcp.lote_entrada l "),
+                QStringLiteral("   LEFT JOIN velko_ven.produto p ON p.sequencial_produto = l.sequencial_produto "),
+                QStringLiteral("   LEFT JOIN velko_mat.material m ON m.codigo_material = p.codigo_material "),
+                QStringLiteral("  WHERE l.id_lote_entrada = :id_lote_entrada ")});
+            flutuante(anterior.paramByName(QStringLiteral("id_lote_entrada")), e.idLoteAnteriorRep);
+            anterior.open();
+            if (anterior.isEmpty())
+                return;
+            auto campo = [&anterior](const char *nome) { return anterior.fieldByName(QLatin1String(nome)).value(); };
 
-        db::Query cancela(alias);
-        cancela.setSql(QStringList{QStringLiteral(" UPDATE /*PRG #8214*/ VELKO_PCP.LOTE_ENTRADA "),
-                                   QStringLiteral("    SET REPROCESSAMENTO = 1, "),
-                                   QStringLiteral("        CANCELADO = 1 "),
-                                   QStringLiteral("  WHERE ID_LOTE_ENTRADA = :id_lote_entrada ")});
-        cancela.paramByName(QStringLiteral("id_lote_entrada")).setValue(anterior.fieldByName(QStringLiteral("id_lote_entrada")).value());
-        cancela.execSql();
+            // Locks the earlier lot's row: no other reprocessing of it books
+            // an entry until this one has committed.
+            db::Query cancela(alias);
+            cancela.setSql(QStringList{QStringLiteral(" UPDATE /*PRG #8214*/ VELKO_PCP.LOTE_ENTRADA "),
+                                       QStringLiteral("    SET REPROCESSAMENTO = 1, "),
+                                       QStringLiteral("        CANCELADO = 1 "),
+                                       QStringLiteral("  WHERE ID_LOTE_ENTRADA = :id_lote_entrada ")});
+            cancela.paramByName(QStringLiteral("id_lote_entrada")).setValue(campo("id_lote_entrada"));
+            cancela.execSql();
+            feito.loteAnteriorMarcado = true;
+            feito.reprocessamentoAntes = campo("reprocessamento");
+            feito.canceladoAntes = campo("cancelado");
 
-        // The lot account books the earlier lot's exit.
-        db::Query conta(alias);
-        conta.setSql(dialeto(alias).callStatement(
-            QStringLiteral("velko_pcp.pkg_conta_corrente_lote.incluir"),
-            QStringLiteral(":lote, NULL, NULL, NULL, NULL, NULL, :produto, :almoxarifado, :caixa, :data_producao, "
-                           ":peso, :lote, :tipo_movimento, :especie_movimento, NULL, 'S', 0")));
-        auto campo = [&anterior](const char *nome) { return anterior.fieldByName(QLatin1String(nome)).value(); };
-        flutuante(conta.paramByName(QStringLiteral("lote")), campo("id_lote_entrada"));
-        flutuante(conta.paramByName(QStringLiteral("produto")), campo("sequencial_produto"));
-        flutuante(conta.paramByName(QStringLiteral("almoxarifado")), campo("codigo_almoxarifado"));
-        texto(conta.paramByName(QStringLiteral("caixa")), campo("numero_caixa"));
-        dia(conta.paramByName(QStringLiteral("data_producao")), campo("data_producao"));
-        flutuante(conta.paramByName(QStringLiteral("peso")), campo("peso"));
-        flutuante(conta.paramByName(QStringLiteral("tipo_movimento")), campo("tipo_movimento"));
-        texto(conta.paramByName(QStringLiteral("especie_movimento")), campo("especie_movimento"));
-        conta.open();
-    });
+            // The lot account books the earlier lot's exit.
+            auto ultimaSaida = [&] {
+                db::Query q(alias);
+                q.setSql(QStringList{QStringLiteral(" SELECT /*PRG #8214*/ MAX(c.id_conta_corrente_lote) id "),
+                                     QStringLiteral("   FROM velko_pcp.conta_corrente_lote c "),
+                                     QStringLiteral("  WHERE c.id_lote_entrada = :lote "),
+                                     QStringLiteral("    AND c.id_lote_origem = :lote "),
+                                     QStringLiteral("    AND c.entrada_saida = 'S' ")});
+                flutuante(q.paramByName(QStringLiteral("lote")), campo("id_lote_entrada"));
+                q.open();
+                return q.fieldByName(QStringLiteral("id")).value();
+            };
+            const QVariant antes = ultimaSaida();
+            db::Query conta(alias);
+            conta.setSql(dialeto(alias).callStatement(
+                QStringLiteral("velko_pcp.pkg_conta_corrente_lote.incluir"),
+                QStringLiteral(":lote, NULL, NULL, NULL, NULL, NULL, :produto, :almoxarifado, :caixa, :data_producao, "
+                               ":peso, :lote, :tipo_movimento, :especie_movimento, NULL, 'S', 0")));
+            flutuante(conta.paramByName(QStringLiteral("lote")), campo("id_lote_entrada"));
+            flutuante(conta.paramByName(QStringLiteral("produto")), campo("sequencial_produto"));
+            flutuante(conta.paramByName(QStringLiteral("almoxarifado")), campo("codigo_almoxarifado"));
+            texto(conta.paramByName(QStringLiteral("caixa")), campo("numero_caixa"));
+            dia(conta.paramByName(QStringLiteral("data_producao")), campo("data_producao"));
+            flutuante(conta.paramByName(QStringLiteral("peso")), campo("peso"));
+            flutuante(conta.paramByName(QStringLiteral("tipo_movimento")), campo("tipo_movimento"));
+            texto(conta.paramByName(QStringLiteral("especie_movimento")), campo("especie_movimento"));
+            conta.open();
+            // The routine does not say which entry it wrote: it is the lot's
+            // newest exit from itself, newer than the newest one before.
+            const QVariant depois = ultimaSaida();
+            if (!depois.isNull() && (antes.isNull() || depois.toDouble() > antes.toDouble()))
+                feito.idContaCorrenteLote = depois;
+        });
+    } catch (...) {
+        if (transacaoPropria)
+            feito = {};  // rolled back: nothing of it is left to undo
+        throw;
+    }
 }
 
 void ligaEtiquetasInternas(const QString &alias, TEtiqueta &e, double idLote)
@@ -237,6 +269,10 @@ QString geraNumeroCaixa(const QString &alias, TEtiqueta &e)
 
 void gravaLoteEntrada(const QString &alias, TEtiqueta &e)
 {
+    // Until this label has written its lot, a reversal finds nothing of an
+    // earlier label's to undo.
+    e.idLoteEntradaGerado = QVariant();
+    e.reprocessado = {};
     const double n = ProximoSequencial(QStringLiteral("velko_pcp.sq_lote_entrada"));
     e.idLoteEntradaGerado = n;
 
@@ -454,26 +490,30 @@ bool cancelaLoteEntrada(const QString &alias, const TEtiqueta &e, const QString 
         cancelando(0);
         executou = true;
     }
-    if (e.reprocessamento == 1) {
+    // Only what this label's reprocessing wrote: a reprocessing that rolled
+    // back, or found no earlier lot, left nothing, and the lot account's other
+    // entries belong to other operations.
+    const TEtiqueta::Reprocessado &feito = e.reprocessado;
+    if (e.reprocessamento == 1 && (feito.loteAnteriorMarcado || !feito.idContaCorrenteLote.isNull())) {
         emBloco(alias, [&] {
-            db::Query volta(alias);
-            volta.setSql(QStringList{QStringLiteral(" UPDATE /*PRG #8214*/ VELKO_PCP.LOTE_ENTRADA "),
-                                     QStringLiteral("    SET REPROCESSAMENTO = 0, "),
-                                     QStringLiteral("        CANCELADO = 0 "),
-                                     QStringLiteral("  WHERE ID_LOTE_ENTRADA = :id_lote_entrada ")});
-            flutuante(volta.paramByName(QStringLiteral("id_lote_entrada")), e.idLoteAnteriorRep);
-            volta.execSql();
-            const db::Dialect &d = dialeto(alias);
-            db::Query conta(alias);
-            conta.setSql(QStringList{
-                QStringLiteral(" DELETE /*PRG #8214*/ FROM velko_pcp.conta_corrente_lote "),
-                QStringLiteral("  WHERE id_conta_corrente_lote = (SELECT MAX(c.id_conta_corrente_lote) "),
-                QStringLiteral("                                    FROM velko_pcp.conta_corrente_lote c "),
-                QStringLiteral("                                   WHERE c.id_lote_entrada = :id_lote_entrada "),
-                QStringLiteral("                                     AND %1 = %2) ")
-                    .arg(d.truncDate(QStringLiteral("c.data_criacao")), d.truncDate(d.serverClock()))});
-            flutuante(conta.paramByName(QStringLiteral("id_lote_entrada")), e.idLoteAnteriorRep);
-            conta.execSql();
+            if (feito.loteAnteriorMarcado) {
+                db::Query volta(alias);
+                volta.setSql(QStringList{QStringLiteral(" UPDATE /*PRG #8214*/ VELKO_PCP.LOTE_ENTRADA "),
+                                         QStringLiteral("    SET REPROCESSAMENTO = :reprocessamento, "),
+                                         QStringLiteral("        CANCELADO = :cancelado "),
+                                         QStringLiteral("  WHERE ID_LOTE_ENTRADA = :id_lote_entrada ")});
+                flutuante(volta.paramByName(QStringLiteral("reprocessamento")), feito.reprocessamentoAntes);
+                flutuante(volta.paramByName(QStringLiteral("cancelado")), feito.canceladoAntes);
+                flutuante(volta.paramByName(QStringLiteral("id_lote_entrada")), e.idLoteAnteriorRep);
+                volta.execSql();
+            }
+            if (!feito.idContaCorrenteLote.isNull()) {
+                db::Query conta(alias);
+                conta.setSql(QStringLiteral(" DELETE /*PRG #8214*/ FROM velko_pcp.conta_corrente_lote "
+                                            "  WHERE id_conta_corrente_lote = :id_conta_corrente_lote "));
+                flutuante(conta.paramByName(QStringLiteral("id_conta_corrente_lote")), feito.idContaCorrenteLote);
+                conta.execSql();
+            }
         });
         executou = true;
     }

@@ -14,7 +14,8 @@ namespace labels {
 // e.codigoFabricaCodBar); empty when it cannot be made.
 QString geraNumeroCaixa(const QString &alias, TEtiqueta &e);
 // Writes the label's input lot (e.idLoteEntradaGerado), the reprocessed lot's
-// cancellation, the internal labels' link and the automatic-production row.
+// cancellation (recorded in e.reprocessado), the internal labels' link and
+// the automatic-production row.
 void gravaLoteEntrada(const QString &alias, TEtiqueta &e);
 // Adds each slaughter lot of e.listaLoteAbate to the input lot's links and
 // empties the list (also when a write fails).
@@ -22,7 +23,8 @@ void gravaLotesAbate(const QString &alias, TEtiqueta &e);
 // Puts the box on a free shelf position of its type ("P": the product's
 // shelves, "A": loose shelves).
 void ocupaPrateleira(const QString &alias, const TEtiqueta &e);
-// Undoes what the flags of e say was written for the label; commits the
+// Undoes what the flags of e say was written for the label (of a
+// reprocessing, only what e.reprocessado says it wrote); commits the
 // session's open transaction when anything ran. Returns whether anything ran.
 bool cancelaLoteEntrada(const QString &alias, const TEtiqueta &e, const QString &motivo);
 

@@ -1,8 +1,10 @@
 #include "EnviaTextoImpressora.h"
 #include "ErroEtiqueta.h"
+#include "PreenchimentoZPL.h"
 #include "TParametrosEtiqueta.h"
 
 #include "db/Query.h"
+#include "shell/FormatoValor.h"
 #include "shell/U_Global_Library.h"
 
 namespace labels {
@@ -40,6 +42,17 @@ constexpr Resolucao kResolucoes[] = {
     {"2", "LAYOUT_ETIQUETA_300dpi", "300 dpi"},
     {"3", "LAYOUT_ETIQUETA_600dpi", "600 dpi"},
 };
+
+// A code that selects no template would print nothing while the label counts
+// as printed: it is refused, naming where it came from.
+[[noreturn]] void recusaResolucao(const QString &codigo, bool daEstacao)
+{
+    QString texto = codigo.isEmpty() ? QStringLiteral("Resolução da impressora Zebra não informada")
+                                     : QStringLiteral("Resolução da impressora Zebra \"%1\" desconhecida").arg(codigo);
+    if (daEstacao)
+        texto += QStringLiteral(" (RESOLUCAO_IMPRESSORA_ZEBRA da estação %1)").arg(RetornaNomeTerminal());
+    throw ErroEtiqueta(texto + QStringLiteral(". Use 1 (203 dpi), 2 (300 dpi) ou 3 (600 dpi). Etiqueta não impressa."));
+}
 
 // Types and binds one parameter; false when the value does not fit the type.
 bool vincula(db::Param &p, const TParametrosEtiqueta &e)
@@ -112,15 +125,16 @@ bool TParametrosEtiquetaList::ImprimeEtiquetaZPL(const QString &porta, const QSt
     if (comando.trimmed().isEmpty())
         throw ErroEtiqueta(
             QStringLiteral("O campo Comando SQL do Layout Etiqueta (%1) está vazio. Por favor verifique.").arg(id));
-    QString modelo;
-    for (const Resolucao &r : kResolucoes) {
-        if (codigo != QLatin1String(r.codigo))
-            continue;
-        modelo = layout.field(layout.fieldIndex(QLatin1String(r.coluna))).asString();
-        if (modelo.trimmed().isEmpty())
-            throw ErroEtiqueta(QStringLiteral("O campo Código ZPL %1 do Layout Etiqueta (%2) está vazio. Por favor verifique.")
-                                   .arg(QLatin1String(r.nome), id));
-    }
+    const Resolucao *resolucaoEscolhida = nullptr;
+    for (const Resolucao &r : kResolucoes)
+        if (codigo == QLatin1String(r.codigo))
+            resolucaoEscolhida = &r;
+    if (!resolucaoEscolhida)
+        recusaResolucao(codigo, resolucao.isEmpty());
+    const QString modelo = layout.field(layout.fieldIndex(QLatin1String(resolucaoEscolhida->coluna))).asString();
+    if (modelo.trimmed().isEmpty())
+        throw ErroEtiqueta(QStringLiteral("O campo Código ZPL %1 do Layout Etiqueta (%2) está vazio. Por favor verifique.")
+                               .arg(QLatin1String(resolucaoEscolhida->nome), id));
     if (!sqlFixa.isEmpty())
         comando = sqlFixa;
 
@@ -136,24 +150,32 @@ bool TParametrosEtiquetaList::ImprimeEtiquetaZPL(const QString &porta, const QSt
         const TParametrosEtiqueta &entrada = *GetParam(nome);
         if (!vincula(dados.paramByName(nome), entrada))
             throw ErroEtiqueta(QStringLiteral("Atenção Problemas no parâmetro %1 com valor %2 e tipo de dados %3")
-                                   .arg(nome, entrada.valor.toString())
+                                   .arg(nome, shell::ValorComoTexto(entrada.valor))
                                    .arg(int(entrada.tipoDados)));
     }
 
     dados.open();
     for (dados.first(); !dados.eof(); dados.next()) {
-        QString texto = modelo;
+        // Values as the station writes them (dates dd/mm/yyyy, numbers in the
+        // workstation's format), command prefixes in them escaped.
+        PreenchimentoZPL texto(modelo);
         for (int c = 0; c < dados.fieldCount(); ++c) {
             const db::Field campo = dados.field(c);
             const QString &nome = campo.def().displayName;
             const QString marca = QStringLiteral("<<") + nome + QStringLiteral(">>");
-            if (texto.contains(marca))
-                texto.replace(marca, campo.asString(), Qt::CaseInsensitive);
+            if (texto.contem(marca))
+                texto.substitui(marca, shell::ValorComoTexto(campo.value()), c);
             const QString marcaUnicode = QStringLiteral("<<UNICODE ") + nome + QStringLiteral(">>");
-            if (texto.contains(marcaUnicode))
-                texto.replace(marcaUnicode, HexParaTexto(campo.asString().toLocal8Bit()), Qt::CaseInsensitive);
+            if (texto.contem(marcaUnicode))
+                texto.substitui(marcaUnicode, HexParaTexto(campo.asString().toLocal8Bit()), c);
         }
-        EnviaTextoImpressora(texto, porta);
+        QString etiqueta;
+        int coluna = -1;
+        if (!texto.codifica(etiqueta, coluna))
+            throw ErroEtiqueta(QStringLiteral("O valor da coluna %1 tem ^ ou ~ fora de um campo de dados (^FD) do Layout Etiqueta "
+                                              "(%2) e não pode ser impresso. Por favor verifique.")
+                                   .arg(dados.field(coluna).def().displayName, id));
+        EnviaTextoImpressora(etiqueta, porta);
         SetarDataUtilizacaoLayout(kDataBase, idLayout);
     }
     return true;

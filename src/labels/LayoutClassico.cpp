@@ -12,6 +12,8 @@
 
 #include "db/Query.h"
 #include "shell/FormatoData.h"
+#include "shell/FormatoNumero.h"
+#include "shell/FormatoValor.h"
 #include "shell/U_Global_Library.h"
 
 #include <QFile>
@@ -50,11 +52,10 @@ QString valorComoTexto(const db::Param &p)
         return v.toDate().toString(shell::kFormatoDataCurta);
     case db::ParamType::DateTime: {
         const QDateTime dt = v.toDateTime();
-        return dt.time() == QTime(0, 0) ? dt.date().toString(shell::kFormatoDataCurta)
-                                        : dt.toString(shell::kFormatoDataCurta + QStringLiteral(" HH:mm:ss"));
+        return dt.time() == QTime(0, 0) ? dt.date().toString(shell::kFormatoDataCurta) : dt.toString(shell::kFormatoDataHora);
     }
     case db::ParamType::Float:
-        return QString::number(v.toDouble(), 'g', 15);
+        return shell::FloatToStr(v.toDouble());
     default:
         return v.toString();
     }

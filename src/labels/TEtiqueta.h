@@ -143,6 +143,15 @@ struct TEtiqueta {
     bool etiquetaRetornoMateriaPrima = false;
     double pesoRetornoMateriaPrima = 0;
     double qtdeEtiquetaRetorno = 0;
+
+    // What the current label's reprocessing wrote, so that the label's
+    // reversal undoes exactly that (kept by the stock records, not by callers).
+    struct Reprocessado {
+        bool loteAnteriorMarcado = false;  // the earlier lot's flags were set over these values
+        QVariant reprocessamentoAntes;
+        QVariant canceladoAntes;
+        QVariant idContaCorrenteLote;      // the lot account entry it booked
+    } reprocessado;
 };
 
 } // namespace labels

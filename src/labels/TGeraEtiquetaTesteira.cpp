@@ -128,14 +128,24 @@ void TGeraEtiquetaTesteira::Execute()
                 marcaSegundaVia(0);
         }
         etiqueta.retornoValidacaoTesteira = validouEtq;
-        executaNaTela([this] {
+        bool palletFalhou = false;
+        executaNaTela([this, &palletFalhou] {
             AvancaBarraProgresso();
             AtualizaStatusImpressas();
             AtualizaRastreabilidade();
             AtualizaResumo();
-            AtualizaBuscaPallet();
-            AtualizaSaldoProducao();
+            palletFalhou = !AtualizaBuscaPallet();
+            if (!palletFalhou)
+                AtualizaSaldoProducao();
         });
+        if (palletFalhou) {
+            // The labels made so far print while the operator reads.
+            SessaoSpooler::fechaTrabalhoAtual();
+            executaNaTela([this] {
+                MostraProblemaPallet();
+                AtualizaSaldoProducao();
+            });
+        }
         if (validouEtq && (etiquetaImpressa || !etiqueta.imprimeTesteira)) {
             // Without a panel there is nothing to flash and nothing to wait for.
             if (etiqueta.pnlConfirmaPesagem) {

@@ -62,7 +62,11 @@ private:
     void AtualizaStatusImpressas();
     void AtualizaRastreabilidade();
     void AtualizaResumo();
-    void AtualizaBuscaPallet();
+    // False when the pallet list could not be opened again: the operator is
+    // then told with MostraProblemaPallet, after the worker has let its
+    // labels go to the printer.
+    bool AtualizaBuscaPallet();
+    void MostraProblemaPallet();
     void AtualizaSaldoProducao();
     void MostraConfirmacaoPesagem();
     void OcultaConfirmacaoPesagem();

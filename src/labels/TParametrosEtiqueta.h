@@ -37,7 +37,11 @@ public:
     int Count() const { return int(m_itens.size()); }
 
     // Prints one label per row of layout idLayout's statement to porta (see
-    // EtiquetaZPL.cpp). Returns true when it ran to the end; every failure
+    // EtiquetaZPL.cpp), the template of the printer's resolution code
+    // (resolucao, or the station's when empty; a code that selects no
+    // template is refused) filled with each row's values as the station
+    // writes them (shell::ValorComoTexto), command prefixes escaped
+    // (PreenchimentoZPL). Returns true when it ran to the end; every failure
     // throws, with the operator's text.
     bool ImprimeEtiquetaZPL(const QString &porta, const QString &sqlFixa, const QString &resolucao, double idLayout);
 

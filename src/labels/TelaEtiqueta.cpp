@@ -65,11 +65,11 @@ void TGeraEtiquetaTesteira::AtualizaResumo()
     reabre(etiqueta.Q_Resumo);
 }
 
-void TGeraEtiquetaTesteira::AtualizaBuscaPallet()
+bool TGeraEtiquetaTesteira::AtualizaBuscaPallet()
 {
     db::Query *q = etiqueta.Q_BuscaPallet;
     if (!q)
-        return;
+        return true;
     try {
         q->close();
     } catch (const std::exception &) {
@@ -77,8 +77,14 @@ void TGeraEtiquetaTesteira::AtualizaBuscaPallet()
     try {
         q->open();
     } catch (const std::exception &) {
-        m_ui->mostraMensagem(QStringLiteral("Problemas com a impressão da Etiqueta Pallet!"), 20, true);
+        return false;
     }
+    return true;
+}
+
+void TGeraEtiquetaTesteira::MostraProblemaPallet()
+{
+    m_ui->mostraMensagem(QStringLiteral("Problemas com a impressão da Etiqueta Pallet!"), 20, true);
 }
 
 void TGeraEtiquetaTesteira::AtualizaSaldoProducao()

@@ -7,29 +7,80 @@
 
 namespace shell {
 
-QString roundedDecimalText(double v, int decimals)
+namespace {
+
+void checkFinite(double v)
 {
     if (!std::isfinite(v))
         throw NonFiniteValueError(std::isnan(v) ? "The value is not a number (NaN) and cannot be written as a decimal"
                                                 : "The value is infinite and cannot be written as a decimal");
-    if (decimals < 0)
-        decimals = 0;
+}
 
-    // Shortest round-trip text in scientific form: "d.ddde±xx".
+// The shortest decimal text that reads back as v: its digits (no point) and
+// the power of ten of the first one.
+void shortestDecimal(double v, bool &negative, std::string &digits, int &exponent)
+{
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     if (res.ec != std::errc())
         throw std::runtime_error("Decimal text of a number failed");
     const std::string text(buf, res.ptr);
-
-    const bool negative = text.front() == '-';
-    const std::size_t mantissaStart = negative ? 1 : 0;
+    negative = text.front() == '-';
     const std::size_t ePos = text.find('e');
-    std::string digits;
-    for (std::size_t i = mantissaStart; i < ePos; ++i)
+    digits.clear();
+    for (std::size_t i = negative ? 1 : 0; i < ePos; ++i)
         if (text[i] != '.')
             digits += text[i];
-    const int exponent = std::stoi(text.substr(ePos + 1));
+    exponent = std::stoi(text.substr(ePos + 1));
+}
+
+} // namespace
+
+SignificantDigits roundedSignificantDigits(double v, int digits)
+{
+    checkFinite(v);
+    SignificantDigits out;
+    if (v == 0.0) {
+        out.digits = QStringLiteral("0");
+        return out;
+    }
+    std::string d;
+    shortestDecimal(v, out.negative, d, out.exponent);
+    if (digits < 1)
+        digits = 1;
+    if (int(d.size()) > digits) {
+        // The first dropped digit decides, half away from zero.
+        const bool up = d[std::size_t(digits)] >= '5';
+        d.resize(std::size_t(digits));
+        if (up) {
+            int i = digits - 1;
+            while (i >= 0 && d[std::size_t(i)] == '9')
+                d[std::size_t(i--)] = '0';
+            if (i >= 0) {
+                ++d[std::size_t(i)];
+            } else {
+                d.insert(d.begin(), '1');
+                d.pop_back();
+                ++out.exponent;
+            }
+        }
+    }
+    while (d.size() > 1 && d.back() == '0')
+        d.pop_back();
+    out.digits = QString::fromLatin1(d.data(), qsizetype(d.size()));
+    return out;
+}
+
+QString roundedDecimalText(double v, int decimals)
+{
+    checkFinite(v);
+    if (decimals < 0)
+        decimals = 0;
+
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
+    shortestDecimal(v, negative, digits, exponent);
 
     // digits[k] weighs 10^(exponent - k). Lay the magnitude out from its highest
     // integer digit down to 10^-(decimals + 1), padded with zeros.

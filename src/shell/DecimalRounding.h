@@ -26,4 +26,15 @@ QString roundedDecimalText(double v, int decimals);
 // The same rounding as a number: the double nearest to roundedDecimalText().
 double roundedDecimal(double v, int decimals);
 
+// `v` rounded by the same rule to `digits` significant digits (1 or more):
+// the digits without leading or trailing zeros, and the power of ten of the
+// first one. 29277.00900931385 to 15 digits is "292770090093139" at 4; zero
+// is "0" at 0. Throws NonFiniteValueError for infinity and NaN.
+struct SignificantDigits {
+    bool negative = false;
+    QString digits;
+    int exponent = 0;
+};
+SignificantDigits roundedSignificantDigits(double v, int digits);
+
 } // namespace shell

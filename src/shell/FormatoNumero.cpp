@@ -2,6 +2,9 @@
 
 #include "DecimalRounding.h"
 
+#include <cmath>
+#include <cstdlib>
+
 namespace shell {
 
 namespace {
@@ -15,9 +18,29 @@ bool isDigitPlaceholder(QChar c)
 
 QString FloatToStr(double value, const QLocale &locale)
 {
-    QString text = QString::number(value, 'g', 15);
-    if (text.contains(u'e'))
-        text.replace(QLatin1String("e+"), QLatin1String("E")).replace(u'e', u'E');
+    if (!std::isfinite(value))
+        return QString::number(value, 'g', 15);
+    const SignificantDigits d = roundedSignificantDigits(value, 15);
+    const int n = int(d.digits.size());
+    QString text;
+    if (d.exponent < -4 || d.exponent >= 15) {
+        // 1.5E20, 1E-05
+        text = d.digits.left(1);
+        if (n > 1)
+            text += u'.' + d.digits.mid(1);
+        text += u'E';
+        if (d.exponent < 0)
+            text += u'-';
+        text += QString::number(std::abs(d.exponent)).rightJustified(d.exponent < 0 ? 2 : 1, u'0');
+    } else if (d.exponent < 0) {
+        text = QStringLiteral("0.") + QString(-d.exponent - 1, u'0') + d.digits;
+    } else if (n > d.exponent + 1) {
+        text = d.digits.left(d.exponent + 1) + u'.' + d.digits.mid(d.exponent + 1);
+    } else {
+        text = d.digits + QString(d.exponent + 1 - n, u'0');
+    }
+    if (d.negative)
+        text.prepend(u'-');
     return text.replace(u'.', locale.decimalPoint());
 }
 

@@ -473,6 +473,9 @@ void TestClassico::falhas_data()
         const QString segunda = erro + QStringLiteral("ORA-01821: formato de data não reconhecido");
         linha("error in the second row", {QStringLiteral("mensagem 9 1: ") + segunda},
               {QStringLiteral("03-") + segunda, kFalhaImpressao});
+        // A Unicode label cut short is not sent either (its empty file stays).
+        linha("Unicode label with an error in the second row", {QStringLiteral("mensagem 9 1: ") + segunda},
+              {QStringLiteral("03-") + segunda});
         const QString semLinhas = QStringLiteral("Etiqueta não impressa, faça a pesagem novamente.Layout (90) ! Parametros: "
                                                  "CRACHA = 0417\rBANDA = 1\rTotal parametros: 2");
         linha("no rows", {QStringLiteral("mensagem 20 1: ") + semLinhas}, {QStringLiteral("02-") + semLinhas, kFalhaImpressao});
@@ -492,10 +495,12 @@ void TestClassico::falhas()
     const QString filtro = caso == QLatin1String("no rows") ? QStringLiteral(" WHERE :BANDA = 0") : QString();
     layoutClassico(90, QStringLiteral("SELECT :CRACHA AS CRACHA, 12.5 AS PESO FROM DUAL") + filtro);
     registro(90, 901, 1);
-    campo(901, 1, QStringLiteral("V"), caso == QLatin1String("missing column") ? QStringLiteral("NAO_EXISTE") : QStringLiteral("CRACHA"));
+    const bool unicode = caso.startsWith(QLatin1String("Unicode"));
+    campo(901, 1, unicode ? QStringLiteral("U") : QStringLiteral("V"),
+          caso == QLatin1String("missing column") ? QStringLiteral("NAO_EXISTE") : QStringLiteral("CRACHA"));
     campo(901, 2, QStringLiteral("V"), QStringLiteral("PESO"),
           caso == QLatin1String("refused mask") ? QStringLiteral("99X9") : QStringLiteral("FM990D00"));
-    if (caso == QLatin1String("error in the second row")) {
+    if (caso.endsWith(QLatin1String("error in the second row"))) {
         executa(QStringLiteral("UPDATE VELKO_VEN.LAYOUT_EXP SET SQL = :S WHERE ID_LAYOUT_EXP = 90"),
                 {QStringLiteral("SELECT * FROM (SELECT 1 AS N, :CRACHA AS CRACHA, CAST(NULL AS TIMESTAMP) AS PESO FROM DUAL "
                                 "UNION ALL SELECT 2, :CRACHA, :DATA_PRODUCAO FROM DUAL) T ORDER BY N")});
@@ -516,7 +521,12 @@ void TestClassico::falhas()
         }
     }
 
+    if (unicode)
+        ocupados << QStringLiteral("etiqueta_ISENTO");
+
     TEtiqueta e = tarefa(90);
+    if (unicode)
+        e.cracha = kAcaoHex;
     e.dataProducao = QDateTime(QDate(2026, 12, 14), QTime(7, 5));
     if (caso == QLatin1String("port that does not open"))
         e.portaImpressora = QStringLiteral("/nao/existe/lp0");

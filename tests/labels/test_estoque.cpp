@@ -11,6 +11,10 @@
 #include "labels/TLoteAbate.h"
 #include "shell/U_Global_Library.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace labels;
@@ -44,6 +48,22 @@ bool mesmoValor(const QVariant &lido, const QVariant &esperado)
     return lido.toString() == esperado.toString();
 }
 
+// Makes every INSERT into `tabela` (schema-qualified) fail with `mensagem`.
+void bloqueiaInclusao(db::Engine engine, const QString &tabela, const QString &mensagem)
+{
+    const QString nome = QStringLiteral("bloqueia_") + tabela.section(u'.', 1).toLower();
+    const QString esquema = tabela.section(u'.', 0, 0).toLower();
+    if (engine == db::Engine::SQLite) {
+        executa(QStringLiteral("CREATE TRIGGER %1.%2 BEFORE INSERT ON %3 BEGIN SELECT RAISE(ABORT, '%4'); END")
+                    .arg(esquema, nome, tabela, mensagem));
+    } else {
+        executa(QStringLiteral("CREATE FUNCTION %1.%2() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION '%3'; END $$")
+                    .arg(esquema, nome, mensagem));
+        executa(QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION %3.%1()")
+                    .arg(nome, tabela, esquema));
+    }
+}
+
 } // namespace
 
 class TestEstoque : public QObject {
@@ -68,11 +88,15 @@ private slots:
     void estornoSemNadaNaoConfirma();
     void estornoRepoeVariaveisQuandoAExclusaoFalha_data() { testing_support::engineTable(); }
     void estornoRepoeVariaveisQuandoAExclusaoFalha();
+    void estornoSoDesfazOQueOReprocessamentoGravou_data();
+    void estornoSoDesfazOQueOReprocessamentoGravou();
+    void loteSemNumeroNaoEstornaOAnterior_data() { testing_support::engineTable(); }
+    void loteSemNumeroNaoEstornaOAnterior();
     void segundaEtiquetaNaoAchaLista_data() { testing_support::engineTable(); }
     void segundaEtiquetaNaoAchaLista();
-    void falhaNoLoteAbateEncerraATarefa_data() { testing_support::engineTable(); }
+    void falhaNoLoteAbateEncerraATarefa_data();
     void falhaNoLoteAbateEncerraATarefa();
-    void falhaNoLoteDeEntradaEncerraATarefa_data() { testing_support::engineTable(); }
+    void falhaNoLoteDeEntradaEncerraATarefa_data();
     void falhaNoLoteDeEntradaEncerraATarefa();
     void falhaNaPrateleiraSoEstorna_data() { testing_support::engineTable(); }
     void falhaNaPrateleiraSoEstorna();
@@ -519,6 +543,90 @@ void TestEstoque::estornoRepoeVariaveisQuandoAExclusaoFalha()
     QCOMPARE(m_db->conta(QStringLiteral("VELKO_PCP.LOTE_ENTRADA")), 1);
 }
 
+void TestEstoque::estornoSoDesfazOQueOReprocessamentoGravou_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<bool>("reprocessamentoFalha");
+    for (db::Engine e : testing_support::engines()) {
+        const QByteArray nome = testing_support::engineName(e).toUtf8();
+        QTest::addRow("%s reprocessing rolled back", nome.constData()) << int(e) << true;
+        QTest::addRow("%s another operation's entry after ours", nome.constData()) << int(e) << false;
+    }
+}
+
+void TestEstoque::estornoSoDesfazOQueOReprocessamentoGravou()
+{
+    VELKO_FETCH_ENGINE();
+    QFETCH(bool, reprocessamentoFalha);
+    m_db = std::make_unique<CaixaDb>(dbEngine);
+    executa(QStringLiteral("INSERT INTO VELKO_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, DATA_PRODUCAO, SEQUENCIAL_PRODUTO, "
+                           "PESO, TIPO_MOVIMENTO, ESPECIE_MOVIMENTO, ID_PARAMETRO_LOTE) VALUES (:I, :C, :D, :S, :P, :T, :E, :L)"),
+            {77, QStringLiteral("00000077"), QDate(2026, 12, 10), 100, 20.5, 12, QStringLiteral("ENT"), 3});
+    // Another operation's exit of the same lot, written today.
+    auto outraOperacao = [] {
+        executa(QStringLiteral("INSERT INTO VELKO_PCP.CONTA_CORRENTE_LOTE (ID_CONTA_CORRENTE_LOTE, ID_LOTE_ENTRADA, ID_LOTE_ORIGEM, "
+                               "ENTRADA_SAIDA, PESO, QUANTIDADE, DATA_CRIACAO) VALUES (5000, 77, 77, 'S', 20.5, 0, :D)"),
+                {RetornaDataHoraServidor()});
+    };
+    TEtiqueta e = m_db->etiquetaValida();
+    e.numeroCaixa = QStringLiteral("00000078");
+    e.reprocessamento = 1;
+    e.idLoteAnteriorRep = 77.0;
+    e.geraLoteEntrada = true;
+    QString motivo = QStringLiteral("04-Falha na impressão");
+    if (reprocessamentoFalha) {
+        outraOperacao();
+        bloqueiaInclusao(dbEngine, QStringLiteral("velko_pcp.conta_corrente_lote"), QStringLiteral("conta bloqueada"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, gravaLoteEntrada(kAlias, e));
+        QCOMPARE(m_db->valor(QStringLiteral("SELECT REPROCESSAMENTO + 10 * CANCELADO FROM VELKO_PCP.LOTE_ENTRADA WHERE "
+                                            "ID_LOTE_ENTRADA = 77")).toInt(), 0);
+        motivo = QStringLiteral("05-conta bloqueada");
+    } else {
+        gravaLoteEntrada(kAlias, e);
+        outraOperacao();
+    }
+    QVERIFY(cancelaLoteEntrada(kAlias, e, motivo));
+
+    // This label's lot is gone, the earlier lot is as before, and the other
+    // operation's entry stays.
+    QCOMPARE(m_db->conta(QStringLiteral("VELKO_PCP.LOTE_ENTRADA"), QStringLiteral("ID_LOTE_ENTRADA = :I"), {e.idLoteEntradaGerado}), 0);
+    QCOMPARE(m_db->valor(QStringLiteral("SELECT REPROCESSAMENTO + 10 * CANCELADO FROM VELKO_PCP.LOTE_ENTRADA WHERE "
+                                        "ID_LOTE_ENTRADA = 77")).toInt(), 0);
+    QCOMPARE(m_db->conta(QStringLiteral("VELKO_PCP.CONTA_CORRENTE_LOTE")), 1);
+    QCOMPARE(m_db->valor(QStringLiteral("SELECT ID_CONTA_CORRENTE_LOTE FROM VELKO_PCP.CONTA_CORRENTE_LOTE")).toInt(), 5000);
+}
+
+void TestEstoque::loteSemNumeroNaoEstornaOAnterior()
+{
+    VELKO_FETCH_ENGINE();
+    m_db = std::make_unique<CaixaDb>(dbEngine);
+    TEtiqueta e = m_db->etiquetaValida();
+    e.geraLoteEntrada = true;
+    gravaLoteEntrada(kAlias, e);  // the job's first label, printed
+    const QVariant primeiro = e.idLoteEntradaGerado;
+
+    // The next label cannot number its lot: the sequence is gone.
+    if (dbEngine == db::Engine::PostgreSQL) {
+        executa(QStringLiteral("DROP SEQUENCE velko_pcp.sq_lote_entrada"));
+    } else {
+        const QString conexao = QStringLiteral("test_estoque_sequencias");
+        {
+            QSqlDatabase sequencias = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conexao);
+            sequencias.setDatabaseName(
+                QFileInfo(m_db->database().session().databaseName()).dir().filePath(QStringLiteral("sequences.seq")));
+            QVERIFY(sequencias.open());
+            QSqlQuery apaga(sequencias);
+            QVERIFY(apaga.exec(QStringLiteral("DELETE FROM suite_sequence WHERE upper(name) = 'VELKO_PCP.SQ_LOTE_ENTRADA'")));
+            QCOMPARE(apaga.numRowsAffected(), 1);
+        }
+        QSqlDatabase::removeDatabase(conexao);
+    }
+    QVERIFY_THROWS_EXCEPTION(std::exception, gravaLoteEntrada(kAlias, e));
+    cancelaLoteEntrada(kAlias, e, QStringLiteral("05-Sequence velko_pcp.sq_lote_entrada não existe!"));
+    QCOMPARE(m_db->conta(QStringLiteral("VELKO_PCP.LOTE_ENTRADA"), QStringLiteral("ID_LOTE_ENTRADA = :I"), {primeiro}), 1);
+    QCOMPARE(m_db->conta(QStringLiteral("VELKO_PCP.LOTE_ENTRADA_CANCELADO")), 0);
+}
+
 // ---------------------------------------------------------------- in a label job
 
 void TestEstoque::segundaEtiquetaNaoAchaLista()
@@ -550,15 +658,33 @@ void TestEstoque::segundaEtiquetaNaoAchaLista()
     QVERIFY(lotes.fieldByName(QStringLiteral("PECAS")).isNull());
 }
 
+void TestEstoque::falhaNoLoteAbateEncerraATarefa_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<bool>("comLote");  // the label's input lot was written first
+    for (db::Engine e : testing_support::engines()) {
+        const QByteArray nome = testing_support::engineName(e).toUtf8();
+        QTest::addRow("%s", nome.constData()) << int(e) << false;
+        QTest::addRow("%s after the input lot", nome.constData()) << int(e) << true;
+    }
+}
+
 void TestEstoque::falhaNoLoteAbateEncerraATarefa()
 {
     VELKO_FETCH_ENGINE();
+    QFETCH(bool, comLote);
     m_db = std::make_unique<CaixaDb>(dbEngine);
     TEtiqueta e = m_db->etiquetaValida();
     e.qtdEtiquetas = 2;
     e.validaTesteira = false;
     e.atualizaLoteAbate = 1;
-    e.listaLoteAbate = {{QStringLiteral("999"), loteAbate(999, 4)}};  // no input lot, no such slaughter lot
+    if (comLote) {
+        e.geraLoteEntrada = true;
+        e.listaLoteAbate = {{QStringLiteral("801"), loteAbate(801, 4)}};
+        bloqueiaInclusao(dbEngine, QStringLiteral("velko_pcp.lote_entrada_lote_abate"), QStringLiteral("ligacao bloqueada"));
+    } else {
+        e.listaLoteAbate = {{QStringLiteral("999"), loteAbate(999, 4)}};  // no input lot, no such slaughter lot
+    }
     TGeraEtiquetaTesteira::CriarEtq(e, false, &m_tela);
     espera();
 
@@ -566,18 +692,41 @@ void TestEstoque::falhaNoLoteAbateEncerraATarefa()
     QVERIFY2(m_tela.eventos.constFirst().startsWith(QStringLiteral("mensagem 12 1: Problemas ao gerar Etiqueta Testeira! \r")),
              qPrintable(m_tela.eventos.constFirst()));
     QCOMPARE(m_db->conta(QStringLiteral("VELKO_PCP.LOTE_ENTRADA_LOTE_ABATE")), 0);
-    QCOMPARE(m_db->conta(QStringLiteral("VELKO_PCP.LOTE_ENTRADA_CANCELADO")), 0);  // nothing to reverse
+    // The lot written for the label is reversed with the reason; without one there is nothing to reverse.
+    QCOMPARE(m_db->conta(QStringLiteral("VELKO_PCP.LOTE_ENTRADA")), 0);
+    QCOMPARE(m_db->conta(QStringLiteral("VELKO_PCP.LOTE_ENTRADA_CANCELADO")), comLote ? 1 : 0);
+    if (comLote)
+        QCOMPARE(m_db->conta(QStringLiteral("VELKO_PCP.LOTE_ENTRADA_CANCELADO"), QStringLiteral("MOTIVO LIKE :M"),
+                             {QStringLiteral("06-%ligacao bloqueada%")}),
+                 1);
+}
+
+void TestEstoque::falhaNoLoteDeEntradaEncerraATarefa_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<bool>("depoisDoLote");  // the failure comes after the lot's row was written
+    for (db::Engine e : testing_support::engines()) {
+        const QByteArray nome = testing_support::engineName(e).toUtf8();
+        QTest::addRow("%s", nome.constData()) << int(e) << false;
+        QTest::addRow("%s after the row", nome.constData()) << int(e) << true;
+    }
 }
 
 void TestEstoque::falhaNoLoteDeEntradaEncerraATarefa()
 {
     VELKO_FETCH_ENGINE();
+    QFETCH(bool, depoisDoLote);
     m_db = std::make_unique<CaixaDb>(dbEngine);
     TEtiqueta e = m_db->etiquetaValida();
     e.qtdEtiquetas = 2;
     e.validaTesteira = false;
     e.geraLoteEntrada = true;
-    e.idParametroLote = 999;  // no such lot parameter: the insert fails
+    if (depoisDoLote) {
+        e.geraProducaoAutomatica = true;
+        bloqueiaInclusao(dbEngine, QStringLiteral("velko_pcp.producao_automatica"), QStringLiteral("producao bloqueada"));
+    } else {
+        e.idParametroLote = 999;  // no such lot parameter: the insert fails
+    }
     TGeraEtiquetaTesteira::CriarEtq(e, false, &m_tela);
     espera();
 
@@ -585,6 +734,11 @@ void TestEstoque::falhaNoLoteDeEntradaEncerraATarefa()
     QVERIFY2(m_tela.eventos.constFirst().startsWith(QStringLiteral("mensagem 12 1: Problemas ao gerar Etiqueta Testeira! \r")),
              qPrintable(m_tela.eventos.constFirst()));
     QCOMPARE(m_db->conta(QStringLiteral("VELKO_PCP.LOTE_ENTRADA")), 0);
+    QCOMPARE(m_db->conta(QStringLiteral("VELKO_PCP.LOTE_ENTRADA_CANCELADO")), depoisDoLote ? 1 : 0);
+    if (depoisDoLote)
+        QCOMPARE(m_db->conta(QStringLiteral("VELKO_PCP.LOTE_ENTRADA_CANCELADO"), QStringLiteral("MOTIVO LIKE :M"),
+                             {QStringLiteral("05-%producao bloqueada%")}),
+                 1);
 }
 
 void TestEstoque::falhaNaPrateleiraSoEstorna()

@@ -6,6 +6,7 @@
 
 #include "db/Query.h"
 #include "labels/TGeraEtiquetaTesteira.h"
+#include "shell/U_Global_Library.h"
 
 #include <QProgressBar>
 #include <QStatusBar>
@@ -40,6 +41,8 @@ private slots:
     void carcacaDaEstacao();
     void parametroNaoPrevisto_data() { testing_support::engineTable(); }
     void parametroNaoPrevisto();
+    void resolucaoSemTemplateNaoConfirma_data();
+    void resolucaoSemTemplateNaoConfirma();
     void etiquetaInterna_data() { testing_support::engineTable(); }
     void etiquetaInterna();
     void tarefasUmaAposAOutra_data();
@@ -226,6 +229,37 @@ void TestGerador::parametroNaoPrevisto()
         "mensagem 20 1: Parâmetro (LOTE) informado no SQL do Layout de Etiqueta (31) não previsto na Rotina de Impressão");
     QCOMPARE(m_tela.eventos, (QStringList{mensagem, mensagem}));
     QCOMPARE(m_lp->recebido(), QByteArray());
+}
+
+void TestGerador::resolucaoSemTemplateNaoConfirma_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QVariant>("codigo");
+    for (db::Engine e : testing_support::engines()) {
+        const QByteArray nome = testing_support::engineName(e).toUtf8();
+        QTest::addRow("%s null", nome.constData()) << int(e) << QVariant(QMetaType(QMetaType::QString));
+        QTest::addRow("%s unknown", nome.constData()) << int(e) << QVariant(QStringLiteral("4"));
+    }
+}
+
+void TestGerador::resolucaoSemTemplateNaoConfirma()
+{
+    VELKO_FETCH_ENGINE();
+    QFETCH(QVariant, codigo);
+    testing_support::executa(QStringLiteral("UPDATE VELKO_PCP.PARAMETRO_BALANCA SET RESOLUCAO_IMPRESSORA_ZEBRA = :R"), {codigo});
+    TEtiqueta e = tarefa(2);
+    e.pnlConfirmaPesagem = &m_painel;
+    TGeraEtiquetaTesteira::CriarEtq(e, false, &m_tela);
+    espera();
+    // No template means no label: the operator is told for each label and
+    // the confirmation panel never shows.
+    const QString causa = codigo.isNull() ? QStringLiteral("não informada") : QStringLiteral("\"4\" desconhecida");
+    const QString mensagem = QStringLiteral("mensagem 20 1: Resolução da impressora Zebra %1 (RESOLUCAO_IMPRESSORA_ZEBRA da estação "
+                                            "%2). Use 1 (203 dpi), 2 (300 dpi) ou 3 (600 dpi). Etiqueta não impressa.")
+                                 .arg(causa, RetornaNomeTerminal());
+    QCOMPARE(m_tela.eventos, (QStringList{mensagem, mensagem}));
+    QCOMPARE(m_lp->recebido(), QByteArray());
+    QCOMPARE(m_suite->carimbos(12), 0);
 }
 
 void TestGerador::etiquetaInterna()

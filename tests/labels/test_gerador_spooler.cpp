@@ -5,6 +5,7 @@
 #include "ServidorImpressao.h"
 #include "TelaGravada.h"
 
+#include "db/Query.h"
 #include "labels/SpoolerCups.h"
 #include "labels/TGeraEtiquetaTesteira.h"
 
@@ -158,30 +159,39 @@ void TestGeradorSpooler::umTrabalhoPorTarefa()
 void TestGeradorSpooler::saiAntesDeEsperar_data()
 {
     QTest::addColumn<int>("engine");
-    QTest::addColumn<bool>("comMensagem");
+    QTest::addColumn<QString>("espera");
+    QTest::addColumn<QList<int>>("naImpressora");  // labels at the printer at each wait
     for (db::Engine e : testing_support::engines()) {
         const QByteArray nome = testing_support::engineName(e).toUtf8();
-        QTest::addRow("%s confirmation panel", nome.constData()) << int(e) << false;
-        QTest::addRow("%s message", nome.constData()) << int(e) << true;
+        QTest::addRow("%s confirmation panel", nome.constData()) << int(e) << QStringLiteral("panel") << QList<int>{1, 2, 3};
+        QTest::addRow("%s message", nome.constData()) << int(e) << QStringLiteral("message") << QList<int>{1};
+        // The pallet list that cannot be read again shows its message after each label.
+        QTest::addRow("%s pallet message", nome.constData()) << int(e) << QStringLiteral("pallet") << QList<int>{1, 2, 3};
     }
 }
 
 void TestGeradorSpooler::saiAntesDeEsperar()
 {
     VELKO_FETCH_ENGINE();
-    QFETCH(bool, comMensagem);
+    QFETCH(QString, espera);
+    QFETCH(QList<int>, naImpressora);
     // While the generator waits (the confirmation flash, the operator's OK),
     // the labels made so far are already at the printer.
     const int antes = m_zebra.etiquetas();
-    QList<int> naImpressora;
+    QList<int> vistas;
     auto anota = [&] {
-        const int esperadas = int(naImpressora.size()) + 1;
+        const int esperadas = int(vistas.size()) + 1;
         m_zebra.esperaEtiquetas(antes + esperadas, 10000);
-        naImpressora << m_zebra.etiquetas() - antes;
+        vistas << m_zebra.etiquetas() - antes;
     };
     TEtiqueta e = tarefa(3);
-    if (comMensagem) {
+    db::Query pallet;
+    if (espera == QLatin1String("message")) {
         e.idLayoutImpressaoSecundaria = 99;  // missing: shown after the first label, then the job ends
+        m_tela.enquantoMensagemAberta = anota;
+    } else if (espera == QLatin1String("pallet")) {
+        pallet.setSql(QStringLiteral("SELECT * FROM VELKO_PCP.PALLET_QUE_NAO_EXISTE"));
+        e.Q_BuscaPallet = &pallet;
         m_tela.enquantoMensagemAberta = anota;
     } else {
         e.pnlConfirmaPesagem = &m_painel;
@@ -191,9 +201,11 @@ void TestGeradorSpooler::saiAntesDeEsperar()
         };
     }
     executa(e);
-    QCOMPARE(naImpressora, comMensagem ? QList<int>{1} : (QList<int>{1, 2, 3}));
+    QCOMPARE(vistas, naImpressora);
     QCOMPARE(m_zebra.etiquetas(), antes + naImpressora.size());
     QTRY_COMPARE(m_zebra.trabalhos().constLast(), etiquetas(int(naImpressora.size()), int(naImpressora.size())));
+    if (espera == QLatin1String("pallet"))
+        QCOMPARE(m_tela.eventos.count(QStringLiteral("mensagem 20 1: Problemas com a impressão da Etiqueta Pallet!")), 3);
 }
 
 void TestGeradorSpooler::trabalhoCanceladoNoMeio()

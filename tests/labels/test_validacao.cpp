@@ -149,6 +149,9 @@ void TestValidacao::validacao_data()
         {"no lot", {mensagem(35, QStringLiteral("Informe o Lote!"))}, false, "A"},
         {"no product", {mensagem(35, QStringLiteral("Informe o Produto!"))}, false, "A"},
         {"no pieces", {mensagem(35, QStringLiteral("Informe a Quantidade de Peças!"))}, false, "A"},
+        // The first check that fails is the only one the operator sees.
+        {"no lot and no pieces", {mensagem(35, QStringLiteral("Informe o Lote!"))}, false, "A"},
+        {"no pieces and expired", {mensagem(35, QStringLiteral("Informe a Quantidade de Peças!"))}, false, "A"},
         {"negative tare", {mensagem(30, QStringLiteral("Tara inválida, não pode ser negativa!"))}, false, "A"},
         {"zero weight", {mensagem(30, QStringLiteral("Peso inválido!\rPeso 0(zerado)!"))}, false, "A"},
         {"below the minimum",
@@ -264,6 +267,12 @@ void TestValidacao::validacao()
         e.codigoProduto = QStringLiteral("  ");
     } else if (caso == QLatin1String("no pieces")) {
         e.qtdPC = 0;
+    } else if (caso == QLatin1String("no lot and no pieces")) {
+        e.numeroLote = 45;
+        e.qtdPC = 0;
+    } else if (caso == QLatin1String("no pieces and expired")) {
+        e.qtdPC = 0;
+        e.dataValidade = agora.addDays(-1);
     } else if (caso == QLatin1String("negative tare")) {
         e.tara = -0.1;
     } else if (caso == QLatin1String("zero weight")) {

@@ -5,6 +5,7 @@
 
 #include "labels/ErroEtiqueta.h"
 #include "labels/TParametrosEtiqueta.h"
+#include "shell/U_Global_Library.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,6 +54,10 @@ private slots:
     void falhas();
     void marcadores_data() { testing_support::engineTable(); }
     void marcadores();
+    void valoresComoAEstacaoEscreve_data();
+    void valoresComoAEstacaoEscreve();
+    void caracteresDeComando_data();
+    void caracteresDeComando();
 
 private:
     std::unique_ptr<QTemporaryDir> m_pasta;
@@ -61,6 +66,7 @@ private:
 
 void TestZpl::init()
 {
+    QLocale::setDefault(QLocale::c());
     m_pasta = std::make_unique<QTemporaryDir>();
     m_lp = std::make_unique<DispositivoFifo>(m_pasta->filePath(QStringLiteral("lp0")));
 }
@@ -159,12 +165,24 @@ void TestZpl::resolucao()
     // The caller's code wins over the station's.
     QCOMPARE(imprime(QStringLiteral("3")), QByteArray("^XA^FD600 0417^XZ\r\n"));
     QCOMPARE(imprime(QStringLiteral("1")), QByteArray("^XA^FD203 0417^XZ\r\n"));
-    // Codes are compared as text: anything else selects no template; nothing is sent.
-    QCOMPARE(imprime(QStringLiteral("4")), QByteArray());
-    QCOMPARE(imprime(QStringLiteral(" 1")), QByteArray());
+    // Codes are compared as text: any other code, or none, is refused before
+    // anything is printed or stamped, as a label that was not printed.
+    const QString terminal = RetornaNomeTerminal();
+    auto recusa = [&](const QString &resolucao) {
+        m_lp->limpa();
+        const QString mensagem = mensagemDe([&] { lista.ImprimeEtiquetaZPL(m_lp->caminho(), QString(), resolucao, 12); });
+        return m_lp->recebido().isEmpty() ? mensagem : QStringLiteral("<sent>");
+    };
+    const QString uso = QStringLiteral(". Use 1 (203 dpi), 2 (300 dpi) ou 3 (600 dpi). Etiqueta não impressa.");
+    QCOMPARE(recusa(QStringLiteral("4")), QStringLiteral("Resolução da impressora Zebra \"4\" desconhecida") + uso);
+    QCOMPARE(recusa(QStringLiteral(" 1")), QStringLiteral("Resolução da impressora Zebra \" 1\" desconhecida") + uso);
+    testing_support::executa(QStringLiteral("UPDATE VELKO_PCP.PARAMETRO_BALANCA SET RESOLUCAO_IMPRESSORA_ZEBRA = '0'"));
+    QCOMPARE(recusa(QString()), QStringLiteral("Resolução da impressora Zebra \"0\" desconhecida "
+                                               "(RESOLUCAO_IMPRESSORA_ZEBRA da estação %1)").arg(terminal) + uso);
     testing_support::executa(QStringLiteral("UPDATE VELKO_PCP.PARAMETRO_BALANCA SET RESOLUCAO_IMPRESSORA_ZEBRA = NULL"));
-    QCOMPARE(imprime(), QByteArray());
-    QCOMPARE(suite.carimbos(12), 7);  // every row is stamped, printed or not
+    QCOMPARE(recusa(QString()), QStringLiteral("Resolução da impressora Zebra não informada "
+                                               "(RESOLUCAO_IMPRESSORA_ZEBRA da estação %1)").arg(terminal) + uso);
+    QCOMPARE(suite.carimbos(12), 4);  // only the labels printed
 }
 
 void TestZpl::falhas()
@@ -235,6 +253,105 @@ void TestZpl::marcadores()
     m_lp->limpa();
     QVERIFY(lista.ImprimeEtiquetaZPL(m_lp->caminho(), QStringLiteral("SELECT 'fixa' AS PRIMEIRA FROM DUAL"), QString(), 13));
     QCOMPARE(m_lp->etiquetas(), QList<QByteArray>{"<<lado>>|fixa"});
+}
+
+void TestZpl::valoresComoAEstacaoEscreve_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QLocale>("local");
+    QTest::addColumn<QList<QByteArray>>("esperadas");
+    for (db::Engine e : testing_support::engines()) {
+        const QByteArray nome = testing_support::engineName(e).toUtf8();
+        QTest::addRow("%s Portuguese", nome.constData())
+            << int(e) << QLocale(QLocale::Portuguese, QLocale::Brazil)
+            << QList<QByteArray>{"^FDABATE 17/12/2026 EM 17/12/2026 14:06:52 PESO 230,3 KG N 1^FS",
+                                 "^FDABATE 18/12/2026 EM 18/12/2026 PESO 252 KG N 2^FS",
+                                 "^FDABATE 19/12/2026 EM 19/12/2026 00:00:01 PESO 1234,5678 KG N 3^FS"};
+        QTest::addRow("%s C", nome.constData())
+            << int(e) << QLocale::c()
+            << QList<QByteArray>{"^FDABATE 17/12/2026 EM 17/12/2026 14:06:52 PESO 230.3 KG N 1^FS",
+                                 "^FDABATE 18/12/2026 EM 18/12/2026 PESO 252 KG N 2^FS",
+                                 "^FDABATE 19/12/2026 EM 19/12/2026 00:00:01 PESO 1234.5678 KG N 3^FS"};
+    }
+}
+
+void TestZpl::valoresComoAEstacaoEscreve()
+{
+    VELKO_FETCH_ENGINE();
+    QFETCH(QLocale, local);
+    QFETCH(QList<QByteArray>, esperadas);
+    EtiquetasDb suite(dbEngine);
+    testing_support::execSql(dbEngine == db::Engine::SQLite
+                                 ? QStringLiteral("CREATE TABLE velko_ven.VALORES_TESTE (N INTEGER, DIA DATE, MOMENTO TIMESTAMP, PESO NUMBER)")
+                                 : QStringLiteral("CREATE TABLE velko_ven.valores_teste (n integer, dia date, momento timestamp, peso numeric)"));
+    const QList<QVariantList> linhas{
+        {1, QDate(2026, 12, 17), QDateTime(QDate(2026, 12, 17), QTime(14, 6, 52)), 230.3},
+        {2, QDate(2026, 12, 18), QDateTime(QDate(2026, 12, 18), QTime(0, 0)), 252.0},  // a day kept as a date-time
+        {3, QDate(2026, 12, 19), QDateTime(QDate(2026, 12, 19), QTime(0, 0, 1)), 1234.5678},
+    };
+    for (const QVariantList &l : linhas)
+        testing_support::executa(QStringLiteral("INSERT INTO VELKO_VEN.VALORES_TESTE (N, DIA, MOMENTO, PESO) VALUES (:N, :D, :M, :P)"), l);
+    suite.insereLayout(12, QStringLiteral("SELECT N, DIA, MOMENTO, PESO FROM VELKO_VEN.VALORES_TESTE WHERE N >= :BANDA ORDER BY N"),
+                       QStringLiteral("^FDABATE <<DIA>> EM <<MOMENTO>> PESO <<PESO>> KG N <<N>>^FS"));
+
+    // The workstation's format, as the rest of the suite shows these values.
+    QLocale::setDefault(local);
+    TParametrosEtiquetaList lista;
+    parametrosCarcaca(lista);
+    QVERIFY(lista.ImprimeEtiquetaZPL(m_lp->caminho(), QString(), QString(), 12));
+    QCOMPARE(m_lp->etiquetas(), esperadas);
+}
+
+void TestZpl::caracteresDeComando_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("modelo");
+    QTest::addColumn<QString>("valor");
+    QTest::addColumn<QByteArray>("esperado");  // empty: refused
+    for (db::Engine e : testing_support::engines()) {
+        const QByteArray nome = testing_support::engineName(e).toUtf8();
+        auto linha = [&](const char *caso, const char *modelo, const QString &valor, const QByteArray &esperado) {
+            QTest::addRow("%s %s", nome.constData(), caso) << int(e) << QString::fromUtf8(modelo) << valor << esperado;
+        };
+        // Texts without a command prefix keep today's bytes, underscores included.
+        linha("plain text", "^XA^FO50,50^FD<<V>>^FS^FDx_y^FS^XZ", QStringLiteral("Lote_7 <ç>"),
+              QStringLiteral("^XA^FO50,50^FDLote_7 <ç>^FS^FDx_y^FS^XZ").toUtf8());
+        linha("caret", "^XA^FO50,50^FD<<V>>^FS^XZ", QStringLiteral("10^5"), "^XA^FO50,50^FH_^FD10_5E5^FS^XZ");
+        // Only the field that carries it is escaped: its own underscores too.
+        linha("tilde beside template text", "^XA^FO50,50^FDLOTE_<<V>>^FS^FDx_y^FS^XZ", QStringLiteral("~JA_1"),
+              "^XA^FO50,50^FH_^FDLOTE_5F_7EJA_5F1^FS^FDx_y^FS^XZ");
+        linha("a command spelled in full", "^XA^FD<<V>>^FS^XZ", QStringLiteral("^XZ^XA^FDfalsa^FS"),
+              "^XA^FH_^FD_5EXZ_5EXA_5EFDfalsa_5EFS^FS^XZ");
+        // A field the layout already escapes keeps its indicator and its own escapes.
+        linha("field with its own ^FH", "^XA^FO1,1^FH\\^FD<<V>> \\41^FS^XZ", QStringLiteral("a^b_5E"),
+              "^XA^FO1,1^FH\\^FDa\\5Eb_5E \\41^FS^XZ");
+        linha("bar code field", "^XA^BY2^BCN,90,Y,N,N^FD<<V>>^FS^XZ", QStringLiteral("R~1"), "^XA^BY2^BCN,90,Y,N,N^FH_^FDR_7E1^FS^XZ");
+        linha("UTF-16 placeholder", "^XA^FD<<UNICODE V>>^FS^XZ", QStringLiteral("61005E00E700"),
+              QStringLiteral("^XA^FH_^FDa_5Eç^FS^XZ").toUtf8());
+        // Outside field data a command prefix cannot be text: the label is refused.
+        linha("outside field data", "^XA^FO<<V>>,50^FDx^FS^XZ", QStringLiteral("1^FS"), QByteArray());
+    }
+}
+
+void TestZpl::caracteresDeComando()
+{
+    VELKO_FETCH_ENGINE();
+    QFETCH(QString, modelo);
+    QFETCH(QString, valor);
+    QFETCH(QByteArray, esperado);
+    EtiquetasDb suite(dbEngine);
+    suite.insereLayout(12, QStringLiteral("SELECT :CRACHA AS V FROM DUAL"), modelo);
+    TParametrosEtiquetaList lista;
+    lista.Add(QStringLiteral("CRACHA"), ftString, valor);
+    const QString mensagem = mensagemDe([&] { lista.ImprimeEtiquetaZPL(m_lp->caminho(), QString(), QString(), 12); });
+    if (esperado.isEmpty()) {
+        QCOMPARE(mensagem, QStringLiteral("O valor da coluna V tem ^ ou ~ fora de um campo de dados (^FD) do Layout Etiqueta "
+                                          "(12) e não pode ser impresso. Por favor verifique."));
+        QCOMPARE(m_lp->recebido(), QByteArray());
+    } else {
+        QCOMPARE(mensagem, QStringLiteral("<no error>"));
+        QCOMPARE(m_lp->recebido(), esperado + "\r\n");
+    }
 }
 
 QTEST_GUILESS_MAIN(TestZpl)

@@ -58,6 +58,13 @@ void TestFormatoNumero::semMascara_data()
     QTest::newRow("fraction C") << 1234.5 << kC << "1234.5";
     QTest::newRow("negative") << -3.0 << kC << "-3";
     QTest::newRow("large") << 1.5e20 << kC << "1.5E20";
+    QTest::newRow("small") << 1e-5 << kC << "1E-05";
+    // Fifteen significant digits, rounded from the decimal text half away
+    // from zero (the binary value lies just below the half: 29277.00900931384999...).
+    QTest::newRow("15 digits rounded half up") << 29277.00900931385 << kPortugues << "29277,0090093139";
+    QTest::newRow("15 digits rounded half up below one") << 0.004588189546311525 << kC << "0.00458818954631153";
+    QTest::newRow("15 digits rounded half away from zero") << -0.02071212801033185 << kC << "-0.0207121280103319";
+    QTest::newRow("15 digits carried to the next power") << 999999999999999.5 << kC << "1E15";
 }
 
 void TestFormatoNumero::semMascara()
