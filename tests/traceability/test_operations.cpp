@@ -15,6 +15,8 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace traceability;
@@ -120,6 +122,7 @@ class TestOperations : public QObject {
 private:
     std::unique_ptr<testing_support::TestCertificates> m_certs;
     std::unique_ptr<testing_support::RunningSimulator> m_server;
+    QTemporaryDir m_settingsDir;   // the installation settings of this run
 
     servicesim::ServiceSimulator &sim() { return m_server->sim(); }
 
@@ -154,6 +157,9 @@ private:
 private slots:
     void initTestCase()
     {
+        // Installation settings in a folder of this run, never the machine's.
+        QVERIFY(m_settingsDir.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_settingsDir.path()));
         m_certs = std::make_unique<testing_support::TestCertificates>();
         QVERIFY2(m_certs->ok(), qPrintable(m_certs->error()));
         servicesim::Credentials c;
@@ -167,6 +173,7 @@ private slots:
     {
         sim().reset();
         sim().setDown(false);
+        QSettings().remove(QStringLiteral("Servicos/PermiteHttpSemTls"));
     }
 
     void cleanupTestCase()
@@ -370,6 +377,97 @@ private slots:
                 QVERIFY2(o.value(QLatin1String("data")).toObject().value(QLatin1String("gradingId")).toInt() == 3,
                          qPrintable(resposta.left(200)));
         }
+    }
+
+    void credentialsNeverOverPlainHttp_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("named");   // where the address comes from
+        const QString api = QStringLiteral("a URL da API ECOTRACE (VELKO_MAT.INTEGRACAO_API)");
+        for (db::Engine e : testing_support::engines()) {
+            const QByteArray n = testing_support::engineName(e).toUtf8();
+            QTest::newRow(n + " EcoTrace login") << int(e) << "eco-login" << api;
+            QTest::newRow(n + " EcoTrace login with attempts") << int(e) << "eco-login-attempts" << api;
+            QTest::newRow(n + " weight update") << int(e) << "weight update" << api;
+            QTest::newRow(n + " classification login") << int(e) << "ia-login"
+                                                        << QStringLiteral("a URL da API de id 7 (VELKO_MAT.INTEGRACAO_API)");
+            QTest::newRow(n + " classification lookup") << int(e) << "ia-lookup"
+                                                        << QStringLiteral("a URL da API de id 7 (VELKO_MAT.INTEGRACAO_API)");
+            QTest::newRow(n + " resource row over plain HTTP") << int(e) << "resource row"
+                                                               << QStringLiteral("o endereço do recurso AtualizaPeso "
+                                                                                 "(VELKO_MAT.INTEGRACAO_RECURSO)");
+        }
+    }
+
+    // An http:// address never gets a password or a token: the refusal names
+    // the registration to correct and the setting that allows it on a test
+    // bench; with that setting the same call goes through.
+    void credentialsNeverOverPlainHttp()
+    {
+        VELKO_FETCH_ENGINE();
+        QFETCH(QString, call);
+        QFETCH(QString, named);
+        LoopbackPeer plain([](const LoopbackPeer::Request &r, int) {
+            LoopbackPeer::Answer a;
+            const bool login = r.path == "/Ecotrace/Autenticacao" || r.path == "/ia/auth/get-token";
+            a.pieces = {{LoopbackPeer::reply(200, login ? QByteArray("{\"token\":\"tk-plain\"}")
+                                                       : r.path.startsWith("/ia/") ? QByteArray("{\"code\":false,\"data\":{}}")
+                                                                                   : QByteArray("{\"success\":true,\"msg\":\"ok\"}")), 0}};
+            return a;
+        });
+        const bool resourceRow = call == QLatin1String("resource row");
+        auto db = freshDb(dbEngine, resourceRow ? QString() : plain.baseUrl());
+        const QString address = resourceRow ? plain.baseUrl() + QStringLiteral("/Ecotrace/AtualizaPeso")
+                              : call.startsWith(QLatin1String("ia-")) ? plain.baseUrl() + QStringLiteral("/ia")
+                                                                      : plain.baseUrl();
+        if (resourceRow)
+            testing_support::execSql(QStringLiteral("UPDATE VELKO_MAT.INTEGRACAO_RECURSO SET STORED_PROCEDURE = '%1' "
+                                                    "WHERE NOME_RECURSO = 'AtualizaPeso'").arg(address));
+        auto c = client(call.startsWith(QLatin1String("ia-")) ? 7 : 0);
+        auto ds = dataset(pesoSql());
+
+        // What the call gave: accepted or not, and the text of its failure (raised or logged).
+        auto run = [&](QString &failure) {
+            failure.clear();
+            try {
+                QString retorno;
+                if (call == QLatin1String("eco-login"))
+                    return !c->AutenticacaoExceptionEcoTraceMETODO().isEmpty();
+                if (call == QLatin1String("ia-login"))
+                    return !c->AutenticacaoExceptionEcoTraceMETODO_IA().isEmpty();
+                if (call == QLatin1String("eco-login-attempts")) {
+                    if (!c->AutenticacaoEcoTraceMETODO().isEmpty())
+                        return true;
+                } else if (call == QLatin1String("ia-lookup")) {
+                    if (c->ConsultaSequencialMETODO_IA(QDateTime(QDate(2024, 3, 7), QTime()), QStringLiteral("15"), 2, retorno))
+                        return true;
+                } else if (c->AtualizaPesoEcotraceMETODO(ds.get())) {
+                    return true;
+                }
+                const auto rows = testing_support::logRows();
+                if (rows.size() == 3)
+                    failure = rows.last().mensagem;
+            } catch (const TraceabilityError &e) {
+                failure = e.message();
+            }
+            return false;
+        };
+
+        QString failure;
+        QVERIFY(!run(failure));
+        QVERIFY2(failure.startsWith(QStringLiteral("Credenciais não enviadas: ") + named + QStringLiteral(" é ") + address
+                                    + QStringLiteral(", sem TLS.")),
+                 qPrintable(failure));
+        QVERIFY2(failure.contains(QLatin1String("Servicos/PermiteHttpSemTls")), qPrintable(failure));
+        QCOMPARE(plain.requests().size(), 0);
+        if (resourceRow)   // the login went to the HTTPS service; the token stayed here
+            QCOMPARE(sim().requestsTo(Target::EcoTraceOperation).size(), 0);
+
+        // A test bench may allow it.
+        QSettings().setValue(QStringLiteral("Servicos/PermiteHttpSemTls"), true);
+        QVERIFY2(run(failure), qPrintable(failure));
+        QVERIFY(!plain.requests().isEmpty());
     }
 
     void numbersByColumnWidth_data() { engineRows(); }
