@@ -239,11 +239,12 @@ VELKO_HOT_PATH void SqliteEngineSession::run(const StatementText &statement, con
         case BindValue::Kind::Float: rc = sqlite3_bind_double(st, index, v.number()); break;
         case BindValue::Kind::Text: {
             const QString &s = v.text();
+            checkSurrogates(s, v.name(), text);
             rc = sqlite3_bind_text16(st, index, s.constData(), int(s.size() * qsizetype(sizeof(QChar))), SQLITE_TRANSIENT);
             break;
         }
         case BindValue::Kind::Null: rc = sqlite3_bind_null(st, index); break;
-        default: bindOther(st, index, v); continue;
+        default: bindOther(st, index, v, text); continue;
         }
         if (rc != SQLITE_OK) [[unlikely]]
             bindFailed(index, rc);
@@ -284,9 +285,12 @@ void SqliteEngineSession::wrongParameterCount(const Entry &entry, const QString 
                                 text));
 }
 
-void SqliteEngineSession::bindOther(sqlite3_stmt *st, int index, const BindValue &v)
+void SqliteEngineSession::bindOther(sqlite3_stmt *st, int index, const BindValue &v, const QString &text)
 {
-    bind(st, index, m_dialect.toDriver(v));
+    const QVariant d = m_dialect.toDriver(v);
+    if (d.metaType().id() == QMetaType::QString)
+        checkSurrogates(d.toString(), v.name(), text);
+    bind(st, index, d);
 }
 
 void SqliteEngineSession::exec(const QString &text)
