@@ -43,11 +43,10 @@ std::shared_ptr<const std::vector<ResultColumn>> columnsOf(sqlite3_stmt *st)
     auto cols = std::make_shared<std::vector<ResultColumn>>(size_t(sqlite3_column_count(st)));
     for (int c = 0; c < int(cols->size()); ++c) {
         ResultColumn &col = (*cols)[size_t(c)];
-        // Shown as Qt's SQLite driver names them: without quotes or a table prefix.
-        col.name = QString(reinterpret_cast<const QChar *>(sqlite3_column_name16(st, c))).remove(u'"');
-        const qsizetype dot = col.name.lastIndexOf(u'.');
-        if (dot >= 0)
-            col.name = col.name.mid(dot + 1);
+        // The name as the engine gives it (an alias or a column's name, quotes
+        // already taken off): a statement around this one refers to the column
+        // by it. Cutting it (at a dot, or its double quotes) would name no column.
+        col.name = QString(reinterpret_cast<const QChar *>(sqlite3_column_name16(st, c)));
         col.key = nameKey(col.name);
         col.declared = declaredType(sqlite3_column_decltype(st, c));
     }

@@ -76,6 +76,8 @@ private slots:
     void unboundParameterIsNamed();
     void fieldNamesAndNavigation_data() { engineTable(); }
     void fieldNamesAndNavigation();
+    void namesAsTheEngineGivesThem_data() { engineTable(); }
+    void namesAsTheEngineGivesThem();
     void cachedUpdatesApplyInsideTransaction_data() { engineTable(); }
     void cachedUpdatesApplyInsideTransaction();
     void cancelUpdatesRestoresRows_data() { engineTable(); }
@@ -224,6 +226,31 @@ void TestDataLayer::fieldNamesAndNavigation()
     QVERIFY(q.locate({"Número Carcaça1"}, {"TRÊS"}, true));
     QCOMPARE(q.recNo(), 2);
     QVERIFY(!q.locate({"Número Carcaça1"}, {"TRÊS"}));
+}
+
+// A column's name is the engine's, whatever it holds (a dot, a double
+// quote): a statement around the query refers to the column by that name.
+void TestDataLayer::namesAsTheEngineGivesThem()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    createScratch();
+    const QString inner = QStringLiteral("SELECT id AS \"Lote.Banda\", nome AS \"Nome \"\"apelido\"\"\" FROM velko.t_cache ORDER BY id");
+    db::Query q;
+    q.setSql(inner);
+    q.open();
+    QCOMPARE(q.fieldDefs().size(), size_t(2));
+    QCOMPARE(q.fieldDefs()[0].name, QStringLiteral("Lote.Banda"));
+    QCOMPARE(q.fieldDefs()[1].name, QStringLiteral("Nome \"apelido\""));
+    QCOMPARE(q.fieldByName(QStringLiteral("Nome \"apelido\"")).asString(), QStringLiteral("um"));
+
+    const db::Dialect &d = t.database().dialect();
+    db::Query around;
+    around.setSql(QStringLiteral("SELECT %1 AS n FROM (%2) T WHERE %3 = 'dois'")
+                      .arg(d.quoteIdentifier(q.fieldDefs()[0].name), inner, d.quoteIdentifier(q.fieldDefs()[1].name)));
+    around.open();
+    QCOMPARE(around.recordCount(), 1);
+    QCOMPARE(around.fieldByName(QStringLiteral("n")).asInteger(), qlonglong(2));
 }
 
 void TestDataLayer::cachedUpdatesApplyInsideTransaction()
