@@ -74,6 +74,15 @@ Condicao Predicado(const QString &operador, const QString &valor, Caixa caixa)
     throw std::invalid_argument("unknown search comparison: " + operador.toStdString());
 }
 
+QString maiusculasDoServidor(const db::Query &query, const QString &texto)
+{
+    db::Query q(query.database().alias());
+    q.setSql(QStringLiteral("SELECT Upper(:TEXTO) AS TEXTO FROM DUAL"));
+    q.paramByName(QStringLiteral("TEXTO")).setString(texto);
+    q.open();
+    return q.fieldByName(QStringLiteral("TEXTO")).asString();
+}
+
 void ConsultaPesquisa::MontaSQLPesquisa(const QString &sql, Moldura moldura)
 {
     // The derived table carries an alias: not every engine takes one without.

@@ -39,6 +39,11 @@ QString nomeParametro();
 // any other comparison.
 Condicao Predicado(const QString &operador, const QString &valor, Caixa caixa = Caixa::Identico);
 
+// The text in upper case as the server of that query writes it, for a
+// caller's statement that compares Upper(column) with it: folded by the
+// program instead, ß would become SS where the server may keep ß.
+QString maiusculasDoServidor(const db::Query &query, const QString &texto);
+
 // A column of the framed query: its name as the engine gives it (used in the
 // statement) and as the caller wrote it (shown).
 struct Coluna {

@@ -140,6 +140,8 @@ private slots:
     void teclas();
     void primeiroDialogo_data() { testing_support::engineTable(); }
     void primeiroDialogo();
+    void primeiroDialogoMaiusculasDoServidor_data() { testing_support::engineTable(); }
+    void primeiroDialogoMaiusculasDoServidor();
 };
 
 void TestSearchDialogs::cleanup()
@@ -679,6 +681,32 @@ void TestSearchDialogs::primeiroDialogo()
     QCOMPARE(mensagens, QStringList{QStringLiteral("Erro no filtro!")});
     QCOMPARE(textoDepois, comLimite);
     QCOMPARE(depoisDoErro.size(), 6);
+}
+
+// The first dialog's text is upper-cased as the caller's statement
+// upper-cases its column, by the server: ß finds its row on both engines.
+void TestSearchDialogs::primeiroDialogoMaiusculasDoServidor()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb suiteDb(dbEngine);
+    execSql(QStringLiteral("CREATE TABLE velko.t_rua (id INTEGER PRIMARY KEY, nome VARCHAR(60))"));
+    execSql(QStringLiteral("INSERT INTO velko.t_rua (id, nome) VALUES (1, 'Hauptstraße')"));
+    execSql(QStringLiteral("INSERT INTO velko.t_rua (id, nome) VALUES (2, 'Rua Direita')"));
+
+    TF_PesquisaGlobal d;
+    QStringList achados;
+    auto w = conduz(d, [&] {
+        busca(d, QStringLiteral("straße"));
+        achados = coluna(d.Query, QStringLiteral("NOME"));
+        if (!achados.isEmpty())
+            d.OK1->trigger();
+    });
+    d.Query.setSql(QStringLiteral("SELECT ID, NOME FROM velko.t_rua WHERE Upper(NOME) LIKE :WordSearch"));
+    d.ResultField = 1;
+    d.WordSearch = true;
+    const QVariant r = d.Open();
+    QCOMPARE(achados, QStringList{QStringLiteral("Hauptstraße")});
+    QCOMPARE(r.toString(), QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestSearchDialogs)
