@@ -321,8 +321,10 @@ HttpReply httpExchange(const HttpRequest &request, const HttpLimits &limits)
     const QDeadlineTimer connectDeadline(qMin(limits.connectMs, msLeft(total)));
     QSslSocket socket;
     // Whether the service ended its TLS session with close_notify: only then
-    // did it send all it meant to. The socket reports it as a remote close
-    // with its own text, before (and apart from) the TCP connection's end.
+    // did it send all it meant to. QSslSocket tells it from a bare TCP close
+    // only by the text of the remote-close error it reports first (taken
+    // through the socket's own translation, so a translated build matches);
+    // the transport's tests close both ways and hold it to that.
     bool closeNotify = false;
     if (tls) {
         const QString tlsClosed = QSslSocket::tr("The TLS/SSL connection has been closed");
