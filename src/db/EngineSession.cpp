@@ -73,4 +73,13 @@ QString EngineSession::failure(const QString &engineMessage, const QString &text
     return engineMessage + QStringLiteral("\nStatement: ") + shown;
 }
 
+void EngineSession::loneSurrogate(char16_t unit, qsizetype at, const QString &name, const QString &text)
+{
+    throw DatabaseError(failure(QStringLiteral("Parameter '%1' holds half of a UTF-16 surrogate pair alone (U+%2 at "
+                                               "position %3), which is no character a text can hold")
+                                    .arg(name, QString::number(unit, 16).toUpper())
+                                    .arg(at + 1),
+                                text));
+}
+
 } // namespace db

@@ -78,8 +78,26 @@ protected:
     static constexpr int kKeepLimit = 256;
     // The message of a failed statement: the engine's words and the statement.
     static QString failure(const QString &engineMessage, const QString &text);
+    // Refuses a text value holding one half of a UTF-16 surrogate pair alone,
+    // naming the parameter: it is no character, and no engine keeps it as it
+    // is (SQLite merges it with the next unit, UTF-8 for the server replaces it).
+    static void checkSurrogates(const QString &s, const QString &name, const QString &text)
+    {
+        const auto *p = reinterpret_cast<const char16_t *>(s.constData());
+        const qsizetype n = s.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            if ((p[i] & 0xF800) != 0xD800) [[likely]]
+                continue;
+            if (p[i] < 0xDC00 && i + 1 < n && (p[i + 1] & 0xFC00) == 0xDC00) {
+                ++i;   // a whole pair
+                continue;
+            }
+            loneSurrogate(p[i], i, name, text);
+        }
+    }
 
 private:
+    [[noreturn, gnu::cold]] static void loneSurrogate(char16_t unit, qsizetype at, const QString &name, const QString &text);
     bool m_inTransaction = false;
 };
 

@@ -500,6 +500,7 @@ QByteArray PostgresEngineSession::textValue(const QString &s, const QString &nam
                                                    "cannot hold on this engine")
                                         .arg(name),
                                     text));
+    checkSurrogates(s, name, text);
     return s.toUtf8();
 }
 

@@ -47,7 +47,7 @@ private:
     // Throws unless the result is one of the good ones.
     void check(pg_result *res, const QString &text);
     void read(pg_result *res, Entry *entry, StatementResult &out);
-    // A text value in the server's encoding; a NUL character is refused.
+    // A text value in the server's encoding; a NUL character or a lone surrogate is refused.
     static QByteArray textValue(const QString &s, const QString &name, const QString &text);
 
     // The text that checks on the server that a write changed exactly one

@@ -43,11 +43,10 @@ std::shared_ptr<const std::vector<ResultColumn>> columnsOf(sqlite3_stmt *st)
     auto cols = std::make_shared<std::vector<ResultColumn>>(size_t(sqlite3_column_count(st)));
     for (int c = 0; c < int(cols->size()); ++c) {
         ResultColumn &col = (*cols)[size_t(c)];
-        // Shown as Qt's SQLite driver names them: without quotes or a table prefix.
-        col.name = QString(reinterpret_cast<const QChar *>(sqlite3_column_name16(st, c))).remove(u'"');
-        const qsizetype dot = col.name.lastIndexOf(u'.');
-        if (dot >= 0)
-            col.name = col.name.mid(dot + 1);
+        // The name as the engine gives it (an alias or a column's name, quotes
+        // already taken off): a statement around this one refers to the column
+        // by it. Cutting it (at a dot, or its double quotes) would name no column.
+        col.name = QString(reinterpret_cast<const QChar *>(sqlite3_column_name16(st, c)));
         col.key = nameKey(col.name);
         col.declared = declaredType(sqlite3_column_decltype(st, c));
     }
@@ -239,11 +238,12 @@ VELKO_HOT_PATH void SqliteEngineSession::run(const StatementText &statement, con
         case BindValue::Kind::Float: rc = sqlite3_bind_double(st, index, v.number()); break;
         case BindValue::Kind::Text: {
             const QString &s = v.text();
+            checkSurrogates(s, v.name(), text);
             rc = sqlite3_bind_text16(st, index, s.constData(), int(s.size() * qsizetype(sizeof(QChar))), SQLITE_TRANSIENT);
             break;
         }
         case BindValue::Kind::Null: rc = sqlite3_bind_null(st, index); break;
-        default: bindOther(st, index, v); continue;
+        default: bindOther(st, index, v, text); continue;
         }
         if (rc != SQLITE_OK) [[unlikely]]
             bindFailed(index, rc);
@@ -284,9 +284,12 @@ void SqliteEngineSession::wrongParameterCount(const Entry &entry, const QString 
                                 text));
 }
 
-void SqliteEngineSession::bindOther(sqlite3_stmt *st, int index, const BindValue &v)
+void SqliteEngineSession::bindOther(sqlite3_stmt *st, int index, const BindValue &v, const QString &text)
 {
-    bind(st, index, m_dialect.toDriver(v));
+    const QVariant d = m_dialect.toDriver(v);
+    if (d.metaType().id() == QMetaType::QString)
+        checkSurrogates(d.toString(), v.name(), text);
+    bind(st, index, d);
 }
 
 void SqliteEngineSession::exec(const QString &text)

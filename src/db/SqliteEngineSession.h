@@ -38,7 +38,7 @@ private:
     [[noreturn, gnu::cold]] static void wrongParameterCount(const Entry &entry, const QString &text, size_t given);
     sqlite3 *handle();
     sqlite3_stmt *prepare(const QString &text);
-    void bindOther(sqlite3_stmt *st, int index, const BindValue &v);
+    void bindOther(sqlite3_stmt *st, int index, const BindValue &v, const QString &text);
     [[noreturn, gnu::cold]] void fail(const QString &text);
 
     const Dialect &m_dialect;

@@ -26,6 +26,25 @@ qsizetype ultimaLinha(const QStringList &linhas, const QString &marcador)
     throw std::logic_error("search statement without its marker lines");
 }
 
+// The escape character of every LIKE, declared rather than left to the
+// engine: PostgreSQL takes a backslash as one by default (a text ending in
+// one is an error there), SQLite has none.
+const QString kEscape = QStringLiteral(" ESCAPE '\\'");
+
+// The operator's text as a LIKE pattern that matches only itself: the
+// operator's \, % and _ are characters to find, not wildcards.
+QString literalLike(const QString &texto)
+{
+    QString out;
+    out.reserve(texto.size() + 8);
+    for (const QChar c : texto) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 QString nomeParametro()
@@ -33,21 +52,35 @@ QString nomeParametro()
     return QStringLiteral("VALOR_PESQUISA");
 }
 
-Condicao Predicado(const QString &operador, const QString &valor)
+Condicao Predicado(const QString &operador, const QString &valor, Caixa caixa)
 {
     const QString v = valor.trimmed();
-    const QString param = u':' + nomeParametro();
+    QString param = u':' + nomeParametro();
+    if (caixa == Caixa::Maiusculas)
+        param = QStringLiteral("Upper(%1)").arg(param);
+    else if (caixa == Caixa::Minusculas)
+        param = QStringLiteral("Lower(%1)").arg(param);
+    const QString like = QStringLiteral("LIKE ") + param + kEscape;
     if (operador == QLatin1String("Contendo"))
-        return {QStringLiteral("LIKE ") + param, u'%' + v + u'%'};
+        return {like, u'%' + literalLike(v) + u'%'};
     if (operador == QLatin1String("Iniciado"))
-        return {QStringLiteral("LIKE ") + param, v + u'%'};
+        return {like, literalLike(v) + u'%'};
     if (operador == QLatin1String("Finalizado"))
-        return {QStringLiteral("LIKE ") + param, u'%' + v};
+        return {like, u'%' + literalLike(v)};
     static const QStringList relacionais{QStringLiteral("="),  QStringLiteral("<"), QStringLiteral("<="),
                                          QStringLiteral(">"),  QStringLiteral(">="), QStringLiteral("<>")};
     if (relacionais.contains(operador))
         return {operador + u' ' + param, v};
     throw std::invalid_argument("unknown search comparison: " + operador.toStdString());
+}
+
+QString maiusculasDoServidor(const db::Query &query, const QString &texto)
+{
+    db::Query q(query.database().alias());
+    q.setSql(QStringLiteral("SELECT Upper(:TEXTO) AS TEXTO FROM DUAL"));
+    q.paramByName(QStringLiteral("TEXTO")).setString(texto);
+    q.open();
+    return q.fieldByName(QStringLiteral("TEXTO")).asString();
 }
 
 void ConsultaPesquisa::MontaSQLPesquisa(const QString &sql, Moldura moldura)
@@ -88,20 +121,16 @@ void ConsultaPesquisa::pesquisa(const QString &nomeColuna, Caixa caixa, const QS
     // Compared as text whatever the column's type (a number column on an
     // engine without implicit conversion would refuse LIKE and Upper).
     QString expressao = QStringLiteral("CAST(%1 AS VARCHAR(4000))").arg(identificador(nomeColuna));
-    QString valor = texto;
+    // The server folds the case of both the column and the text, with one
+    // function: folded apart they could disagree (the program's upper case
+    // of ß is SS, a server may keep ß, as PostgreSQL does under a libc
+    // locale), and a row would then never match its own text.
     switch (caixa) {
-    case Caixa::Maiusculas:
-        expressao = QStringLiteral("Upper(%1)").arg(expressao);
-        valor = valor.toUpper();
-        break;
-    case Caixa::Minusculas:
-        expressao = QStringLiteral("Lower(%1)").arg(expressao);
-        valor = valor.toLower();
-        break;
-    case Caixa::Identico:
-        break;
+    case Caixa::Maiusculas: expressao = QStringLiteral("Upper(%1)").arg(expressao); break;
+    case Caixa::Minusculas: expressao = QStringLiteral("Lower(%1)").arg(expressao); break;
+    case Caixa::Identico: break;
     }
-    const Condicao condicao = Predicado(operador, valor);
+    const Condicao condicao = Predicado(operador, texto, caixa);
 
     QStringList novas{QStringLiteral("WHERE ") + expressao + u' ' + condicao.texto};
     if (filtro)

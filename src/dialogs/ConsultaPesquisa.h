@@ -14,8 +14,8 @@
 //
 // The operator's search text is always a bound parameter and the chosen
 // column must be one of the query's own columns, written as a quoted
-// identifier: neither can change the statement. The operator's own % and _
-// stay wildcards.
+// identifier: neither can change the statement. The text is searched as
+// typed: the operator's \, % and _ match only themselves.
 namespace pesquisa {
 
 // How letter case is treated: column and text both in upper case, both in
@@ -32,10 +32,17 @@ struct Condicao {
 // The parameter that carries the search text.
 QString nomeParametro();
 
-// "Contendo", "Iniciado", "Finalizado" match with LIKE (the value wrapped in
-// %); "=", "<", "<=", ">", ">=", "<>" compare as text. The value is trimmed.
-// Throws std::invalid_argument for any other comparison.
-Condicao Predicado(const QString &operador, const QString &valor);
+// "Contendo", "Iniciado", "Finalizado" match with LIKE (the value, its \, %
+// and _ escaped, wrapped in %); "=", "<", "<=", ">", ">=", "<>" compare as
+// text. The value is trimmed; its case is folded by the server (Upper or
+// Lower around the parameter) as caixa says. Throws std::invalid_argument for
+// any other comparison.
+Condicao Predicado(const QString &operador, const QString &valor, Caixa caixa = Caixa::Identico);
+
+// The text in upper case as the server of that query writes it, for a
+// caller's statement that compares Upper(column) with it: folded by the
+// program instead, ß would become SS where the server may keep ß.
+QString maiusculasDoServidor(const db::Query &query, const QString &texto);
 
 // A column of the framed query: its name as the engine gives it (used in the
 // statement) and as the caller wrote it (shown).

@@ -73,7 +73,8 @@ void TF_PesquisaGlobal::FormShow()
 void TF_PesquisaGlobal::Pesquisa()
 {
     CursorEspera espera;
-    const QString texto = Word_Search->text().trimmed().toUpper();
+    // Upper-cased by the server, as the caller's statement upper-cases its column.
+    const QString texto = pesquisa::maiusculasDoServidor(Query, Word_Search->text().trimmed());
     QString valor = u'%' + texto + u'%';
     if (rbIniciado->isChecked())
         valor = texto + u'%';

@@ -1,5 +1,6 @@
 #include "FMXEcoTrace.h"
 
+#include "CredentialTransport.h"
 #include "FMXAutenticacao.h"
 #include "FMXRecursosAPI.h"
 #include "FMXUtils.h"
@@ -104,23 +105,25 @@ QString tokenDe(const QByteArray &resposta)
     return o.value(QLatin1String("token")).toString();
 }
 
-// Which resource and method each operation uses, in the order of TIntegracao.
+// Which resource (by registry lookup and by its NOME_RECURSO) and method each
+// operation uses, in the order of TIntegracao.
 struct Operacao {
     TIntegracao integracao;
     QString (TFMXRecursosAPI::*recurso)();
+    const char *nomeRecurso;
     const char *metodo;
 };
 
 constexpr Operacao kOperacoes[] = {
-    {TIntegracao::tiCorrelacionamento, &TFMXRecursosAPI::EnviaCorrelacionamentoAbate, "POST"},
-    {TIntegracao::tiClassificacaoAbate, &TFMXRecursosAPI::EnviaClassificacaoAbate, "POST"},
-    {TIntegracao::tiCodigoDeBarra, &TFMXRecursosAPI::SolicitaCodigoBarras, "GET"},
-    {TIntegracao::tiPesoResgate, &TFMXRecursosAPI::AtualizaPesoResgate, "POST"},
-    {TIntegracao::tiEscalaAbate, &TFMXRecursosAPI::EscalaAbate, "POST"},
-    {TIntegracao::tiCancelaPeso, &TFMXRecursosAPI::CancelaPeso, "POST"},
-    {TIntegracao::tiCancelaPesoMorto, &TFMXRecursosAPI::CancelaPesoMorto, "POST"},
-    {TIntegracao::tiAtualizaPeso, &TFMXRecursosAPI::AtualizaPeso, "POST"},
-    {TIntegracao::tiConsultaSequencialIA, &TFMXRecursosAPI::ConsultaSequencialIA, "GET"},
+    {TIntegracao::tiCorrelacionamento, &TFMXRecursosAPI::EnviaCorrelacionamentoAbate, "EnviaCorrelacionamentoAbate", "POST"},
+    {TIntegracao::tiClassificacaoAbate, &TFMXRecursosAPI::EnviaClassificacaoAbate, "EnviaClassificacaoAbate", "POST"},
+    {TIntegracao::tiCodigoDeBarra, &TFMXRecursosAPI::SolicitaCodigoBarras, "SolicitaCodigoBarras", "GET"},
+    {TIntegracao::tiPesoResgate, &TFMXRecursosAPI::AtualizaPesoResgate, "AtualizaPesoResgate", "POST"},
+    {TIntegracao::tiEscalaAbate, &TFMXRecursosAPI::EscalaAbate, "EscalaAbate", "POST"},
+    {TIntegracao::tiCancelaPeso, &TFMXRecursosAPI::CancelaPeso, "CancelaPeso", "POST"},
+    {TIntegracao::tiCancelaPesoMorto, &TFMXRecursosAPI::CancelaPesoMorto, "CancelaPesoMorto", "POST"},
+    {TIntegracao::tiAtualizaPeso, &TFMXRecursosAPI::AtualizaPeso, "AtualizaPeso", "POST"},
+    {TIntegracao::tiConsultaSequencialIA, &TFMXRecursosAPI::ConsultaSequencialIA, "ConsultaSequencial", "GET"},
 };
 static_assert(std::size(kOperacoes) == size_t(TIntegracao::tiConsultaSequencialIA) + 1);
 
@@ -129,6 +132,24 @@ const Operacao &operacao(TIntegracao op)
     const Operacao &o = kOperacoes[size_t(op)];
     Q_ASSERT(o.integracao == op);
     return o;
+}
+
+// Where an address that receives credentials is registered, for the operator to correct it.
+QString origemApi(int idApi)
+{
+    return idApi == 0 ? QStringLiteral("a URL da API ECOTRACE (VELKO_MAT.INTEGRACAO_API)")
+                      : QStringLiteral("a URL da API de id %1 (VELKO_MAT.INTEGRACAO_API)").arg(idApi);
+}
+
+QString origemRecurso(TIntegracao op)
+{
+    return QStringLiteral("o endereço do recurso %1 (VELKO_MAT.INTEGRACAO_RECURSO)").arg(QLatin1String(operacao(op).nomeRecurso));
+}
+
+bool enderecoCompleto(const QString &endereco)
+{
+    const QUrl u(endereco);
+    return !u.scheme().isEmpty() && !u.host().isEmpty();
 }
 
 // Values of a request go into the query string percent-encoded (a "&" or a
@@ -220,6 +241,7 @@ HttpReply TFMXEcoTrace::enviaLogin(QUrl &AOrigem)
     HttpRequest r;
     r.method = "POST";
     r.url = QUrl(aut->BASEURL() + QStringLiteral("/Ecotrace/Autenticacao"));
+    exigeTlsParaCredenciais(r.url, origemApi(0), aut->BASEURL());
     r.headers = {{"Cache-Control", "no-cache"}, {"Content-Type", "application/json"}};
     r.body = corpo.toText().toUtf8();
     AOrigem = r.url;
@@ -281,6 +303,7 @@ ServiceSession TFMXEcoTrace::sessaoClassificacao()
     HttpRequest pedido;
     pedido.method = "POST";
     pedido.url = juntaURL(aut->BASEURL(), QStringLiteral("/auth/get-token"));
+    exigeTlsParaCredenciais(pedido.url, origemApi(FIdApiIntegracao), aut->BASEURL());
     pedido.headers = {{"Content-Type", "application/json"}};
     pedido.body = corpo.toText().toUtf8();
     const HttpReply r = httpExchange(pedido, FLimitesClassificacao);
@@ -322,6 +345,11 @@ QString TFMXEcoTrace::EnviaRequisicaoHTTP(const ServiceRequest &ARequisicao, con
         pedido.url = resolveAddress(ASessao.origin, ARequisicao.resource);
         pedido.body = ARequisicao.body.toUtf8();
     }
+    // The token goes where the resource row says, or where the login went.
+    if (enderecoCompleto(ARequisicao.resource))
+        exigeTlsParaCredenciais(pedido.url, origemRecurso(ARequisicao.operation), ARequisicao.resource);
+    else
+        exigeTlsParaCredenciais(pedido.url, origemApi(0), ASessao.origin.adjusted(QUrl::RemovePath).toString());
     const HttpReply r = httpExchange(pedido, FLimitesEcoTrace);
     if (r.success())
         return QString::fromUtf8(r.body);
@@ -351,6 +379,10 @@ QString TFMXEcoTrace::EnviaRequisicaoREST(const ServiceRequest &ARequisicao, con
         pedido.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
         pedido.body = ARequisicao.body.toUtf8();
     }
+    if (enderecoCompleto(ARequisicao.resource))
+        exigeTlsParaCredenciais(pedido.url, origemRecurso(ARequisicao.operation), ARequisicao.resource);
+    else
+        exigeTlsParaCredenciais(pedido.url, origemApi(FIdApiIntegracao), aut->BASEURL());
     const HttpReply r = httpExchange(pedido, FLimitesClassificacao);
     if (!r.complete())
         throw TraceabilityError(mensagemTransporte(r.transportError));

@@ -58,7 +58,8 @@ struct ServiceSession {
 // 1000 ms of silence from the service and 10 s in all; each classification
 // request 30 s, 30 s and 60 s. A reply over 4 MB is a failed attempt; the log
 // keeps the first 64 KiB of a reply. Passwords and tokens never reach the log
-// or an error text.
+// or an error text, and never go over plain HTTP unless the installation
+// setting Servicos/PermiteHttpSemTls allows it (a test bench).
 class TFMXEcoTrace {
 public:
     // The address is read from the database at each request; both arguments are unused.

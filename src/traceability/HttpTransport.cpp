@@ -87,13 +87,20 @@ public:
         }
     }
 
-    // The peer closed the connection.
-    void closed()
+    // The peer closed the connection. endOfData: the peer said it had sent
+    // everything (TLS's close_notify); over plain HTTP nothing can say it.
+    void closed(bool endOfData)
     {
         if (!m_error.isEmpty() || done())
             return;
         if (m_step == Step::Body && m_mode == Mode::UntilClose) {
-            m_step = Step::Done;
+            // A body without a length ends where the data ends; a connection
+            // that merely dropped may have cut it anywhere.
+            if (endOfData)
+                m_step = Step::Done;
+            else
+                fail(QStringLiteral("Resposta incompleta: conexão encerrada pelo servidor antes do fim da resposta "
+                                    "(sem tamanho declarado e sem o aviso de encerramento do TLS)."));
             return;
         }
         if (m_step == Step::Head && m_received == 0) {
@@ -313,6 +320,20 @@ HttpReply httpExchange(const HttpRequest &request, const HttpLimits &limits)
     const QDeadlineTimer total(limits.totalMs);
     const QDeadlineTimer connectDeadline(qMin(limits.connectMs, msLeft(total)));
     QSslSocket socket;
+    // Whether the service ended its TLS session with close_notify: only then
+    // did it send all it meant to. QSslSocket tells it from a bare TCP close
+    // only by the text of the remote-close error it reports first (taken
+    // through the socket's own translation, so a translated build matches);
+    // the transport's tests close both ways and hold it to that.
+    bool closeNotify = false;
+    if (tls) {
+        const QString tlsClosed = QSslSocket::tr("The TLS/SSL connection has been closed");
+        QObject::connect(&socket, &QAbstractSocket::errorOccurred, &socket,
+                         [&socket, &closeNotify, tlsClosed](QAbstractSocket::SocketError e) {
+                             if (e == QAbstractSocket::RemoteHostClosedError && socket.errorString() == tlsClosed)
+                                 closeNotify = true;
+                         });
+    }
     const quint16 port = quint16(url.port(tls ? 443 : 80));
     if (tls) {
         QSslConfiguration conf;
@@ -352,8 +373,8 @@ HttpReply httpExchange(const HttpRequest &request, const HttpLimits &limits)
             reader.feed(socket.readAll());
             continue;
         }
-        if (socket.state() != QAbstractSocket::ConnectedState) {
-            reader.closed();
+        if (socket.state() != QAbstractSocket::ConnectedState || closeNotify) {
+            reader.closed(closeNotify || !tls);
             break;
         }
         // Silence is what times out: every byte that arrives restarts the wait.
@@ -365,7 +386,7 @@ HttpReply httpExchange(const HttpRequest &request, const HttpLimits &limits)
         if (socket.error() == QAbstractSocket::SocketTimeoutError)
             return failure(wait < limits.silenceMs ? totalExpired : QStringLiteral("Read timed out."));
         if (socket.error() == QAbstractSocket::RemoteHostClosedError || socket.state() != QAbstractSocket::ConnectedState) {
-            reader.closed();
+            reader.closed(closeNotify || !tls);
             break;
         }
         return failure(socketFailure(socket));

@@ -51,7 +51,10 @@ struct HttpLimits {
 // written exactly once; nothing is ever resent. Certificates are verified
 // against the system CAs plus the file in VELKO_CA_FILE; a file that cannot
 // be read fails the request. Failures of the connection itself (refused,
-// unknown host, connect time-out) read "Socket Error: ...".
+// unknown host, connect time-out) read "Socket Error: ...". A body without
+// Content-Length or chunks ends with the connection: over TLS it is whole only
+// when the service ended the session with close_notify; a connection that
+// just closes (a TCP FIN or reset without it) leaves the reply incomplete.
 HttpReply httpExchange(const HttpRequest &request, const HttpLimits &limits);
 
 // An address without scheme and host goes to the scheme, host and port of origin.

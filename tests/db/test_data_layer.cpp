@@ -76,6 +76,8 @@ private slots:
     void unboundParameterIsNamed();
     void fieldNamesAndNavigation_data() { engineTable(); }
     void fieldNamesAndNavigation();
+    void namesAsTheEngineGivesThem_data() { engineTable(); }
+    void namesAsTheEngineGivesThem();
     void cachedUpdatesApplyInsideTransaction_data() { engineTable(); }
     void cachedUpdatesApplyInsideTransaction();
     void cancelUpdatesRestoresRows_data() { engineTable(); }
@@ -224,6 +226,31 @@ void TestDataLayer::fieldNamesAndNavigation()
     QVERIFY(q.locate({"Número Carcaça1"}, {"TRÊS"}, true));
     QCOMPARE(q.recNo(), 2);
     QVERIFY(!q.locate({"Número Carcaça1"}, {"TRÊS"}));
+}
+
+// A column's name is the engine's, whatever it holds (a dot, a double
+// quote): a statement around the query refers to the column by that name.
+void TestDataLayer::namesAsTheEngineGivesThem()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    createScratch();
+    const QString inner = QStringLiteral("SELECT id AS \"Lote.Banda\", nome AS \"Nome \"\"apelido\"\"\" FROM velko.t_cache ORDER BY id");
+    db::Query q;
+    q.setSql(inner);
+    q.open();
+    QCOMPARE(q.fieldDefs().size(), size_t(2));
+    QCOMPARE(q.fieldDefs()[0].name, QStringLiteral("Lote.Banda"));
+    QCOMPARE(q.fieldDefs()[1].name, QStringLiteral("Nome \"apelido\""));
+    QCOMPARE(q.fieldByName(QStringLiteral("Nome \"apelido\"")).asString(), QStringLiteral("um"));
+
+    const db::Dialect &d = t.database().dialect();
+    db::Query around;
+    around.setSql(QStringLiteral("SELECT %1 AS n FROM (%2) T WHERE %3 = 'dois'")
+                      .arg(d.quoteIdentifier(q.fieldDefs()[0].name), inner, d.quoteIdentifier(q.fieldDefs()[1].name)));
+    around.open();
+    QCOMPARE(around.recordCount(), 1);
+    QCOMPARE(around.fieldByName(QStringLiteral("n")).asInteger(), qlonglong(2));
 }
 
 void TestDataLayer::cachedUpdatesApplyInsideTransaction()
@@ -742,6 +769,7 @@ void TestDataLayer::valuesRoundTrip_data()
 {
     QTest::addColumn<int>("engine");
     QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("refused");   // what the refusal names; empty: the value goes in
     QString nul = QStringLiteral("antes");
     nul += QChar(0);
     nul += QStringLiteral("depois'; --");
@@ -752,22 +780,35 @@ void TestDataLayer::valuesRoundTrip_data()
     QByteArray bigBytes(2 * 1024 * 1024, '\0');
     for (int i = 0; i < bigBytes.size(); i += 7)
         bigBytes[i] = char(i);
+    // A lone half of a UTF-16 surrogate pair is no character: an engine would
+    // merge it with the next one or replace it.
+    const QString high = QStringLiteral("antes") + QChar(0xD83D) + QStringLiteral("depois");
+    const QString low = QStringLiteral("antes") + QChar(0xDE00);
+    const QString swapped = QStringLiteral("x") + QChar(0xDE00) + QChar(0xD83D) + QStringLiteral("y");
+    const QString pair = QStringLiteral("antes ") + QString::fromUcs4(U"\U0001F600") + QStringLiteral(" depois");
     for (db::Engine e : testing_support::engines()) {
         const QString name = testing_support::engineName(e);
-        QTest::addRow("%s text with NUL", qPrintable(name)) << int(e) << QVariant(nul);
-        QTest::addRow("%s 2 MiB text", qPrintable(name)) << int(e) << QVariant(big);
-        QTest::addRow("%s bytes with NUL", qPrintable(name)) << int(e) << QVariant(bytes);
-        QTest::addRow("%s 2 MiB bytes", qPrintable(name)) << int(e) << QVariant(bigBytes);
+        const bool postgres = e == db::Engine::PostgreSQL;
+        QTest::addRow("%s text with NUL", qPrintable(name)) << int(e) << QVariant(nul) << (postgres ? "NUL" : "");
+        QTest::addRow("%s 2 MiB text", qPrintable(name)) << int(e) << QVariant(big) << "";
+        QTest::addRow("%s bytes with NUL", qPrintable(name)) << int(e) << QVariant(bytes) << "";
+        QTest::addRow("%s 2 MiB bytes", qPrintable(name)) << int(e) << QVariant(bigBytes) << "";
+        QTest::addRow("%s surrogate pair", qPrintable(name)) << int(e) << QVariant(pair) << "";
+        QTest::addRow("%s lone high surrogate", qPrintable(name)) << int(e) << QVariant(high) << "surrogate";
+        QTest::addRow("%s lone low surrogate at the end", qPrintable(name)) << int(e) << QVariant(low) << "surrogate";
+        QTest::addRow("%s surrogates in the wrong order", qPrintable(name)) << int(e) << QVariant(swapped) << "surrogate";
     }
 }
 
 // A value goes in and comes back byte for byte, and finds its row when bound
-// in a condition. A text that the engine cannot hold (a NUL on PostgreSQL) is
-// refused naming the parameter, never cut short.
+// in a condition. A text that the engine cannot hold as it is (a NUL on
+// PostgreSQL, a lone surrogate on either) is refused naming the parameter,
+// never cut short or changed.
 void TestDataLayer::valuesRoundTrip()
 {
     VELKO_FETCH_ENGINE();
     QFETCH(QVariant, value);
+    QFETCH(QString, refused);
     TestSuiteDb t(dbEngine);
     const bool bytes = value.metaType().id() == QMetaType::QByteArray;
     exec(QStringLiteral("CREATE TABLE velko.t_big (id INTEGER, v %1)")
@@ -775,11 +816,17 @@ void TestDataLayer::valuesRoundTrip()
     db::Query ins;
     ins.setSql("INSERT INTO velko.t_big (id, v) VALUES (1, :valor)");
     ins.paramByName("valor").setValue(value);
-    if (!bytes && dbEngine == db::Engine::PostgreSQL && value.toString().contains(QChar(0))) {
+    if (!refused.isEmpty()) {
         const QString erro = errorOf([&] { ins.execSql(); });
-        QVERIFY2(erro.contains("valor") && erro.contains("NUL"), qPrintable(erro));
+        QVERIFY2(erro.contains("valor") && erro.contains(refused), qPrintable(erro));
         QVERIFY2(!erro.contains("antes"), qPrintable(erro));
         QCOMPARE(countRows("velko.t_big"), 0);
+        // Bound as a text parameter of its own type, too.
+        db::Query sel;
+        sel.setSql("SELECT id FROM velko.t_big WHERE v = :valor");
+        sel.paramByName("valor").setString(value.toString());
+        const QString erroSel = errorOf([&] { sel.open(); });
+        QVERIFY2(erroSel.contains("valor") && erroSel.contains(refused), qPrintable(erroSel));
         return;
     }
     QCOMPARE(ins.execSql(), 1);

@@ -128,6 +128,8 @@ private slots:
     void pesquisaTrocaCondicaoEOrdemFica();
     void textoDoOperadorNaoMudaComando_data();
     void textoDoOperadorNaoMudaComando();
+    void textoComoDigitado_data();
+    void textoComoDigitado();
     void umaLinhaConfirma_data() { testing_support::engineTable(); }
     void umaLinhaConfirma();
     void relatorioMultiplaSelecao_data() { testing_support::engineTable(); }
@@ -138,6 +140,8 @@ private slots:
     void teclas();
     void primeiroDialogo_data() { testing_support::engineTable(); }
     void primeiroDialogo();
+    void primeiroDialogoMaiusculasDoServidor_data() { testing_support::engineTable(); }
+    void primeiroDialogoMaiusculasDoServidor();
 };
 
 void TestSearchDialogs::cleanup()
@@ -153,11 +157,14 @@ void TestSearchDialogs::predicado_data()
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QString>("ligado");
 
-    QTest::newRow("contendo") << "Contendo" << " ab " << "LIKE :VALOR_PESQUISA" << "%ab%";
-    QTest::newRow("iniciado") << "Iniciado" << "ab" << "LIKE :VALOR_PESQUISA" << "ab%";
-    QTest::newRow("finalizado") << "Finalizado" << "ab" << "LIKE :VALOR_PESQUISA" << "%ab";
-    QTest::newRow("own wildcards stay") << "Iniciado" << "a_b%" << "LIKE :VALOR_PESQUISA" << "a_b%%";
+    QTest::newRow("contendo") << "Contendo" << " ab " << "LIKE :VALOR_PESQUISA ESCAPE '\\'" << "%ab%";
+    QTest::newRow("iniciado") << "Iniciado" << "ab" << "LIKE :VALOR_PESQUISA ESCAPE '\\'" << "ab%";
+    QTest::newRow("finalizado") << "Finalizado" << "ab" << "LIKE :VALOR_PESQUISA ESCAPE '\\'" << "%ab";
+    // The operator's \, % and _ are literal: escaped by the one escape character declared.
+    QTest::newRow("own wildcards are literal") << "Iniciado" << "a_b%" << "LIKE :VALOR_PESQUISA ESCAPE '\\'" << "a\\_b\\%%";
+    QTest::newRow("backslash at the end") << "Finalizado" << "c:\\" << "LIKE :VALOR_PESQUISA ESCAPE '\\'" << "%c:\\\\";
     QTest::newRow("quote stays in the value") << "=" << "d'x" << "= :VALOR_PESQUISA" << "d'x";
+    QTest::newRow("compared whole, nothing escaped") << "=" << "a_b%\\" << "= :VALOR_PESQUISA" << "a_b%\\";
     QTest::newRow("greater or equal") << ">=" << "5" << ">= :VALOR_PESQUISA" << "5";
     QTest::newRow("different") << "<>" << "5" << "<> :VALOR_PESQUISA" << "5";
 }
@@ -329,7 +336,8 @@ void TestSearchDialogs::textoDoOperadorNaoMudaComando_data()
         QTest::newRow(n + ": a second statement") << en << "="
                                                   << "'; DELETE FROM velko.t_pesquisa; --" << QStringList{};
         QTest::newRow(n + ": a closing comment") << en << "Iniciado" << "*/ OR 1=1 --" << QStringList{};
-        QTest::newRow(n + ": own wildcard") << en << "Iniciado" << "_E" << QStringList{"2", "4"};
+        // "_E" would match Beta and Delta if the underscore were a wildcard.
+        QTest::newRow(n + ": an underscore is literal") << en << "Iniciado" << "_E" << QStringList{};
     }
 }
 
@@ -367,6 +375,80 @@ void TestSearchDialogs::textoDoOperadorNaoMudaComando()
         QVERIFY(!comando.join(u'\n').contains(texto));
     }
     QCOMPARE(linhasNaTabela(), 6);
+}
+
+void TestSearchDialogs::textoComoDigitado_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("coluna");
+    QTest::addColumn<int>("caixa");
+    QTest::addColumn<QString>("operador");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QStringList>("ids");
+
+    const int mai = int(pesquisa::Caixa::Maiusculas);
+    const int min = int(pesquisa::Caixa::Minusculas);
+    const int ide = int(pesquisa::Caixa::Identico);
+    const QString nome = QStringLiteral("NOME");
+    for (db::Engine e : testing_support::engines()) {
+        const int en = int(e);
+        const QByteArray n = testing_support::engineName(e).toUtf8();
+        QTest::newRow(n + ": backslash at the end") << en << nome << ide << "Iniciado" << "C:\\" << QStringList{"1"};
+        QTest::newRow(n + ": backslash ending the pattern") << en << nome << ide << "Finalizado" << "a\\" << QStringList{"12"};
+        QTest::newRow(n + ": backslash in upper case") << en << nome << mai << "Contendo" << "c:\\t" << QStringList{"1"};
+        QTest::newRow(n + ": backslash and percent") << en << nome << ide << "Contendo" << "\\%" << QStringList{"11"};
+        QTest::newRow(n + ": percent") << en << nome << ide << "Iniciado" << "100%" << QStringList{"3"};
+        QTest::newRow(n + ": underscore") << en << nome << mai << "Contendo" << "a_b" << QStringList{"5"};
+        QTest::newRow(n + ": sharp s in upper case") << en << nome << mai << "Contendo" << "ß" << QStringList{"7"};
+        QTest::newRow(n + ": word with sharp s in upper case") << en << nome << mai << "Iniciado" << "straße" << QStringList{"7"};
+        QTest::newRow(n + ": sharp s compared whole in upper case") << en << nome << mai << "=" << "straße" << QStringList{"7"};
+        QTest::newRow(n + ": sharp s in lower case") << en << nome << min << "Finalizado" << "TRAßE" << QStringList{"7"};
+        QTest::newRow(n + ": double quotes in the text") << en << nome << ide << "Contendo" << "\"oi\"" << QStringList{"9"};
+        QTest::newRow(n + ": single quote in upper case") << en << nome << mai << "Contendo" << "d'á" << QStringList{"10"};
+        QTest::newRow(n + ": column named with a double quote")
+            << en << QStringLiteral("Nome \"apelido\"") << mai << "Contendo" << "rua" << QStringList{"8"};
+    }
+}
+
+// What the operator types is searched as typed, on both engines: \, % and _
+// match only themselves, the case rule folds column and text alike (ß
+// included), and a column whose name holds a double quote is still that column.
+void TestSearchDialogs::textoComoDigitado()
+{
+    VELKO_FETCH_ENGINE();
+    QFETCH(QString, coluna);
+    QFETCH(int, caixa);
+    QFETCH(QString, operador);
+    QFETCH(QString, texto);
+    QFETCH(QStringList, ids);
+    TestSuiteDb suiteDb(dbEngine);
+    execSql(QStringLiteral("CREATE TABLE velko.t_literal (id INTEGER PRIMARY KEY, nome VARCHAR(60))"));
+    const QStringList nomes{QStringLiteral("C:\\temp"), QStringLiteral("C:temp"),   QStringLiteral("100% puro"),
+                            QStringLiteral("100 puro"), QStringLiteral("a_b"),      QStringLiteral("axb"),
+                            QStringLiteral("Straße"),   QStringLiteral("Rua"),      QStringLiteral("Diz \"oi\""),
+                            QStringLiteral("d'Ávila"),  QStringLiteral("x\\%y"),     QStringLiteral("pasta\\")};
+    for (int i = 0; i < nomes.size(); ++i) {
+        db::Query ins;
+        ins.setSql(QStringLiteral("INSERT INTO velko.t_literal (id, nome) VALUES (:id, :nome)"));
+        ins.paramByName(QStringLiteral("id")).setInteger(i + 1);
+        ins.paramByName(QStringLiteral("nome")).setString(nomes.at(i));
+        ins.execSql();
+    }
+
+    db::Query q;
+    pesquisa::ConsultaPesquisa consulta(q);
+    consulta.MontaSQLPesquisa(QStringLiteral("SELECT id AS ID, nome AS NOME, nome AS \"Nome \"\"apelido\"\"\" FROM velko.t_literal"),
+                              pesquisa::ConsultaPesquisa::Moldura::Comum);
+    try {
+        consulta.pesquisa(coluna, pesquisa::Caixa(caixa), operador, texto);
+    } catch (const std::exception &e) {
+        QFAIL(e.what());
+    }
+    QStringList achados;
+    for (q.first(); !q.eof(); q.next())
+        achados << q.fieldByName(QStringLiteral("ID")).asString();
+    achados.sort();
+    QCOMPARE(achados, ids);
 }
 
 void TestSearchDialogs::umaLinhaConfirma()
@@ -599,6 +681,32 @@ void TestSearchDialogs::primeiroDialogo()
     QCOMPARE(mensagens, QStringList{QStringLiteral("Erro no filtro!")});
     QCOMPARE(textoDepois, comLimite);
     QCOMPARE(depoisDoErro.size(), 6);
+}
+
+// The first dialog's text is upper-cased as the caller's statement
+// upper-cases its column, by the server: ß finds its row on both engines.
+void TestSearchDialogs::primeiroDialogoMaiusculasDoServidor()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb suiteDb(dbEngine);
+    execSql(QStringLiteral("CREATE TABLE velko.t_rua (id INTEGER PRIMARY KEY, nome VARCHAR(60))"));
+    execSql(QStringLiteral("INSERT INTO velko.t_rua (id, nome) VALUES (1, 'Hauptstraße')"));
+    execSql(QStringLiteral("INSERT INTO velko.t_rua (id, nome) VALUES (2, 'Rua Direita')"));
+
+    TF_PesquisaGlobal d;
+    QStringList achados;
+    auto w = conduz(d, [&] {
+        busca(d, QStringLiteral("straße"));
+        achados = coluna(d.Query, QStringLiteral("NOME"));
+        if (!achados.isEmpty())
+            d.OK1->trigger();
+    });
+    d.Query.setSql(QStringLiteral("SELECT ID, NOME FROM velko.t_rua WHERE Upper(NOME) LIKE :WordSearch"));
+    d.ResultField = 1;
+    d.WordSearch = true;
+    const QVariant r = d.Open();
+    QCOMPARE(achados, QStringList{QStringLiteral("Hauptstraße")});
+    QCOMPARE(r.toString(), QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestSearchDialogs)

@@ -1,10 +1,49 @@
 #include "LoopbackPeer.h"
 
+#include "SimulatorFixture.h"
+
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QSslSocket>
 #include <QTcpServer>
-#include <QTcpSocket>
+#include <sys/socket.h>
 
 namespace testing_support {
+
+namespace {
+
+// Hands out accepted descriptors, so each connection can become a TLS socket.
+class DescriptorServer : public QTcpServer {
+public:
+    QList<qintptr> accepted;
+
+protected:
+    void incomingConnection(qintptr descriptor) override { accepted.append(descriptor); }
+};
+
+// Everything written so far is with the kernel: plain bytes and their TLS records.
+bool flush(QSslSocket &socket)
+{
+    while (socket.bytesToWrite() > 0 || socket.encryptedBytesToWrite() > 0)
+        if (!socket.waitForBytesWritten(1000))
+            return false;
+    return true;
+}
+
+} // namespace
+
+LoopbackPeer::LoopbackPeer(const TestCertificates &certs, Responder responder)
+    : m_responder(std::move(responder)), m_tls(true)
+{
+    QFile cert(certs.certFile());
+    QFile key(certs.keyFile());
+    if (cert.open(QIODevice::ReadOnly))
+        m_certificate = QSslCertificate(&cert, QSsl::Pem);
+    if (key.open(QIODevice::ReadOnly))
+        m_key = QSslKey(&key, QSsl::Rsa, QSsl::Pem);
+    start();
+    m_ready.acquire();
+}
 
 LoopbackPeer::LoopbackPeer(Responder responder) : m_responder(std::move(responder))
 {
@@ -41,20 +80,31 @@ QByteArray LoopbackPeer::reply(int status, const QByteArray &body, const QByteAr
 
 void LoopbackPeer::run()
 {
-    QTcpServer server;
+    DescriptorServer server;
     server.listen(QHostAddress::LocalHost, 0);
     m_port = server.serverPort();
     m_ready.release();
     while (!stopping()) {
-        if (!server.waitForNewConnection(20))
+        if (server.accepted.isEmpty() && !server.waitForNewConnection(20))
             continue;
-        std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
-        serve(*socket, ++m_connections);
+        if (server.accepted.isEmpty())
+            continue;
+        QSslSocket socket;
+        socket.setSocketDescriptor(server.accepted.takeFirst());
+        const int connection = ++m_connections;
+        if (m_tls) {
+            socket.setLocalCertificate(m_certificate);
+            socket.setPrivateKey(m_key);
+            socket.startServerEncryption();
+            if (!socket.waitForEncrypted(5000))
+                continue;   // the client refused the certificate or went away
+        }
+        serve(socket, connection);
     }
 }
 
 // Reads requests off one connection and answers each as the responder says.
-void LoopbackPeer::serve(QTcpSocket &socket, int connection)
+void LoopbackPeer::serve(QSslSocket &socket, int connection)
 {
     QByteArray buffer;
     int onConnection = 0;
@@ -94,9 +144,17 @@ void LoopbackPeer::serve(QTcpSocket &socket, int connection)
             if (p.delayMs > 0)
                 QThread::msleep(ulong(p.delayMs));
             socket.write(p.bytes);
-            socket.waitForBytesWritten(1000);
+            flush(socket);
             if (socket.state() != QAbstractSocket::ConnectedState)
                 return;
+        }
+        if (answer.then == Then::CloseWithoutNotify && !answer.pieces.isEmpty()) {
+            // The FIN goes out after the last record; no close_notify precedes it.
+            ::shutdown(int(socket.socketDescriptor()), SHUT_WR);
+            while (!stopping() && socket.state() == QAbstractSocket::ConnectedState && !idle.hasExpired())
+                socket.waitForReadyRead(20);
+            socket.abort();
+            return;
         }
         if (answer.pieces.isEmpty() || answer.then == Then::Close) {
             socket.disconnectFromHost();

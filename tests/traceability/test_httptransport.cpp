@@ -46,8 +46,25 @@ LoopbackPeer::Answer answerFor(const QString &situation)
         a.pieces = {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6;x=1\r\n world\r\n0\r\n\r\n", 0}};
     } else if (situation == QLatin1String("cut chunked")) {
         a.pieces = {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n", 0}};
-    } else if (situation == QLatin1String("until close")) {
+    } else if (situation == QLatin1String("until close") || situation == QLatin1String("plain: until close")) {
         a.pieces = {{"HTTP/1.1 200 OK\r\n\r\nplain body", 0}};
+    } else if (situation == QLatin1String("until close, dropped")) {
+        a.pieces = {{"HTTP/1.1 200 OK\r\n\r\n{\"success\":tr", 0}};
+        a.then = Then::CloseWithoutNotify;
+    } else if (situation == QLatin1String("HTTP/1.0 until close")) {
+        a.pieces = {{"HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n{\"success\":true}", 0}};
+    } else if (situation == QLatin1String("HTTP/1.0 until close, dropped")) {
+        a.pieces = {{"HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n{\"success\":tr", 0}};
+        a.then = Then::CloseWithoutNotify;
+    } else if (situation == QLatin1String("transfer-coded until close, dropped")) {
+        a.pieces = {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: identity\r\n\r\n{\"success\":tr", 0}};
+        a.then = Then::CloseWithoutNotify;
+    } else if (situation == QLatin1String("whole, dropped")) {
+        a.pieces = {{LoopbackPeer::reply(200, "{\"ok\":1}"), 0}};
+        a.then = Then::CloseWithoutNotify;
+    } else if (situation == QLatin1String("chunked, dropped")) {
+        a.pieces = {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n", 0}};
+        a.then = Then::CloseWithoutNotify;
     } else if (situation == QLatin1String("interim reply")) {
         a.pieces = {{"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok", 0}};
     } else if (situation == QLatin1String("negative length")) {
@@ -76,7 +93,7 @@ LoopbackPeer::Answer answerFor(const QString &situation)
 } // namespace
 
 // The HTTPS transport against the simulator (headers, status bodies,
-// time-outs, certificates) and against a loopback peer that misbehaves.
+// time-outs, certificates) and against a loopback TLS peer that misbehaves.
 class TestHttpTransport : public QObject {
     Q_OBJECT
 
@@ -283,7 +300,24 @@ private slots:
         const QString tooLarge = QStringLiteral("^Resposta maior que o limite de 4 MB\\.$");
         QTest::newRow("whole") << "whole" << 1000 << 10000 << 200 << QByteArray("{\"ok\":1}") << QString();
         QTest::newRow("chunked") << "chunked" << 1000 << 10000 << 200 << QByteArray("hello world") << QString();
+        // A body without a declared length ends with the service's close_notify;
+        // a connection that merely drops (a TCP FIN alone) may have cut it anywhere.
         QTest::newRow("until close") << "until close" << 1000 << 10000 << 200 << QByteArray("plain body") << QString();
+        QTest::newRow("HTTP/1.0 until close") << "HTTP/1.0 until close" << 1000 << 10000 << 200
+                                              << QByteArray("{\"success\":true}") << QString();
+        QTest::newRow("until close, dropped") << "until close, dropped" << 1000 << 10000 << 0 << QByteArray()
+                                              << cut + QStringLiteral(" \\(sem tamanho declarado e sem o aviso de "
+                                                                      "encerramento do TLS\\)\\.$");
+        QTest::newRow("HTTP/1.0 until close, dropped") << "HTTP/1.0 until close, dropped" << 1000 << 10000 << 0 << QByteArray()
+                                                       << cut;
+        QTest::newRow("transfer-coded until close, dropped") << "transfer-coded until close, dropped" << 1000 << 10000 << 0
+                                                             << QByteArray() << cut;
+        // A declared length or a last chunk ends the body whatever the close.
+        QTest::newRow("whole, dropped") << "whole, dropped" << 1000 << 10000 << 200 << QByteArray("{\"ok\":1}") << QString();
+        QTest::newRow("chunked, dropped") << "chunked, dropped" << 1000 << 10000 << 200 << QByteArray("ok") << QString();
+        // Plain HTTP has no close_notify: there the close ends the body.
+        QTest::newRow("plain: until close") << "plain: until close" << 1000 << 10000 << 200 << QByteArray("plain body")
+                                            << QString();
         QTest::newRow("interim reply") << "interim reply" << 1000 << 10000 << 201 << QByteArray("ok") << QString();
         QTest::newRow("cut body") << "cut body" << 1000 << 10000 << 0 << QByteArray() << cut + QStringLiteral(" \\(13 de 100 bytes\\)\\.$");
         QTest::newRow("cut error body") << "cut error body" << 1000 << 10000 << 0 << QByteArray() << cut;
@@ -314,7 +348,11 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, error);
         const LoopbackPeer::Answer answer = answerFor(situation);
-        LoopbackPeer peer([answer](const LoopbackPeer::Request &, int) { return answer; });
+        const LoopbackPeer::Responder responder = [answer](const LoopbackPeer::Request &, int) { return answer; };
+        const std::unique_ptr<LoopbackPeer> owned = situation.startsWith(QLatin1String("plain: "))
+                                                          ? std::make_unique<LoopbackPeer>(responder)
+                                                          : std::make_unique<LoopbackPeer>(*m_certs, responder);
+        LoopbackPeer &peer = *owned;
         HttpLimits limits;
         limits.silenceMs = silenceMs;
         limits.totalMs = totalMs;
@@ -338,7 +376,7 @@ private slots:
     // A value with a line break never adds a header of its own.
     void headerInjectionRefused()
     {
-        LoopbackPeer peer([](const LoopbackPeer::Request &, int) { return answerFor(QStringLiteral("whole")); });
+        LoopbackPeer peer(*m_certs, [](const LoopbackPeer::Request &, int) { return answerFor(QStringLiteral("whole")); });
         const HttpReply reply = httpExchange(request("POST", peer.baseUrl() + QStringLiteral("/x"),
                                                      {{"x-access-token", "abc\r\nX-Admin: 1"}}, "{}"),
                                              HttpLimits());

@@ -15,6 +15,8 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace traceability;
@@ -67,20 +69,36 @@ std::unique_ptr<db::Query> dataset(const QString &sql)
 
 QJsonObject object(const QByteArray &body) { return QJsonDocument::fromJson(body).object(); }
 
-// A service that answers its logins and misbehaves on its operations as the situation says.
+// A service that answers its logins and misbehaves on its operations as the
+// situation says: the weight update of EcoTrace or the classification lookup.
 LoopbackPeer::Answer serviceAnswer(const QString &situation, const LoopbackPeer::Request &r, int countForPath)
 {
     using Then = LoopbackPeer::Then;
     LoopbackPeer::Answer a;
     a.then = Then::KeepAlive;   // the connection stays open for a further request
-    if (r.path == "/Ecotrace/Autenticacao") {
+    if (r.path == "/Ecotrace/Autenticacao" || r.path == "/ia/auth/get-token") {
         a.pieces = {{LoopbackPeer::reply(200, "{\"token\":\"tk-" + QByteArray::number(countForPath) + "\"}"), 0}};
         return a;
     }
-    const QByteArray ok = LoopbackPeer::reply(200, "{\"success\":true,\"msg\":\"Peso atualizado\"}");
+    const bool classificacao = r.path.startsWith("/ia/");
+    const QByteArray whole = classificacao ? QByteArray("{\"code\":false,\"data\":{\"gradingId\":3,\"gradingName\":\"Acabamento\"}}")
+                                           : QByteArray("{\"success\":true,\"msg\":\"Peso atualizado\"}");
+    const QByteArray fragment = whole.left(classificacao ? 11 : 13);   // {"code":fal / {"success":tr
+    const QByteArray ok = LoopbackPeer::reply(200, whole);
+    const bool first = countForPath == 1;
     if (situation == QLatin1String("cut-off reply")) {
-        a.pieces = {{countForPath == 1 ? QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"success\":tr") : ok, 0}};
-        a.then = countForPath == 1 ? Then::Close : Then::KeepAlive;
+        a.pieces = {{first ? "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n" + fragment : ok, 0}};
+        a.then = first ? Then::Close : Then::KeepAlive;
+    } else if (situation == QLatin1String("close-delimited reply dropped")) {
+        // No length, no chunks: only the service's close_notify would say the body is whole.
+        a.pieces = {{first ? "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n" + fragment : ok, 0}};
+        a.then = first ? Then::CloseWithoutNotify : Then::KeepAlive;
+    } else if (situation == QLatin1String("HTTP/1.0 reply dropped")) {
+        a.pieces = {{first ? "HTTP/1.0 200 OK\r\n\r\n" + fragment : ok, 0}};
+        a.then = first ? Then::CloseWithoutNotify : Then::KeepAlive;
+    } else if (situation == QLatin1String("HTTP/1.0 reply closed")) {
+        a.pieces = {{"HTTP/1.0 200 OK\r\n\r\n" + whole, 0}};
+        a.then = Then::Close;
     } else if (situation == QLatin1String("kept-alive connection dropped")) {
         // A request that comes on a connection already used is dropped unanswered.
         if (r.onConnection == 1)
@@ -104,6 +122,7 @@ class TestOperations : public QObject {
 private:
     std::unique_ptr<testing_support::TestCertificates> m_certs;
     std::unique_ptr<testing_support::RunningSimulator> m_server;
+    QTemporaryDir m_settingsDir;   // the installation settings of this run
 
     servicesim::ServiceSimulator &sim() { return m_server->sim(); }
 
@@ -138,6 +157,9 @@ private:
 private slots:
     void initTestCase()
     {
+        // Installation settings in a folder of this run, never the machine's.
+        QVERIFY(m_settingsDir.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_settingsDir.path()));
         m_certs = std::make_unique<testing_support::TestCertificates>();
         QVERIFY2(m_certs->ok(), qPrintable(m_certs->error()));
         servicesim::Credentials c;
@@ -151,6 +173,7 @@ private slots:
     {
         sim().reset();
         sim().setDown(false);
+        QSettings().remove(QStringLiteral("Servicos/PermiteHttpSemTls"));
     }
 
     void cleanupTestCase()
@@ -261,50 +284,81 @@ private slots:
     void misbehavingService_data()
     {
         QTest::addColumn<int>("engine");
+        QTest::addColumn<QString>("operation");   // "peso": weight update; "classificacao": classification lookup
         QTest::addColumn<QString>("situation");
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<int>("attempts");
         QTest::addColumn<QStringList>("situacoes");
         QTest::addColumn<QString>("firstMessage");   // regular expression
         const QString ok = QStringLiteral("Executada");
+        const QString cut = QStringLiteral("^Resposta incompleta: conexão encerrada pelo servidor antes do fim da resposta");
+        const QString dropped = cut + QStringLiteral(" \\(sem tamanho declarado e sem o aviso de encerramento do TLS\\)\\.$");
         for (db::Engine e : testing_support::engines()) {
             const QByteArray n = testing_support::engineName(e).toUtf8();
-            QTest::newRow(n + " cut-off reply") << int(e) << "cut-off reply" << true << 2 << QStringList{kFalha, ok}
-                                                << QStringLiteral("^Resposta incompleta: conexão encerrada pelo servidor antes do fim "
-                                                                  "da resposta \\(13 de 100 bytes\\)\\.$");
-            QTest::newRow(n + " kept-alive connection dropped") << int(e) << "kept-alive connection dropped" << true << 1
+            QTest::newRow(n + " cut-off reply") << int(e) << "peso" << "cut-off reply" << true << 2 << QStringList{kFalha, ok}
+                                                << cut + QStringLiteral(" \\(13 de 100 bytes\\)\\.$");
+            QTest::newRow(n + " kept-alive connection dropped") << int(e) << "peso" << "kept-alive connection dropped" << true << 1
                                                                 << QStringList{ok} << QStringLiteral("^Peso atualizado$");
-            QTest::newRow(n + " every request dropped") << int(e) << "every request dropped" << false << 3
+            QTest::newRow(n + " every request dropped") << int(e) << "peso" << "every request dropped" << false << 3
                                                         << QStringList{kFalha, kFalha, kFalha}
                                                         << QStringLiteral("^Conexão encerrada pelo servidor sem resposta\\.$");
-            QTest::newRow(n + " long reply") << int(e) << "long reply" << true << 1 << QStringList{ok} << QStringLiteral("^(x{32768}){2}$");
-            QTest::newRow(n + " oversized reply") << int(e) << "oversized reply" << false << 3
+            QTest::newRow(n + " long reply") << int(e) << "peso" << "long reply" << true << 1 << QStringList{ok}
+                                             << QStringLiteral("^(x{32768}){2}$");
+            QTest::newRow(n + " oversized reply") << int(e) << "peso" << "oversized reply" << false << 3
                                                   << QStringList{kFalha, kFalha, kFalha}
                                                   << QStringLiteral("^Resposta maior que o limite de 4 MB\\.$");
+            // A body without a length, then a TCP FIN without close_notify: a
+            // failed attempt, and the next one follows.
+            for (const char *operation : {"peso", "classificacao"}) {
+                const bool peso = qstrcmp(operation, "peso") == 0;
+                // The classification's accepted reply carries no message: it is not logged.
+                const QStringList falhaEntao = peso ? QStringList{kFalha, ok} : QStringList{kFalha};
+                QTest::newRow(n + ' ' + operation + ": close-delimited reply dropped")
+                    << int(e) << operation << "close-delimited reply dropped" << true << 2 << falhaEntao << dropped;
+                QTest::newRow(n + ' ' + operation + ": HTTP/1.0 reply dropped")
+                    << int(e) << operation << "HTTP/1.0 reply dropped" << true << 2 << falhaEntao << dropped;
+                QTest::newRow(n + ' ' + operation + ": HTTP/1.0 reply closed")
+                    << int(e) << operation << "HTTP/1.0 reply closed" << true << 1
+                    << (peso ? QStringList{ok} : QStringList{}) << (peso ? QStringLiteral("^Peso atualizado$") : QString());
+            }
         }
     }
 
     // A reply that did not arrive whole is a failed attempt and the next one
     // follows; each attempt reaches the service exactly once (one login, one
-    // request); the log keeps the beginning of a long reply.
+    // request); the log keeps the beginning of a long reply; the caller never
+    // gets a fragment.
     void misbehavingService()
     {
         VELKO_FETCH_ENGINE();
+        QFETCH(QString, operation);
         QFETCH(QString, situation);
         QFETCH(bool, accepted);
         QFETCH(int, attempts);
         QFETCH(QStringList, situacoes);
         QFETCH(QString, firstMessage);
-        LoopbackPeer peer([situation](const LoopbackPeer::Request &r, int count) { return serviceAnswer(situation, r, count); });
+        LoopbackPeer peer(*m_certs, [situation](const LoopbackPeer::Request &r, int count) { return serviceAnswer(situation, r, count); });
         auto db = freshDb(dbEngine, peer.baseUrl());
-        auto ds = dataset(pesoSql());
-        auto c = client();
-        QCOMPARE(c->AtualizaPesoEcotraceMETODO(ds.get()), accepted);
+        const bool peso = operation == QLatin1String("peso");
+        auto c = client(peso ? 0 : 7);
+        QString resposta;
+        if (peso) {
+            auto ds = dataset(pesoSql());
+            QCOMPARE(c->AtualizaPesoEcotraceMETODO(ds.get()), accepted);
+            resposta = c->MSGRetorno();
+        } else {
+            QCOMPARE(c->ConsultaSequencialMETODO_IA(QDateTime(QDate(2024, 3, 7), QTime()), QStringLiteral("15"), 2, resposta),
+                     accepted);
+        }
 
-        QCOMPARE(peer.requestsTo("/Ecotrace/AtualizaPeso").size(), attempts);
-        QCOMPARE(peer.requestsTo("/Ecotrace/Autenticacao").size(), attempts);
-        for (const LoopbackPeer::Request &r : peer.requestsTo("/Ecotrace/AtualizaPeso"))
-            QCOMPARE(r.body, QByteArray("{\"in_dt_abate\":\"2024-03-07\",\"in_nr_sequencial\":15,\"in_nr_banda\":1,\"in_peso\":\"245.50\"}"));
+        const QByteArray loginPath = peso ? "/Ecotrace/Autenticacao" : "/ia/auth/get-token";
+        const QByteArray operationPath = peso ? "/Ecotrace/AtualizaPeso" : "/ia/consulta-sequencial";
+        QCOMPARE(peer.requestsTo(operationPath).size(), attempts);
+        QCOMPARE(peer.requestsTo(loginPath).size(), attempts);
+        if (peso) {
+            for (const LoopbackPeer::Request &r : peer.requestsTo(operationPath))
+                QCOMPARE(r.body, QByteArray("{\"in_dt_abate\":\"2024-03-07\",\"in_nr_sequencial\":15,\"in_nr_banda\":1,\"in_peso\":\"245.50\"}"));
+        }
         const auto rows = testing_support::logRows();
         QStringList got;
         for (const LogRow &r : rows) {
@@ -313,9 +367,107 @@ private slots:
             QVERIFY(r.mensagem.size() <= TFMXEcoTrace::kPrefixoLog);
         }
         QCOMPARE(got, situacoes);
-        QVERIFY2(QRegularExpression(firstMessage).match(rows[0].mensagem).hasMatch(), qPrintable(rows[0].mensagem.left(200)));
-        if (accepted)
-            QVERIFY(object(c->MSGRetorno().toUtf8()).value(QLatin1String("success")).toBool());   // never the fragment
+        if (!rows.isEmpty())
+            QVERIFY2(QRegularExpression(firstMessage).match(rows[0].mensagem).hasMatch(), qPrintable(rows[0].mensagem.left(200)));
+        if (accepted) {   // never the fragment
+            const QJsonObject o = object(resposta.toUtf8());
+            if (peso)
+                QVERIFY2(o.value(QLatin1String("success")).toBool(), qPrintable(resposta.left(200)));
+            else
+                QVERIFY2(o.value(QLatin1String("data")).toObject().value(QLatin1String("gradingId")).toInt() == 3,
+                         qPrintable(resposta.left(200)));
+        }
+    }
+
+    void credentialsNeverOverPlainHttp_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<QString>("call");
+        QTest::addColumn<QString>("named");   // where the address comes from
+        const QString api = QStringLiteral("a URL da API ECOTRACE (VELKO_MAT.INTEGRACAO_API)");
+        for (db::Engine e : testing_support::engines()) {
+            const QByteArray n = testing_support::engineName(e).toUtf8();
+            QTest::newRow(n + " EcoTrace login") << int(e) << "eco-login" << api;
+            QTest::newRow(n + " EcoTrace login with attempts") << int(e) << "eco-login-attempts" << api;
+            QTest::newRow(n + " weight update") << int(e) << "weight update" << api;
+            QTest::newRow(n + " classification login") << int(e) << "ia-login"
+                                                        << QStringLiteral("a URL da API de id 7 (VELKO_MAT.INTEGRACAO_API)");
+            QTest::newRow(n + " classification lookup") << int(e) << "ia-lookup"
+                                                        << QStringLiteral("a URL da API de id 7 (VELKO_MAT.INTEGRACAO_API)");
+            QTest::newRow(n + " resource row over plain HTTP") << int(e) << "resource row"
+                                                               << QStringLiteral("o endereço do recurso AtualizaPeso "
+                                                                                 "(VELKO_MAT.INTEGRACAO_RECURSO)");
+        }
+    }
+
+    // An http:// address never gets a password or a token: the refusal names
+    // the registration to correct and the setting that allows it on a test
+    // bench; with that setting the same call goes through.
+    void credentialsNeverOverPlainHttp()
+    {
+        VELKO_FETCH_ENGINE();
+        QFETCH(QString, call);
+        QFETCH(QString, named);
+        LoopbackPeer plain([](const LoopbackPeer::Request &r, int) {
+            LoopbackPeer::Answer a;
+            const bool login = r.path == "/Ecotrace/Autenticacao" || r.path == "/ia/auth/get-token";
+            a.pieces = {{LoopbackPeer::reply(200, login ? QByteArray("{\"token\":\"tk-plain\"}")
+                                                       : r.path.startsWith("/ia/") ? QByteArray("{\"code\":false,\"data\":{}}")
+                                                                                   : QByteArray("{\"success\":true,\"msg\":\"ok\"}")), 0}};
+            return a;
+        });
+        const bool resourceRow = call == QLatin1String("resource row");
+        auto db = freshDb(dbEngine, resourceRow ? QString() : plain.baseUrl());
+        const QString address = resourceRow ? plain.baseUrl() + QStringLiteral("/Ecotrace/AtualizaPeso")
+                              : call.startsWith(QLatin1String("ia-")) ? plain.baseUrl() + QStringLiteral("/ia")
+                                                                      : plain.baseUrl();
+        if (resourceRow)
+            testing_support::execSql(QStringLiteral("UPDATE VELKO_MAT.INTEGRACAO_RECURSO SET STORED_PROCEDURE = '%1' "
+                                                    "WHERE NOME_RECURSO = 'AtualizaPeso'").arg(address));
+        auto c = client(call.startsWith(QLatin1String("ia-")) ? 7 : 0);
+        auto ds = dataset(pesoSql());
+
+        // What the call gave: accepted or not, and the text of its failure (raised or logged).
+        auto run = [&](QString &failure) {
+            failure.clear();
+            try {
+                QString retorno;
+                if (call == QLatin1String("eco-login"))
+                    return !c->AutenticacaoExceptionEcoTraceMETODO().isEmpty();
+                if (call == QLatin1String("ia-login"))
+                    return !c->AutenticacaoExceptionEcoTraceMETODO_IA().isEmpty();
+                if (call == QLatin1String("eco-login-attempts")) {
+                    if (!c->AutenticacaoEcoTraceMETODO().isEmpty())
+                        return true;
+                } else if (call == QLatin1String("ia-lookup")) {
+                    if (c->ConsultaSequencialMETODO_IA(QDateTime(QDate(2024, 3, 7), QTime()), QStringLiteral("15"), 2, retorno))
+                        return true;
+                } else if (c->AtualizaPesoEcotraceMETODO(ds.get())) {
+                    return true;
+                }
+                const auto rows = testing_support::logRows();
+                if (rows.size() == 3)
+                    failure = rows.last().mensagem;
+            } catch (const TraceabilityError &e) {
+                failure = e.message();
+            }
+            return false;
+        };
+
+        QString failure;
+        QVERIFY(!run(failure));
+        QVERIFY2(failure.startsWith(QStringLiteral("Credenciais não enviadas: ") + named + QStringLiteral(" é ") + address
+                                    + QStringLiteral(", sem TLS.")),
+                 qPrintable(failure));
+        QVERIFY2(failure.contains(QLatin1String("Servicos/PermiteHttpSemTls")), qPrintable(failure));
+        QCOMPARE(plain.requests().size(), 0);
+        if (resourceRow)   // the login went to the HTTPS service; the token stayed here
+            QCOMPARE(sim().requestsTo(Target::EcoTraceOperation).size(), 0);
+
+        // A test bench may allow it.
+        QSettings().setValue(QStringLiteral("Servicos/PermiteHttpSemTls"), true);
+        QVERIFY2(run(failure), qPrintable(failure));
+        QVERIFY(!plain.requests().isEmpty());
     }
 
     void numbersByColumnWidth_data() { engineRows(); }
