@@ -31,14 +31,14 @@ qsizetype ultimaLinha(const QStringList &linhas, const QString &marcador)
 // one is an error there), SQLite has none.
 const QString kEscape = QStringLiteral(" ESCAPE '\\'");
 
-// The operator's text as a LIKE pattern that matches only itself: the
-// operator's \, % and _ are characters to find, not wildcards.
-QString literalLike(const QString &texto)
+// The operator's text as a LIKE pattern: % and _ stay the operator's own
+// wildcards; a backslash is a character to find (escaped by the declared one).
+QString padraoDoOperador(const QString &texto)
 {
     QString out;
     out.reserve(texto.size() + 8);
     for (const QChar c : texto) {
-        if (c == u'\\' || c == u'%' || c == u'_')
+        if (c == u'\\')
             out += u'\\';
         out += c;
     }
@@ -62,11 +62,11 @@ Condicao Predicado(const QString &operador, const QString &valor, Caixa caixa)
         param = QStringLiteral("Lower(%1)").arg(param);
     const QString like = QStringLiteral("LIKE ") + param + kEscape;
     if (operador == QLatin1String("Contendo"))
-        return {like, u'%' + literalLike(v) + u'%'};
+        return {like, u'%' + padraoDoOperador(v) + u'%'};
     if (operador == QLatin1String("Iniciado"))
-        return {like, literalLike(v) + u'%'};
+        return {like, padraoDoOperador(v) + u'%'};
     if (operador == QLatin1String("Finalizado"))
-        return {like, u'%' + literalLike(v)};
+        return {like, u'%' + padraoDoOperador(v)};
     static const QStringList relacionais{QStringLiteral("="),  QStringLiteral("<"), QStringLiteral("<="),
                                          QStringLiteral(">"),  QStringLiteral(">="), QStringLiteral("<>")};
     if (relacionais.contains(operador))

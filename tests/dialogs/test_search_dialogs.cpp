@@ -160,8 +160,8 @@ void TestSearchDialogs::predicado_data()
     QTest::newRow("contendo") << "Contendo" << " ab " << "LIKE :VALOR_PESQUISA ESCAPE '\\'" << "%ab%";
     QTest::newRow("iniciado") << "Iniciado" << "ab" << "LIKE :VALOR_PESQUISA ESCAPE '\\'" << "ab%";
     QTest::newRow("finalizado") << "Finalizado" << "ab" << "LIKE :VALOR_PESQUISA ESCAPE '\\'" << "%ab";
-    // The operator's \, % and _ are literal: escaped by the one escape character declared.
-    QTest::newRow("own wildcards are literal") << "Iniciado" << "a_b%" << "LIKE :VALOR_PESQUISA ESCAPE '\\'" << "a\\_b\\%%";
+    // The operator's % and _ stay wildcards; a backslash is escaped by the one escape character declared.
+    QTest::newRow("own wildcards stay") << "Iniciado" << "a_b%" << "LIKE :VALOR_PESQUISA ESCAPE '\\'" << "a_b%%";
     QTest::newRow("backslash at the end") << "Finalizado" << "c:\\" << "LIKE :VALOR_PESQUISA ESCAPE '\\'" << "%c:\\\\";
     QTest::newRow("quote stays in the value") << "=" << "d'x" << "= :VALOR_PESQUISA" << "d'x";
     QTest::newRow("compared whole, nothing escaped") << "=" << "a_b%\\" << "= :VALOR_PESQUISA" << "a_b%\\";
@@ -336,8 +336,7 @@ void TestSearchDialogs::textoDoOperadorNaoMudaComando_data()
         QTest::newRow(n + ": a second statement") << en << "="
                                                   << "'; DELETE FROM velko.t_pesquisa; --" << QStringList{};
         QTest::newRow(n + ": a closing comment") << en << "Iniciado" << "*/ OR 1=1 --" << QStringList{};
-        // "_E" would match Beta and Delta if the underscore were a wildcard.
-        QTest::newRow(n + ": an underscore is literal") << en << "Iniciado" << "_E" << QStringList{};
+        QTest::newRow(n + ": own wildcard") << en << "Iniciado" << "_E" << QStringList{"2", "4"};
     }
 }
 
@@ -396,9 +395,12 @@ void TestSearchDialogs::textoComoDigitado_data()
         QTest::newRow(n + ": backslash at the end") << en << nome << ide << "Iniciado" << "C:\\" << QStringList{"1"};
         QTest::newRow(n + ": backslash ending the pattern") << en << nome << ide << "Finalizado" << "a\\" << QStringList{"12"};
         QTest::newRow(n + ": backslash in upper case") << en << nome << mai << "Contendo" << "c:\\t" << QStringList{"1"};
-        QTest::newRow(n + ": backslash and percent") << en << nome << ide << "Contendo" << "\\%" << QStringList{"11"};
-        QTest::newRow(n + ": percent") << en << nome << ide << "Iniciado" << "100%" << QStringList{"3"};
-        QTest::newRow(n + ": underscore") << en << nome << mai << "Contendo" << "a_b" << QStringList{"5"};
+        QTest::newRow(n + ": backslash then the operator's wildcard") << en << nome << ide << "Contendo" << "\\%"
+                                                                      << QStringList{"1", "11", "12"};
+        QTest::newRow(n + ": percent is the operator's wildcard") << en << nome << ide << "Iniciado" << "100%"
+                                                                  << QStringList{"3", "4"};
+        QTest::newRow(n + ": underscore is the operator's wildcard") << en << nome << mai << "Contendo" << "a_b"
+                                                                     << QStringList{"5", "6"};
         QTest::newRow(n + ": sharp s in upper case") << en << nome << mai << "Contendo" << "ß" << QStringList{"7"};
         QTest::newRow(n + ": word with sharp s in upper case") << en << nome << mai << "Iniciado" << "straße" << QStringList{"7"};
         QTest::newRow(n + ": sharp s compared whole in upper case") << en << nome << mai << "=" << "straße" << QStringList{"7"};
@@ -410,9 +412,10 @@ void TestSearchDialogs::textoComoDigitado_data()
     }
 }
 
-// What the operator types is searched as typed, on both engines: \, % and _
-// match only themselves, the case rule folds column and text alike (ß
-// included), and a column whose name holds a double quote is still that column.
+// What the operator types is searched as typed, on both engines: a backslash
+// matches itself (a pattern may end in one), % and _ are the operator's own
+// wildcards, the case rule folds column and text alike (ß included), and a
+// column whose name holds a double quote is still that column.
 void TestSearchDialogs::textoComoDigitado()
 {
     VELKO_FETCH_ENGINE();
