@@ -57,6 +57,12 @@ public:
     // Statement that opens an explicit transaction.
     virtual QString beginStatement() const { return QStringLiteral("BEGIN"); }
 
+    // Statements around a write whose loss in a power cut harms nothing (a
+    // layout's last-use date): its commit does not wait for the disk, and the
+    // session's own setting is back after it. Empty where the engine has none.
+    virtual QString commitWithoutWaitStatement() const { return {}; }
+    virtual QString commitAndWaitStatement() const { return {}; }
+
     // A column name as a quoted identifier: whatever the name holds, it stays
     // one name in the statement (inner double quotes doubled).
     QString quoteIdentifier(const QString &name) const;

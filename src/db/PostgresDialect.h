@@ -18,6 +18,8 @@ public:
     QString routineName(const QString &qualifiedName) const override;
     QString enableRole(const QString &role, const QString &password) const override;
     QString lockRowsClause() const override { return QStringLiteral(" FOR UPDATE"); }
+    QString commitWithoutWaitStatement() const override { return QStringLiteral("SET synchronous_commit = off"); }
+    QString commitAndWaitStatement() const override { return QStringLiteral("RESET synchronous_commit"); }
     QVariant fromDriver(const QVariant &v, FieldType declared) const override;
     // The engine session reads timestamps as local wall-clock values already
     // (what fromDriver makes of them), so no value needs it.

@@ -34,6 +34,10 @@ public:
     // wrote later could otherwise find its snapshot outdated by another
     // session's commit and fail at its first write.
     QString beginStatement() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    // In WAL mode NORMAL leaves the sync to the next checkpoint or FULL
+    // commit; the file stays consistent. FULL is the sessions' default.
+    QString commitWithoutWaitStatement() const override { return QStringLiteral("PRAGMA synchronous = NORMAL"); }
+    QString commitAndWaitStatement() const override { return QStringLiteral("PRAGMA synchronous = FULL"); }
     QVariant fromDriver(const QVariant &v, FieldType declared) const override;
     bool convertsFromDriver(FieldType declared) const override
     {

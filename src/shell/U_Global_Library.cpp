@@ -2,6 +2,8 @@
 
 #include "db/Database.h"
 #include "db/DatabaseError.h"
+#include "db/Dialect.h"
+#include "db/EngineSession.h"
 #include "db/Query.h"
 #include "suite/TerminalName.h"
 
@@ -100,13 +102,33 @@ bool RegistroAlterado(const db::Query *dataset)
 
 void SetarDataUtilizacaoLayout(const QString &aliasConexao, double idLayoutExp)
 {
+    db::Database &base = db::Database::byAlias(aliasConexao);
+    const db::Dialect &dialeto = base.dialect();
     db::Query q(aliasConexao);
-    q.setSql(db::Database::byAlias(aliasConexao)
-                 .dialect()
-                 .callStatement(QStringLiteral("velko_ven.pkg_layout_exp.setar_data_utilizacao"),
-                                QStringLiteral(":id_layout_exp")));
+    q.setSql(dialeto.callStatement(QStringLiteral("velko_ven.pkg_layout_exp.setar_data_utilizacao"),
+                                   QStringLiteral(":id_layout_exp")));
     q.paramByName(QStringLiteral("ID_LAYOUT_EXP")).setFloat(idLayoutExp);
-    q.open();
+    // Stamped at every label printed: waiting for the disk at each stamp cost
+    // more than the rest of the label. A power cut may lose the last stamps of
+    // a date that the next label sets again; nothing else commits this way.
+    const QString semEspera = dialeto.commitWithoutWaitStatement();
+    if (semEspera.isEmpty()) {
+        q.open();
+        return;
+    }
+    db::EngineSession &sessao = base.engineSession();
+    sessao.exec(semEspera);
+    try {
+        q.open();
+    } catch (...) {
+        try {
+            sessao.exec(dialeto.commitAndWaitStatement());
+        } catch (...) {
+            // A transaction the failure aborted takes the setting back with it.
+        }
+        throw;
+    }
+    sessao.exec(dialeto.commitAndWaitStatement());
 }
 
 QString HexParaTexto(const QByteArray &hex)
