@@ -5,7 +5,9 @@
 // connection of its own to the same database, in the same run, each on
 // carcasses of its own of the same slaughter day. Counters:
 //   floor_ms  the floor's registration, mean over the iterations;
-//   ratio     the station's time over the floor's (the goal is at most 1.3).
+//   ratio     the station's time over the floor's (the goal is at most 1.3);
+//   station_cpu_ms, floor_cpu_ms  this thread's processor time in each, the
+//             client's own work apart from waiting on the server or the disk.
 // A first round on each side is left out of both: statements are prepared
 // there, once per station. The database holds earlier slaughter days, its
 // statistics gathered. PostgreSQL runs when VELKO_TEST_PG names a server.
@@ -23,6 +25,7 @@
 #include <QHash>
 #include <benchmark/benchmark.h>
 #include <stdexcept>
+#include <time.h>
 
 namespace {
 
@@ -55,6 +58,24 @@ QHash<int, bench_support::CarcacaPiso> carcacasDoDia(const QDate &dia)
     return out;
 }
 
+// The timed calls, apart from the first round's: a profiler is told to
+// collect these only (valgrind --tool=callgrind
+// --toggle-collect='*registroMedido*' or '*pisoMedido*').
+[[gnu::noinline]] void registroMedido(FluxoPesagemDIF &fluxo) { fluxo.RegistraPesagemDIF(kPeso); }
+[[gnu::noinline]] void pisoMedido(bench_support::PisoRegistro &piso, const bench_support::CarcacaPiso &c)
+{
+    piso.registra(c, kPeso);
+}
+
+// Processor time of this thread, in seconds: the client's own work, apart
+// from waiting on the server or the disk.
+double cpuDaThread()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 void BM_RegistroVersusPiso(benchmark::State &state)
 {
     EstacaoAberta estacao(static_cast<db::Engine>(state.range(0)), kDia, kDiasDeHistorico);
@@ -75,7 +96,7 @@ void BM_RegistroVersusPiso(benchmark::State &state)
         throw std::runtime_error("identification failed");
     fluxo.RegistraPesagemDIF(kPeso);
     piso.registra(carcaca(kAquecimento + 1), kPeso);
-    double registro = 0, tempoPiso = 0;
+    double registro = 0, tempoPiso = 0, cpuRegistro = 0, cpuPiso = 0;
     int i = 0;
     for (auto _ : state) {
         const int id = kPrimeira + i;
@@ -84,12 +105,16 @@ void BM_RegistroVersusPiso(benchmark::State &state)
             throw std::runtime_error("identification failed");
         const bench_support::CarcacaPiso doPiso = carcaca(id + kCarcacas);
         QElapsedTimer relogio;
+        double cpu = cpuDaThread();
         relogio.start();
-        fluxo.RegistraPesagemDIF(kPeso);
+        registroMedido(fluxo);
         const double r = double(relogio.nsecsElapsed()) / 1e9;
+        cpuRegistro += cpuDaThread() - cpu;
+        cpu = cpuDaThread();
         relogio.restart();
-        piso.registra(doPiso, kPeso);
+        pisoMedido(piso, doPiso);
         tempoPiso += double(relogio.nsecsElapsed()) / 1e9;
+        cpuPiso += cpuDaThread() - cpu;
         registro += r;
         state.SetIterationTime(r);
         ++i;
@@ -98,6 +123,8 @@ void BM_RegistroVersusPiso(benchmark::State &state)
         state.SkipWithError(dialogos.todas().first().toUtf8().constData());
     state.counters["floor_ms"] = tempoPiso / i * 1000;
     state.counters["ratio"] = tempoPiso > 0 ? registro / tempoPiso : 0;
+    state.counters["station_cpu_ms"] = cpuRegistro / i * 1000;
+    state.counters["floor_cpu_ms"] = cpuPiso / i * 1000;
 }
 
 BENCHMARK(BM_RegistroVersusPiso)->Apply(bench_support::engines)->UseManualTime()->Iterations(kCarcacas)->Unit(benchmark::kMillisecond);
