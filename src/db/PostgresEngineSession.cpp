@@ -5,6 +5,7 @@
 
 #include <QAtomicInteger>
 #include <algorithm>
+#include <cmath>
 #include <QLocale>
 #include <QRegularExpression>
 #include <libpq-fe.h>
@@ -105,6 +106,21 @@ QVariant nullOf(Oid type)
     case kBytea: return QVariant(QMetaType::fromType<QByteArray>());
     default: return QVariant(QMetaType::fromType<QString>());
     }
+}
+
+// A number in the server's text format, as QByteArray::number(v, 'g',
+// shortest) writes it. Whole numbers that it writes with all their digits
+// (those below 100000, and larger ones that do not end in 0) are written as
+// integers, which costs a fraction of finding the shortest form.
+QByteArray numberText(double v)
+{
+    constexpr double kExact = 9007199254740992.0;  // 2^53: every whole number below is a double
+    if (v > -kExact && v < kExact && v == std::trunc(v) && !(v == 0 && std::signbit(v))) {
+        const qint64 whole = qint64(v);
+        if ((whole > -100000 && whole < 100000) || whole % 10 != 0)
+            return QByteArray::number(whole);
+    }
+    return QByteArray::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
 QByteArray nextStatementName()
@@ -320,7 +336,7 @@ PostgresEngineSession::Bound PostgresEngineSession::bind(const std::vector<BindV
         switch (v.kind()) {
         case BindValue::Kind::Null: continue;
         case BindValue::Kind::Integer: b = QByteArray::number(v.integer()); break;
-        case BindValue::Kind::Float: b = QByteArray::number(v.number(), 'g', QLocale::FloatingPointShortest); break;
+        case BindValue::Kind::Float: b = numberText(v.number()); break;
         case BindValue::Kind::Text: b = textValue(v.text(), v.name(), text); break;
         case BindValue::Kind::Other: {
             const QVariant d = m_dialect.toDriver(v);
@@ -328,7 +344,7 @@ PostgresEngineSession::Bound PostgresEngineSession::bind(const std::vector<BindV
                 continue;
             switch (d.metaType().id()) {
             case QMetaType::LongLong: b = QByteArray::number(d.toLongLong()); break;
-            case QMetaType::Double: b = QByteArray::number(d.toDouble(), 'g', QLocale::FloatingPointShortest); break;
+            case QMetaType::Double: b = numberText(d.toDouble()); break;
             case QMetaType::QByteArray:
                 b = d.toByteArray();
                 out.formats[i] = 1;
