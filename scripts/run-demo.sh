@@ -20,6 +20,17 @@ if [ -f "$data/suite/suite.db" ] && ls "$data/suite"/velko*.db >/dev/null 2>&1; 
   mv "$data/suite" "$old"
   echo "The demo database in $data/suite had the earlier layout (one file per schema): moved to $old, creating a new one"
 fi
+# So is a demo database of an earlier layout version (PRAGMA user_version; the
+# version this build opens is kLayoutVersion in src/db/SqliteDialect.h).
+layout=$(sed -n 's/.*kLayoutVersion = \([0-9]*\);.*/\1/p' "$root/src/db/SqliteDialect.h")
+if [ -f "$data/suite/suite.db" ]; then
+  found=$(python3 -c 'import sqlite3,sys; print(sqlite3.connect("file:"+sys.argv[1]+"?mode=ro", uri=True).execute("PRAGMA user_version").fetchone()[0])' "$data/suite/suite.db" 2>/dev/null || echo unknown)
+  if [ "$found" != "$layout" ]; then
+    old="$data/suite.layout-$found.$(date +%Y%m%d%H%M%S)"
+    mv "$data/suite" "$old"
+    echo "The demo database in $data/suite had layout $found (this build opens $layout): moved to $old, creating a new one"
+  fi
+fi
 if [ ! -f "$data/suite/suite.db" ]; then
   "$build/tools/suitedb/suitedb" create --sqlite "$data/suite" --demo
 fi

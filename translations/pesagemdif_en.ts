@@ -28,6 +28,10 @@
         <translation>OPERATION NOT ALLOWED! Automatic classification of half B not given . Please check.</translation>
     </message>
     <message>
+        <source>Aguardando Pesagem .. (ocorrências de outra carcaça descartadas: %1)</source>
+        <translation>Waiting for Weighing .. (occurrences typed for another carcass dropped: %1)</translation>
+    </message>
+    <message>
         <source>Aguardando Pesagem .. </source>
         <translation>Waiting for Weighing .. </translation>
     </message>

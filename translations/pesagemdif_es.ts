@@ -28,6 +28,10 @@
         <translation>¡OPERACIÓN NO PERMITIDA! Clasificación automática de la media canal B no informada . Por favor verifique.</translation>
     </message>
     <message>
+        <source>Aguardando Pesagem .. (ocorrências de outra carcaça descartadas: %1)</source>
+        <translation>Esperando Pesaje .. (ocurrencias de otra canal descartadas: %1)</translation>
+    </message>
+    <message>
         <source>Aguardando Pesagem .. </source>
         <translation>Esperando Pesaje .. </translation>
     </message>

@@ -53,9 +53,10 @@ public:
 
     // How a suite file identifies itself (PRAGMA application_id) and the
     // version of its layout (PRAGMA user_version): 2 is one file for all
-    // schemas; files without it are refused with a message naming the file.
+    // schemas, 3 adds the order of the DIF weighings; files without it are
+    // refused with a message naming the file.
     static constexpr int kApplicationId = 0x56454C4B;  // "VELK"
-    static constexpr int kLayoutVersion = 2;
+    static constexpr int kLayoutVersion = 3;
 
     // Registers functions on every new SQLite session (the suite's server routines).
     using SessionHook = std::function<void(sqlite3 *handle, const QSqlDatabase &session)>;

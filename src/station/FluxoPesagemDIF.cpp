@@ -7,6 +7,7 @@
 #include "shell/U_Global_Library.h"
 
 #include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -48,10 +49,7 @@ FluxoPesagemDIF::FluxoPesagemDIF(DialogosEstacao &dialogos, ServicosEstacao &ser
     db::Query &oc = m_modelo.Q_OcorrenciaGrid;
     oc.afterInsert = [this](db::Query &q) {
         // A row typed for an identified carcass carries it; any other waits for the registration.
-        q.fieldByName(QStringLiteral("ID_REGISTRO_ABATE"))
-            .setValue(m_carcacaPronta && !m_etiqueta.trimmed().isEmpty()
-                          ? m_modelo.Q_RegistroAbate.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).value()
-                          : QVariant());
+        q.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(carcacaDaOcorrencia());
         q.fieldByName(QStringLiteral("ID_REGISTRO_ABATE_OCORRENCIA"))
             .setValue(ProximoSequencial(QStringLiteral("VELKO_PEC.SQ_REGISTRO_ABATE_OCORRENCIA")));
     };
@@ -86,6 +84,13 @@ FluxoPesagemDIF::FluxoPesagemDIF(DialogosEstacao &dialogos, ServicosEstacao &ser
 }
 
 FluxoPesagemDIF::~FluxoPesagemDIF() = default;
+
+QVariant FluxoPesagemDIF::carcacaDaOcorrencia()
+{
+    if (!m_carcacaPronta || m_etiqueta.trimmed().isEmpty())
+        return {};
+    return m_modelo.Q_RegistroAbate.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).value();
+}
 
 QVariant FluxoPesagemDIF::atual(db::Query &lista, const QString &campo)
 {
@@ -146,6 +151,29 @@ void FluxoPesagemDIF::recusa()
     m_etiqueta.clear();
     emit paraPesagem();
     emit etiquetaLimpa(true);
+    // The emptied edit frees the half combo, as emptying it by hand does.
+    emit bandaDefinida(m_bandaCombo, true);
+}
+
+int FluxoPesagemDIF::descartaOcorrenciasAlheias(const QVariant &idRegistro, const QString &banda)
+{
+    db::Query &oc = m_modelo.Q_OcorrenciaGrid;
+    if (!oc.isActive())
+        return 0;
+    int descartadas = 0;
+    oc.first();
+    while (!oc.eof()) {
+        const double carcaca = numero(oc.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).value());
+        const bool alheia = carcaca != 0
+                            && (carcaca != numero(idRegistro) || oc.fieldByName(QStringLiteral("BANDA")).asString() != banda);
+        if (alheia && oc.rowStatus() == db::Query::RowStatus::Inserted) {
+            oc.deleteRow();   // still waiting: it only leaves the list
+            ++descartadas;
+        } else {
+            oc.next();
+        }
+    }
+    return descartadas;
 }
 
 bool FluxoPesagemDIF::identifica()
@@ -220,7 +248,13 @@ bool FluxoPesagemDIF::identifica()
         if (!seguir)
             return false;
         CarregaParametrosPesagem();
+        const int descartadas =
+            descartaOcorrenciasAlheias(ra.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).value(), vBanda);
         emit mensagem(false, tr("Aguardando Pesagem .. "));
+        if (descartadas > 0) {
+            emit mensagem(false, tr("Aguardando Pesagem .. (ocorrências de outra carcaça descartadas: %1)")
+                                     .arg(descartadas));
+        }
         m_modelo.abreRegistroAbateDIF(data);
         pausa_leitura = false;
         m_carcacaPronta = true;
@@ -297,19 +331,19 @@ void FluxoPesagemDIF::CarregaParametrosPesagem()
     }
 }
 
-void FluxoPesagemDIF::RegistraPesagemDIF(double peso)
+void FluxoPesagemDIF::RegistraPesagemDIF(double peso) { registraMetade(peso, false); }
+
+void FluxoPesagemDIF::registraMetade(double peso, bool pelaEtiqueta)
 {
     db::Database &banco = db::Database::byAlias(m_modelo.alias());
     try {
-        if (m_etiqueta.trimmed().isEmpty())
+        // Only the carcass the last accepted identification left: a tag being
+        // typed meanwhile is not the one on the scale. A confirmation needs
+        // the tag in the edit as well.
+        if (!m_carcacaPronta || (pelaEtiqueta && m_etiqueta.trimmed().isEmpty()))
             throw FalhaRegistro(tr("Informe a Etiqueta."));
         if (!FVerificaTerminalDIF)
             throw FalhaRegistro(tr("É Necessário informar o terminal do DIF nos parâmetros de produção."));
-        // Only a carcass the operator read: a tag typed and not yet identified is identified first.
-        if (!m_carcacaPronta || CodBarra != m_etiqueta.trimmed()) {
-            if (!identifica())
-                return;
-        }
         registra(peso);
     } catch (const std::exception &e) {
         try {
@@ -327,6 +361,14 @@ void FluxoPesagemDIF::RegistraPesagemDIF(double peso)
         reabreLista();
         emit bandaDefinida(m_bandaCombo, true);
     }
+}
+
+void FluxoPesagemDIF::confirmaSemPeso()
+{
+    const QString etiqueta = m_etiqueta.trimmed();
+    if (!etiqueta.isEmpty() && (!m_carcacaPronta || CodBarra != etiqueta) && !identifica())
+        return;
+    registraMetade(0, true);
 }
 
 void FluxoPesagemDIF::mostraLista(const std::function<void()> &le)
@@ -420,7 +462,9 @@ void FluxoPesagemDIF::registra(double P)
     m_modelo.preparaSituacaoRegistroAbate(idRegistro);
     m_modelo.preparaRegistroAbateDIFDaCarcaca(idRegistro);
     m_modelo.preparaTotalCarcaca(idLote);
-    std::vector<db::Query *> leituras{&sit, &m_modelo.Q_TotalCarcaca, &dif};
+    // The lot is locked before its ordinal is read: a station registering in
+    // the same lot waits here and then reads this one's ordinal too.
+    std::vector<db::Query *> leituras{&sit, &m_modelo.Q_TravaLote, &m_modelo.Q_TotalCarcaca, &dif};
     if (m_modelo.preparaGravaPesagem(idPesagemLida))
         leituras.push_back(&pes);
     const bool semPesagem = idPesagemLida.isNull();
@@ -448,7 +492,9 @@ void FluxoPesagemDIF::registra(double P)
     // within a transaction anyway); the user is the session's.
     const QDateTime agora = sit.fieldByName(QStringLiteral("DATA_SERVIDOR")).asDateTime();
     const QString usuario = sit.fieldByName(QStringLiteral("USUARIO_SESSAO")).asString();
-    const double Q = numero(m_modelo.Q_TotalCarcaca.fieldByName(QStringLiteral("qtde")).value());
+    const double Q = std::max(numero(m_modelo.Q_TotalCarcaca.fieldByName(QStringLiteral("qtde")).value()),
+                              numero(m_modelo.Q_TotalCarcaca.fieldByName(QStringLiteral("ordinal")).value()));
+    const QVariant ordem = sit.fieldByName(QStringLiteral("ORDEM_PESAGEM")).value();
 
     // Weight class of the whole carcass, always looked up for this carcass's
     // total (0 is looked up as 0.1): never the class of an earlier carcass.
@@ -490,9 +536,14 @@ void FluxoPesagemDIF::registra(double P)
     dif.fieldByName(vBanda == kA ? QStringLiteral("PESO_BANDA1_SAIDA") : QStringLiteral("PESO_BANDA2_SAIDA")).setValue(P);
     dif.post();
 
+    // A tag other than the one identified is being typed: it stays in the
+    // edit for the operator to confirm.
+    const bool digitando = m_etiqueta.trimmed() != CodBarra;
     CodBarra.clear();
-    m_etiqueta.clear();
-    emit etiquetaLimpa(false);
+    if (!digitando) {
+        m_etiqueta.clear();
+        emit etiquetaLimpa(false);
+    }
 
     // Carcass weighing row: the one the carcass points at now, or a new one.
     if (pesagemNova) {
@@ -510,6 +561,7 @@ void FluxoPesagemDIF::registra(double P)
         poe(QStringLiteral("ID_TIPIFICACAO_GADO_B"), destino);
         poe(QStringLiteral("ID_ENDERECO_ALMOXARIFADO_B"), endereco);
         poe(QStringLiteral("Número Carcaça2"), Q + 1);
+        poe(QStringLiteral("ORDEM_PESAGEM2"), ordem);
     } else {
         poe(QStringLiteral("Peso"), P);
         poe(QStringLiteral("SEQUENCIA1"), fator);
@@ -517,6 +569,7 @@ void FluxoPesagemDIF::registra(double P)
         poe(QStringLiteral("ID_TIPIFICACAO_GADO"), destino);
         poe(QStringLiteral("ID_ENDERECO_ALMOXARIFADO"), endereco);
         poe(QStringLiteral("Número Carcaça1"), Q + 1);
+        poe(QStringLiteral("ORDEM_PESAGEM1"), ordem);
     }
     pausa_leitura = true;
     idCarcacaPesagem = numero(pes.fieldByName(QStringLiteral("ID_CARCACA_PESAGEM")).value());
@@ -596,12 +649,8 @@ void FluxoPesagemDIF::registra(double P)
     db::Query *listaLida = preparaListas(idCarcacaPesagem, soMetade);
     std::optional<db::DatabaseError> falhaListas;
     try {
-        // The pause before the commit comes before the writes: they show to
-        // nobody before the commit either way. Every write of the half, the
-        // commit and the lists shown after it then go in one exchange with
-        // the server (the lists read whole come after it).
-        if (m_pausaMs > 0)
-            QThread::msleep(static_cast<unsigned long>(m_pausaMs));
+        // Every write of the half, the commit and the lists shown after it go
+        // in one exchange with the server (the lists read whole come after it).
         if (listaLida) {
             falhaListas = db::Query::applyCommitAndOpen({&dif, &pes, &c, &oc}, {&oc, listaLida});
         } else {
@@ -629,6 +678,11 @@ void FluxoPesagemDIF::registra(double P)
     emit pesagemGravada(numero(idRegistro), vBanda);
     m_carcacaPronta = false;
     pausa_leitura = true;
+    // The operator's pause (the half leaves the scale) comes after the commit:
+    // no transaction and no lock is held while it runs, so other stations
+    // never wait on it.
+    if (m_pausaMs > 0)
+        QThread::msleep(static_cast<unsigned long>(m_pausaMs));
     emit mensagem(false, tr("Aguardando Leitura Crachá.. "));
     emit somOk();
     mostraListas(idCarcacaPesagem, listaLida, falhaListas);
@@ -643,8 +697,10 @@ void FluxoPesagemDIF::registra(double P)
         m_servicos.enviaPesoResgateRastreabilidade(m_modelo, idRegistro, idLote, FVerificaTerminalDIF);
         emit mensagem(false, tr("Aguardando Leitura Crachá.. "));
     }
-    emit etiquetaLimpa(true);
-    emit bandaDefinida(m_bandaCombo, true);
+    if (!digitando) {
+        emit etiquetaLimpa(true);
+        emit bandaDefinida(m_bandaCombo, true);
+    }
     m_servicos.imprimeEtiquetaCarcaca(m_modelo, vBanda, idCarcacaPesagem);
 }
 
@@ -653,9 +709,15 @@ void FluxoPesagemDIF::adicionaOcorrencia()
     db::Query &oc = m_modelo.Q_OcorrenciaGrid;
     const QString banda = m_etiqueta.trimmed().isEmpty() ? m_bandaCombo : vBanda;
     const QVariant id = atual(m_modelo.Q_Ocorrencia, QStringLiteral("ID_OCORRENCIA_QUALIDADE"));
+    // The carcass the new row will carry (see afterInsert): a row is the same
+    // occurrence for the same half and carcass, a row still without carcass
+    // counting as any (the registration gives it one).
+    const double carcaca = numero(carcacaDaOcorrencia());
     for (oc.first(); !oc.eof(); oc.next()) {
+        const double daLinha = numero(oc.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).value());
         if (numero(oc.fieldByName(QStringLiteral("ID_OCORRENCIA_QUALIDADE")).value()) == numero(id)
-            && oc.fieldByName(QStringLiteral("BANDA")).asString() == banda) {
+            && oc.fieldByName(QStringLiteral("BANDA")).asString() == banda
+            && (daLinha == carcaca || daLinha == 0 || carcaca == 0)) {
             m_dialogos.erro(tr("Ocorrência já informada para essa banda!"));
             return;
         }

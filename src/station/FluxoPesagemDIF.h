@@ -53,10 +53,15 @@ public:
     // ---- operations ----
     // Identifies the carcass and half of the tag; true when accepted.
     bool identifica();
-    // Records the identified half with weight P (0: confirmed without weight).
+    // Records the half of the carcass the last accepted identification left,
+    // with weight P: what the scale hands over, whatever is being typed in the
+    // tag edit meanwhile (that text stays there for the operator to confirm).
     // Never throws: a failure is shown and rolled back.
     void RegistraPesagemDIF(double peso);
-    void confirmaSemPeso() { RegistraPesagemDIF(0); }
+    // F5 / "CONFIRMAR": a tag typed and not yet identified is identified
+    // first (a refused tag registers nothing), then the half is recorded
+    // with weight 0.
+    void confirmaSemPeso();
     void adicionaOcorrencia();
     // Removes the current occurrence row after confirmation.
     void removeOcorrencia();
@@ -113,10 +118,16 @@ signals:
 
 private:
     void recusa();
+    // Drops the occurrences still waiting in the list that were typed for
+    // another carcass or half than this one; returns how many.
+    int descartaOcorrenciasAlheias(const QVariant &idRegistro, const QString &banda);
     // The refusal text when the half is already classified, by the carcass's flags.
     QString jaClassificada(db::Query &carcaca);
     void AplicaClassificacaoAutomatica(bool &seguir);
     void CarregaParametrosPesagem();
+    // The registration with its failure handling; pelaEtiqueta: a
+    // confirmation, which needs the tag in the edit.
+    void registraMetade(double peso, bool pelaEtiqueta);
     void registra(double peso);
     bool estorna();
     // Reads the station list (le) and tells the screen; a failure is shown.
@@ -132,6 +143,9 @@ private:
     // after a good commit failed, and is shown), reads them whole.
     void mostraListas(double idPesagem, const db::Query *lidas, const std::optional<db::DatabaseError> &falha);
     QVariant atual(db::Query &lista, const QString &campo);
+    // The carcass an occurrence typed now belongs to: the identified one while
+    // its tag is in the edit, else none yet (null).
+    QVariant carcacaDaOcorrencia();
 
     ModeloPesagemDIF m_modelo;
     DialogosEstacao &m_dialogos;

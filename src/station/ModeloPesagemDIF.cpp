@@ -123,7 +123,7 @@ QString colunasPesagem(const char *peso, const char *banda, const char *data)
 QString gravaPesagem()
 {
     return s("SELECT tmp.* FROM (\n") + colunasPesagem("C.PESO1", "A", "R.DATA_PESAGEM_BANDA_A")
-           + s(", C.LOCAL_PESAGEM_DIF\n") + s(kPesagemTabelas)
+           + s(", C.LOCAL_PESAGEM_DIF, C.ORDEM_PESAGEM1, C.ORDEM_PESAGEM2\n") + s(kPesagemTabelas)
            + s("  LEFT JOIN VELKO_PEC.QUALIDADE_CARCACA Q ON Q.ID_QUALIDADE_CARCACA = C.ID_QUALIDADE_CARCACA\n"
                "  LEFT JOIN VELKO_PEC.TIPIFICACAO_GADO T ON T.ID_TIPIFICACAO_GADO = C.ID_TIPIFICACAO_GADO\n"
                " WHERE C.ID_CARCACA_PESAGEM = :ID_CARCACA_PESAGEM\n"
@@ -169,8 +169,9 @@ QString gridPrincipal(bool daCarcaca, QLatin1String soMetade = {})
 
 QString ultimoPeso()
 {
-    auto ramo = [](const char *data, const char *banda, const char *peso, const char *classificado) {
-        return s("SELECT %1 AS DATA_PESAGEM, '%2' AS BANDA, %3 AS PESO, CP.ID_CARCACA_PESAGEM,\n"
+    auto ramo = [](const char *data, const char *banda, const char *peso, const char *classificado,
+                   const char *ordem) {
+        return s("SELECT %1 AS DATA_PESAGEM, '%2' AS BANDA, %3 AS PESO, %5 AS ORDEM, CP.ID_CARCACA_PESAGEM,\n"
                  "       COALESCE(CP.PESO1, 0) + COALESCE(CP.PESO2, 0) AS PESO_TOTAL, CP.ID_ESPECIE_GADO,\n"
                  "       R.ID_REGISTRO_ABATE, R.DATA_PESAGEM_BANDA_A, R.DATA_PESAGEM_BANDA_B\n"
                  "  FROM VELKO_PEC.CARCACA_PESAGEM CP\n"
@@ -178,17 +179,21 @@ QString ultimoPeso()
                  " WHERE R.DATA_ABATE = :DATA_ABATE\n"
                  "   AND CP.NOME_TERMINAL = CAST(:NOME_TERMINAL AS VARCHAR(60))\n"
                  "   AND COALESCE(%4, 0) = 1 AND %1 IS NOT NULL\n")
-            .arg(QLatin1String(data), QLatin1String(banda), QLatin1String(peso), QLatin1String(classificado));
+            .arg(QLatin1String(data), QLatin1String(banda), QLatin1String(peso), QLatin1String(classificado),
+                 QLatin1String(ordem));
     };
     return s("SELECT tmp.DATA_PESAGEM, tmp.BANDA, tmp.PESO, tmp.ID_CARCACA_PESAGEM, tmp.PESO_TOTAL,\n"
              "       tmp.ID_ESPECIE_GADO, tmp.ID_REGISTRO_ABATE,\n"
              "       CASE WHEN tmp.DATA_PESAGEM_BANDA_A IS NOT NULL AND tmp.DATA_PESAGEM_BANDA_B IS NOT NULL\n"
              "            THEN 2 ELSE 1 END AS POSSUI_DUAS_BANDAS\n"
              "  FROM (\n")
-           + ramo("R.DATA_PESAGEM_BANDA_A", "A", "CP.PESO1", "R.CLASSIFICADO_DIF") + s("UNION ALL\n")
-           + ramo("R.DATA_PESAGEM_BANDA_B", "B", "CP.PESO2", "R.CLASSIFICADO_DIF_BANDA_B")
-           // Weighings of the same second: the later weighing row, half B before half A.
-           + s(") tmp ORDER BY tmp.DATA_PESAGEM DESC, tmp.ID_CARCACA_PESAGEM DESC, tmp.BANDA DESC");
+           + ramo("R.DATA_PESAGEM_BANDA_A", "A", "CP.PESO1", "R.CLASSIFICADO_DIF", "CP.ORDEM_PESAGEM1")
+           + s("UNION ALL\n")
+           + ramo("R.DATA_PESAGEM_BANDA_B", "B", "CP.PESO2", "R.CLASSIFICADO_DIF_BANDA_B", "CP.ORDEM_PESAGEM2")
+           // The weighing order decides, whatever the second the halves share;
+           // halves weighed before it was kept follow, by their date.
+           + s(") tmp ORDER BY CASE WHEN tmp.ORDEM IS NULL THEN 0 ELSE 1 END DESC, tmp.ORDEM DESC,\n"
+               "          tmp.DATA_PESAGEM DESC, tmp.ID_CARCACA_PESAGEM DESC, tmp.BANDA DESC");
 }
 
 QString endereco(const db::Dialect &d)
@@ -273,7 +278,7 @@ ModeloPesagemDIF::ModeloPesagemDIF(const QString &alias) : m_alias(alias)
 {
     for (db::Query *q : {&Q_SiglaTipificacao, &Q_TipificacaoCarcaca, &Q_QualidadeCarcaca, &Q_MotivoDIF, &Q_Endereco,
                          &Q_Ocorrencia, &Q_ParametroCompraGado, &Q_Parametro, &qryTaraGrupoEspecie, &Q_ClassifPeso,
-                         &Q_TotalCarcaca, &Q_RegistroAbate, &Q_RegistroAbateDIF, &Q_GravaPesagem, &Q_OcorrenciaGrid,
+                         &Q_TravaLote, &Q_TotalCarcaca, &Q_RegistroAbate, &Q_RegistroAbateDIF, &Q_GravaPesagem, &Q_OcorrenciaGrid,
                          &Q_SituacaoRegistroAbate, &Q_GridPrincipal, &Q_GridPrincipalCarcaca, &Q_GridPrincipalMetade, &Q_UltimoPeso, &Q_Transacao, &Q_TestaMetodo,
                          &Q_SequenciaDIF, &Q_SequenciaPesagem})
         q->setDatabaseAlias(alias);
@@ -310,12 +315,17 @@ ModeloPesagemDIF::ModeloPesagemDIF(const QString &alias) : m_alias(alias)
           "   AND ATIVO = 1\n"
           "   AND ID_ESPECIE_GADO = :ID_ESPECIE_GADO\n"
           "   AND CODIGO_EMPRESA = :CODIGO_EMPRESA"));
-    Q_TotalCarcaca.setSql(s("select sum(t.qtde) qtde from (\n"
-                            "  select 1 qtde from velko_pec.registro_abate\n"
-                            "   where id_lote_abate = :id_lote_abate and data_pesagem_banda_a is not null\n"
+    // The next ordinal of the lot: past both the count of its weighed halves
+    // and the highest ordinal any of them holds (a half reversed out of turn
+    // leaves a gap, never a number given twice).
+    Q_TotalCarcaca.setSql(s("select count(*) qtde, max(t.ordinal) ordinal from (\n"
+                            "  select cp.carcaca1 ordinal from velko_pec.registro_abate r\n"
+                            "    left join velko_pec.carcaca_pesagem cp on cp.id_carcaca_pesagem = r.id_carcaca_pesagem\n"
+                            "   where r.id_lote_abate = :id_lote_abate and r.data_pesagem_banda_a is not null\n"
                             "  union all\n"
-                            "  select 1 qtde from velko_pec.registro_abate\n"
-                            "   where id_lote_abate = :id_lote_abate and data_pesagem_banda_b is not null) t"));
+                            "  select cp.carcaca2 ordinal from velko_pec.registro_abate r\n"
+                            "    left join velko_pec.carcaca_pesagem cp on cp.id_carcaca_pesagem = r.id_carcaca_pesagem\n"
+                            "   where r.id_lote_abate = :id_lote_abate and r.data_pesagem_banda_b is not null) t"));
 
     Q_RegistroAbate.setSql(registroAbate());
     Q_RegistroAbate.setCachedUpdates(true);
@@ -357,7 +367,8 @@ ModeloPesagemDIF::ModeloPesagemDIF(const QString &alias) : m_alias(alias)
         s("  NOME_TERMINAL = :NOME_TERMINAL, PERCENTUAL_DESCONTO_PESO = :PERCENTUAL_DESCONTO_PESO,"),
         s("  ID_RACA = :ID_RACA, ID_IDADE = :ID_IDADE, ID_DESTINO_ABATE = :ID_DESTINO_ABATE,"),
         s("  ID_OCORRENCIA_ABATE = :ID_OCORRENCIA_ABATE, ID_ENDERECO_ALMOXARIFADO_B = :ID_ENDERECO_ALMOXARIFADO_B,"),
-        s("  ID_TIPIFICACAO_GADO_B = :ID_TIPIFICACAO_GADO_B, ID_QUALIDADE_CARCACA_B = :ID_QUALIDADE_CARCACA_B"),
+        s("  ID_TIPIFICACAO_GADO_B = :ID_TIPIFICACAO_GADO_B, ID_QUALIDADE_CARCACA_B = :ID_QUALIDADE_CARCACA_B,"),
+        s("  ORDEM_PESAGEM1 = :ORDEM_PESAGEM1, ORDEM_PESAGEM2 = :ORDEM_PESAGEM2"),
         s("where ID_CARCACA_PESAGEM = :OLD_ID_CARCACA_PESAGEM")};
     Upd_Principal.insertSql = QStringList{
         s("insert into VELKO_PEC.CARCACA_PESAGEM /* PRG# 7184 */"),
@@ -365,13 +376,14 @@ ModeloPesagemDIF::ModeloPesagemDIF(const QString &alias) : m_alias(alias)
         s("   ID_TIPIFICACAO_GADO, ID_TIPIFICACAO_CARCACA, ID_LOTE_ABATE, ID_ESPECIE_GADO, SEQUENCIA1, SEQUENCIA2,"),
         s("   IMPRESSO, CODIGO_ALMOXARIFADO, ID_ENDERECO_ALMOXARIFADO, TARA, NOME_TERMINAL, PERCENTUAL_DESCONTO_PESO,"),
         s("   ID_RACA, ID_IDADE, ID_DESTINO_ABATE, ID_OCORRENCIA_ABATE, ID_QUALIDADE_CARCACA_B, ID_TIPIFICACAO_GADO_B,"),
-        s("   LOCAL_PESAGEM_DIF, ID_ENDERECO_ALMOXARIFADO_B)"),
+        s("   LOCAL_PESAGEM_DIF, ID_ENDERECO_ALMOXARIFADO_B, ORDEM_PESAGEM1, ORDEM_PESAGEM2)"),
         s("values"),
         s("  (:\"Número Carcaça1\", :Peso, :\"Número Carcaça2\", :Peso2, :ID_CARCACA_PESAGEM, :ID_CLASSIFICACAO_PESAGEM,"),
         s("   :ID_QUALIDADE_CARCACA, :ID_TIPIFICACAO_GADO, :ID_TIPIFICACAO_CARCACA, :ID_LOTE_ABATE, :ID_ESPECIE_GADO,"),
         s("   :SEQUENCIA1, :SEQUENCIA2, :IMPRESSO, :CODIGO_ALMOXARIFADO, :ID_ENDERECO_ALMOXARIFADO, :TARA,"),
         s("   :NOME_TERMINAL, :PERCENTUAL_DESCONTO_PESO, :ID_RACA, :ID_IDADE, :ID_DESTINO_ABATE, :ID_OCORRENCIA_ABATE,"),
-        s("   :ID_QUALIDADE_CARCACA_B, :ID_TIPIFICACAO_GADO_B, :LOCAL_PESAGEM_DIF, :ID_ENDERECO_ALMOXARIFADO_B)")};
+        s("   :ID_QUALIDADE_CARCACA_B, :ID_TIPIFICACAO_GADO_B, :LOCAL_PESAGEM_DIF, :ID_ENDERECO_ALMOXARIFADO_B,"),
+        s("   :ORDEM_PESAGEM1, :ORDEM_PESAGEM2)")};
 
     Q_OcorrenciaGrid.setSql(QStringList{
         s("select OC.* ,"), s("OQ.CODIGO ,"), s("LO.DESCRICAO DESCRICAO_LOCAL ,"), s("TOQ.DESCRICAO DESCRICAO_TIPO"),
@@ -469,11 +481,17 @@ void ModeloPesagemDIF::preparaClassifPeso(double pesoTotal, const QVariant &idEs
 void ModeloPesagemDIF::abreTotalCarcaca(const QVariant &idLoteAbate)
 {
     preparaTotalCarcaca(idLoteAbate);
+    Q_TravaLote.open();
     Q_TotalCarcaca.open();
 }
 
 void ModeloPesagemDIF::preparaTotalCarcaca(const QVariant &idLoteAbate)
 {
+    Q_TravaLote.close();
+    if (Q_TravaLote.sql().isEmpty())
+        Q_TravaLote.setSql(s("SELECT ID_LOTE_ABATE FROM VELKO_PEC.LOTE_ABATE WHERE ID_LOTE_ABATE = :ID_LOTE_ABATE")
+                           + Q_TravaLote.database().dialect().lockRowsClause());
+    Q_TravaLote.paramByName(QStringLiteral("ID_LOTE_ABATE")).setValue(idLoteAbate);
     Q_TotalCarcaca.close();
     Q_TotalCarcaca.paramByName(QStringLiteral("id_lote_abate")).setValue(idLoteAbate);
 }
@@ -576,10 +594,10 @@ void ModeloPesagemDIF::preparaSituacaoRegistroAbate(const QVariant &idRegistroAb
     Q_SituacaoRegistroAbate.setSql(
         s("SELECT ID_REGISTRO_ABATE, CLASSIFICADO, CLASSIFICADO_DIF, CLASSIFICADO_BANDA_B, CLASSIFICADO_DIF_BANDA_B,\n"
           "       ID_CARCACA_PESAGEM, DATA_PESAGEM_BANDA_A, DATA_PESAGEM_BANDA_B,\n"
-          "       %1 AS DATA_SERVIDOR, %2 AS USUARIO_SESSAO\n"
+          "       %1 AS DATA_SERVIDOR, %2 AS USUARIO_SESSAO, %3 AS ORDEM_PESAGEM\n"
           "  FROM VELKO_PEC.REGISTRO_ABATE\n"
           " WHERE ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE")
-            .arg(d.serverClock(), d.sessionUser())
+            .arg(d.serverClock(), d.sessionUser(), d.nextValue(QStringLiteral("VELKO_PEC.SQ_ORDEM_PESAGEM")))
         + d.lockRowsClause());
     Q_SituacaoRegistroAbate.paramByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistroAbate);
 }

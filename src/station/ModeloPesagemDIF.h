@@ -31,6 +31,10 @@ public:
     db::Query Q_Parametro;
     db::Query qryTaraGrupoEspecie;
     db::Query Q_ClassifPeso;
+    // The lot's next carcass ordinal comes from Q_TotalCarcaca, read after
+    // Q_TravaLote has locked the lot's row: two stations weighing in one lot
+    // take their ordinals one after the other.
+    db::Query Q_TravaLote;
     db::Query Q_TotalCarcaca;
 
     // -- rows the registration writes (cached updates) --
@@ -43,7 +47,9 @@ public:
     db::Query Q_OcorrenciaGrid;
     db::UpdateSql updOcorrencia;
     // The carcass's classification as it stands now, read again inside the
-    // registration's transaction (under a row lock where the engine has them).
+    // registration's transaction (under a row lock where the engine has them),
+    // with the weighing's place in the order of all weighings (ORDEM_PESAGEM,
+    // a sequence: never the same for two weighings, whatever their second).
     db::Query Q_SituacaoRegistroAbate;
 
     // New keys of the DIF row and of the weighing row, when the registration
@@ -98,6 +104,7 @@ public:
     // ---- the same with parameters set and nothing read: for a caller that
     // opens several datasets together (db::Query::openTogether) ----
     void preparaClassifPeso(double pesoTotal, const QVariant &idEspecieGado, int codigoEmpresa);
+    // Prepares Q_TravaLote and Q_TotalCarcaca, to be opened in that order.
     void preparaTotalCarcaca(const QVariant &idLoteAbate);
     void preparaRegistroAbateDIFDaCarcaca(const QVariant &idRegistroAbate);
     // False when there is nothing to read: no weighing row yet, and the open

@@ -125,6 +125,11 @@ QString schemaScript(db::Engine engine)
     return out.join(u'\n') + u'\n';
 }
 
+QString columnType(const QString &type, db::Engine engine)
+{
+    return mapType(type, engine);
+}
+
 QString routinesScript(db::Engine engine)
 {
     return resourceText(engine == db::Engine::PostgreSQL ? QStringLiteral(":/suite/sql/routines_postgres.sql")

@@ -17,6 +17,9 @@ const QStringList &schemaNames();
 // seq.suite_sequence (the sequences file, attached as seq while creating).
 QString schemaScript(db::Engine engine);
 
+// A column type of the schema description (NUMBER, DECIMAL, ...) as one engine names it.
+QString columnType(const QString &type, db::Engine engine);
+
 // Server routines and triggers of one engine, as one script.
 QString routinesScript(db::Engine engine);
 

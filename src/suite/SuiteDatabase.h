@@ -26,6 +26,12 @@ struct CreateOptions {
 // suite database already exists there.
 void create(const Target &target, const CreateOptions &options);
 
+// Brings a suite database of an earlier layout up to this version's (on
+// PostgreSQL every step is safe to repeat; on SQLite the file's layout number
+// says what is missing). Returns what it did, one line each; nothing when the
+// suite was up to date. Throws db::DatabaseError naming what it cannot upgrade.
+QStringList upgrade(const Target &target);
+
 // Whether a suite database exists at the target.
 bool exists(const Target &target);
 

@@ -154,6 +154,8 @@ private slots:
     void semClasseParaOResto();
     void falhaNaoDeixaNada_data() { testing_support::engineTable(); }
     void falhaNaoDeixaNada();
+    void mesmoSegundo_data() { testing_support::engineTable(); }
+    void mesmoSegundo();
     void estornoEnquantoOutraEstacaoRegistra_data() { testing_support::engineTable(); }
     void estornoEnquantoOutraEstacaoRegistra();
 };
@@ -365,6 +367,28 @@ private:
 };
 
 } // namespace
+
+// Half A of a new carcass, then half B of an older one, stamped with the same
+// second: the reversal undoes the one weighed last.
+void TestEstornoPesagem::mesmoSegundo()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Data_Base"), kDia);
+    Estacao e;
+    e.registra(QStringLiteral("1024"), 120, 1);
+    e.registra(QStringLiteral("1011"), 130, 2);
+    QVERIFY(valor("SELECT ID_CARCACA_PESAGEM FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 24").toLongLong()
+            > valor("SELECT ID_CARCACA_PESAGEM FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 11").toLongLong());
+    executa("UPDATE VELKO_PEC.REGISTRO_ABATE SET DATA_PESAGEM_BANDA_B = (SELECT R.DATA_PESAGEM_BANDA_A "
+            "FROM VELKO_PEC.REGISTRO_ABATE R WHERE R.ID_REGISTRO_ABATE = 24) WHERE ID_REGISTRO_ABATE = 11");
+    QVERIFY(e.fluxo.EstornaPesagem());
+    QVERIFY(valor("SELECT DATA_PESAGEM_BANDA_B FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 11").isNull());
+    QVERIFY(!valor("SELECT DATA_PESAGEM_BANDA_A FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 24").isNull());
+    // And the next reversal walks back to the half weighed before it.
+    QVERIFY(e.fluxo.EstornaPesagem());
+    QVERIFY(valor("SELECT DATA_PESAGEM_BANDA_A FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 24").isNull());
+    QVERIFY2(e.dialogos.todas().isEmpty(), qPrintable(e.dialogos.todas().join('\n')));
+}
 
 void TestEstornoPesagem::estornoEnquantoOutraEstacaoRegistra()
 {

@@ -9,6 +9,7 @@
 #include "station/ModeloPesagemDIF.h"
 #include "suite/TerminalName.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTest>
@@ -132,6 +133,12 @@ private slots:
     void outraSessaoEscreveDuranteIdentificacao();
     void duasEstacoes_data() { testing_support::engineTable(); }
     void duasEstacoes();
+    void ocorrenciaDeOutraCarcaca_data() { testing_support::engineTable(); }
+    void ocorrenciaDeOutraCarcaca();
+    void ordinaisDoLoteAoMesmoTempo_data() { testing_support::engineTable(); }
+    void ordinaisDoLoteAoMesmoTempo();
+    void pausaSemTravas_data() { testing_support::engineTable(); }
+    void pausaSemTravas();
 };
 
 void TestFluxoPesagem::inicio()
@@ -699,6 +706,144 @@ void TestFluxoPesagem::duasEstacoes()
         }
     }
     QVERIFY(!transacaoAberta());
+}
+
+// An occurrence typed for a carcass goes with that carcass's registration
+// only: a station whose registration was refused and that reads another
+// carcass drops it (and says so) instead of writing it with the next one.
+void TestFluxoPesagem::ocorrenciaDeOutraCarcaca()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Data_Base"), kDia);
+    Estacao x;
+    Estacao y;
+    QSignalSpy statusY(&y.fluxo, &FluxoPesagemDIF::mensagem);
+    QVERIFY(x.le("1030"));
+    QVERIFY(y.le("1030"));
+    db::Query &listaY = y.fluxo.modelo().Q_OcorrenciaGrid;
+    y.fluxo.modelo().Q_Ocorrencia.locate({"ID_OCORRENCIA_QUALIDADE"}, {3});
+    y.fluxo.adicionaOcorrencia();
+    QCOMPARE(listaY.recordCount(), 1);
+    x.fluxo.RegistraPesagemDIF(120);
+    QVERIFY2(x.dialogos.todas().isEmpty(), qPrintable(x.dialogos.todas().join('\n')));
+    y.fluxo.RegistraPesagemDIF(121);
+    QCOMPARE(y.dialogos.erros, QStringList{QStringLiteral("OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada.")});
+    QVERIFY(x.fluxo.EstornaPesagem());
+    QCOMPARE(ocorrenciasDe(30), 0);
+
+    // Y reads the next carcass: what was typed for 1030 leaves the list, and says so.
+    QVERIFY(y.le("1031"));
+    QCOMPARE(listaY.recordCount(), 0);
+    QCOMPARE(statusY.last().at(1).toString(),
+             QStringLiteral("Aguardando Pesagem .. (ocorrências de outra carcaça descartadas: 1)"));
+    y.fluxo.RegistraPesagemDIF(122);
+    QCOMPARE(y.dialogos.erros.size(), 1);
+    QCOMPARE(ra("CLASSIFICADO_DIF", 31).toInt(), 1);
+    QVERIFY(ra("CLASSIFICADO_DIF", 30).isNull());
+    QCOMPARE(ocorrenciasDe(30), 0);
+    QCOMPARE(ocorrenciasDe(31), 0);
+
+    // The same occurrence for the next carcass is taken, once.
+    QVERIFY(y.le("1033"));
+    y.fluxo.adicionaOcorrencia();
+    y.fluxo.adicionaOcorrencia();
+    QCOMPARE(y.dialogos.erros.size(), 2);
+    QCOMPARE(y.dialogos.erros.last(), QStringLiteral("Ocorrência já informada para essa banda!"));
+    QCOMPARE(listaY.recordCount(), 1);
+    y.fluxo.RegistraPesagemDIF(123);
+    QCOMPARE(ocorrenciasDe(33), 1);
+
+    // A row typed before any tag counts as this carcass's: the same occurrence again is refused.
+    y.fluxo.setBandaCombo("A");
+    y.fluxo.adicionaOcorrencia();
+    QVERIFY(y.le("1034"));
+    y.fluxo.adicionaOcorrencia();
+    QCOMPARE(y.dialogos.erros.size(), 3);
+    y.fluxo.RegistraPesagemDIF(124);
+    QCOMPARE(ocorrenciasDe(34), 1);
+}
+
+namespace {
+
+// A station on a thread of its own that has identified a tag and registers it
+// when told to.
+class RegistroEmEspera : public QThread {
+public:
+    explicit RegistroEmEspera(QString tag) : m_tag(std::move(tag)) {}
+    QSemaphore pronta;
+    QSemaphore vai;
+    QStringList erros;
+
+protected:
+    void run() override
+    {
+        try {
+            Estacao e(true, QStringLiteral("ESTACAO-02"));
+            const bool lida = e.le(m_tag);
+            pronta.release();
+            vai.acquire();
+            if (lida)
+                e.fluxo.RegistraPesagemDIF(131);
+            erros = e.dialogos.todas();
+        } catch (const std::exception &ex) {
+            pronta.release();
+            erros << QString::fromUtf8(ex.what());
+        }
+    }
+
+private:
+    QString m_tag;
+};
+
+} // namespace
+
+// Two stations registering halves of one lot at the same moment: the second
+// waits for the first one's ordinal and takes the next.
+void TestFluxoPesagem::ordinaisDoLoteAoMesmoTempo()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Data_Base"), kDia);
+    QCOMPARE(ra("ID_LOTE_ABATE", 43).toInt(), ra("ID_LOTE_ABATE", 44).toInt());
+    RegistroEmEspera outra(QStringLiteral("1044"));
+    outra.start();
+    QVERIFY(outra.pronta.tryAcquire(1, 60000));
+    Estacao e;
+    QVERIFY(e.le("1043"));
+    // While this registration holds its locks, the other one runs its reads.
+    QObject::connect(&e.fluxo, &FluxoPesagemDIF::travasObtidas, [&outra] {
+        outra.vai.release();
+        QThread::msleep(400);
+    });
+    e.fluxo.RegistraPesagemDIF(130);
+    QVERIFY(outra.wait(60000));
+    QVERIFY2(e.dialogos.todas().isEmpty(), qPrintable(e.dialogos.todas().join('\n')));
+    QVERIFY2(outra.erros.isEmpty(), qPrintable(outra.erros.join('\n')));
+    const int a = cp("CARCACA1", 43).toInt();
+    const int b = cp("CARCACA1", 44).toInt();
+    QVERIFY2(a > 0 && b == a + 1, qPrintable(QStringLiteral("%1 %2").arg(a).arg(b)));
+}
+
+// The operator's pause after a weighing holds nothing: another station
+// registers a half of the same lot while it runs.
+void TestFluxoPesagem::pausaSemTravas()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Data_Base"), kDia);
+    RegistroEmEspera outra(QStringLiteral("1046"));
+    outra.start();
+    QVERIFY(outra.pronta.tryAcquire(1, 60000));
+    Estacao e;
+    e.fluxo.setPausaConfirmacaoMs(3000);
+    QVERIFY(e.le("1045"));
+    QObject::connect(&e.fluxo, &FluxoPesagemDIF::pesagemGravada, [&outra] { outra.vai.release(); });
+    bool outraGravouNaPausa = false;
+    QObject::connect(&e.fluxo, &FluxoPesagemDIF::somOk, [&] { outraGravouNaPausa = outra.isFinished(); });
+    e.fluxo.RegistraPesagemDIF(130);
+    QVERIFY(outra.wait(60000));
+    QVERIFY2(e.dialogos.todas().isEmpty(), qPrintable(e.dialogos.todas().join('\n')));
+    QVERIFY2(outra.erros.isEmpty(), qPrintable(outra.erros.join('\n')));
+    QVERIFY(outraGravouNaPausa);
+    QCOMPARE(ra("CLASSIFICADO_DIF", 46).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestFluxoPesagem)

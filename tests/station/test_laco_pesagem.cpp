@@ -189,6 +189,8 @@ private slots:
     void initTestCase();
     void umaVezPorColocacao_data() { testing_support::engineTable(); }
     void umaVezPorColocacao();
+    void proximaEtiquetaDigitada_data();
+    void proximaEtiquetaDigitada();
     void correcoes_data();
     void correcoes();
     void milQuilos_data() { testing_support::engineTable(); }
@@ -223,6 +225,44 @@ void TestLacoPesagem::initTestCase()
 // A stable weight above the minimum registers once; the next placement needs
 // the scale below the minimum first. Paused, in motion and below the minimum
 // show as the station shows them.
+void TestLacoPesagem::proximaEtiquetaDigitada_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("digitada");
+    for (db::Engine e : testing_support::engines()) {
+        const QByteArray nome = testing_support::engineName(e).toUtf8();
+        QTest::newRow(nome + " whole tag") << int(e) << QStringLiteral("1025");
+        QTest::newRow(nome + " partial tag") << int(e) << QStringLiteral("10");
+    }
+}
+
+// The operator types the next badge while the half of the identified carcass
+// is on the scale: the stable weight registers the carcass on the scale, and
+// the typed text waits in the edit to be confirmed.
+void TestLacoPesagem::proximaEtiquetaDigitada()
+{
+    VELKO_FETCH_ENGINE();
+    QFETCH(QString, digitada);
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Data_Base"), kDia);
+    BalancaTcp balanca;
+    Estacao e;
+    QVERIFY(e.pesa(balanca, tcp(balanca.porta())));
+    e.fluxo.setEtiqueta(digitada);
+    ENVIA(balanca, e, texto(120.0, false));
+    ENVIA(balanca, e, texto(120.0, true));
+    QCOMPARE(e.registrados.size(), 1);
+    QVERIFY2(e.problemas().isEmpty(), qPrintable(e.problemas()));
+    QCOMPARE(valor("SELECT CLASSIFICADO_DIF FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 24").toInt(), 1);
+    QCOMPARE(saida(24), e.registrados.first());
+    QVERIFY(valor("SELECT CLASSIFICADO_DIF FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 25").isNull());
+    QVERIFY(valor("SELECT ID_REGISTRO_ABATE_DIF FROM VELKO_PEC.REGISTRO_ABATE_DIF WHERE ID_REGISTRO_ABATE = 25").isNull());
+    QCOMPARE(e.fluxo.etiqueta(), digitada);
+    // Nothing is armed until the typed tag is confirmed: the next stable weight registers nothing.
+    ENVIA(balanca, e, texto(2.0, true));
+    ENVIA(balanca, e, texto(130.0, true));
+    QCOMPARE(e.registrados.size(), 1);
+}
+
 void TestLacoPesagem::umaVezPorColocacao()
 {
     VELKO_FETCH_ENGINE();

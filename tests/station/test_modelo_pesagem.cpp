@@ -114,10 +114,19 @@ void TestModeloPesagem::parametros()
     QCOMPARE(f.fieldByName("Tipo_Fator").asString(), QStringLiteral("K"));
 
     // Halves of a lot already weighed: lot 1 has carcasses 1..40 of the day.
+    // Their count and their highest ordinal, which the next half goes past.
     m.abreTotalCarcaca(1);
     QCOMPARE(m.Q_TotalCarcaca.fieldByName("qtde").asInteger(), 10 * 2 + 5 + 1 + 2 * 2);
+    QCOMPARE(m.Q_TotalCarcaca.fieldByName("ordinal").asInteger(), 10 * 2 + 5 + 1 + 2 * 2);
+    QCOMPARE(m.Q_TravaLote.recordCount(), 1);
     m.abreTotalCarcaca(2);
-    QVERIFY(m.Q_TotalCarcaca.fieldByName("qtde").isNull());
+    QCOMPARE(m.Q_TotalCarcaca.fieldByName("qtde").asInteger(), 0);
+    QVERIFY(m.Q_TotalCarcaca.fieldByName("ordinal").isNull());
+    // A half reversed out of turn leaves a gap: the ordinal is not given twice.
+    executa("UPDATE VELKO_PEC.CARCACA_PESAGEM SET CARCACA1 = 40 WHERE ID_CARCACA_PESAGEM = "
+            "(SELECT ID_CARCACA_PESAGEM FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 1)");
+    m.abreTotalCarcaca(1);
+    QCOMPARE(m.Q_TotalCarcaca.fieldByName("ordinal").asInteger(), 40);
 
     m.abreTransacao();
     QCOMPARE(m.Q_Transacao.recordCount(), 1);

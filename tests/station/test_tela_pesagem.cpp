@@ -146,6 +146,14 @@ void TestTelaPesagem::tela()
     QCOMPARE(tela->lblMensagem->text(), QStringLiteral("Erro ao Registrar Pesagem"));
     QCOMPARE(tela->lblMensagem->palette().color(QPalette::Window), QColor(Qt::red));
 
+    // A refused tag empties the edit and frees the half combo again.
+    mensagens.clear();
+    QTest::keyClicks(tela->edtEtiqueta, QStringLiteral("1016"));
+    QTest::keyClick(tela->edtEtiqueta, Qt::Key_Return);
+    QCOMPARE(mensagens, QStringList{QStringLiteral("OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada.")});
+    QVERIFY(tela->edtEtiqueta->text().isEmpty());
+    QVERIFY(tela->cmbBanda->isEnabled());
+
     // A weighed destination again shows the weight, without starting the weighing.
     const int pesado = tela->dbcDestino->findData(1);
     tela->dbcDestino->setCurrentIndex(pesado);
@@ -212,6 +220,9 @@ void TestTelaPesagem::statusDoRelatorio()
     TF_PesagemDIF *tela = f.tela;
     QString durante;
     f.servicos.aoRelatar = [&] { durante = tela->lblMensagem->text(); };
+    QVERIFY(QTest::qWaitForWindowExposed(tela));
+    tela->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(tela));
     tela->edtEtiqueta->setFocus();
     QTest::keyClicks(tela->edtEtiqueta, QStringLiteral("1024"));
     QTest::keyClick(tela->edtEtiqueta, Qt::Key_Return);

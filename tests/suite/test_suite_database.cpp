@@ -2,6 +2,7 @@
 #include "SuiteTestHelpers.h"
 #include "TestSuiteDb.h"
 #include "db/DatabaseError.h"
+#include "db/SqliteDialect.h"
 #include "suite/DemoData.h"
 #include "suite/SuiteDatabase.h"
 #include "suite/TerminalName.h"
@@ -80,6 +81,8 @@ private slots:
     void postgresPasswordFromLibpq();
     void terminalName_data();
     void terminalName();
+    void upgradeFromPreviousLayout_data() { engineTable(); }
+    void upgradeFromPreviousLayout();
 
 private:
     static void engineTable()
@@ -454,6 +457,57 @@ void TestSuiteDatabase::terminalName()
     QFETCH(QString, clientName);
     QFETCH(QString, hostName);
     QTEST(suite::nomeTerminal(clientName, hostName), "esperado");
+}
+
+// A suite of the layout before the weighing order: refused as it is (on
+// SQLite), brought up once by upgrade, usable afterwards.
+void TestSuiteDatabase::upgradeFromPreviousLayout()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Data_Base"), kDia);
+    const QStringList antes{QStringLiteral("ALTER TABLE VELKO_PEC.CARCACA_PESAGEM DROP COLUMN ORDEM_PESAGEM1"),
+                            QStringLiteral("ALTER TABLE VELKO_PEC.CARCACA_PESAGEM DROP COLUMN ORDEM_PESAGEM2")};
+    if (dbEngine == db::Engine::SQLite) {
+        t.database().close();
+        const QString arquivo = suite::connectionSettings(t.target()).databaseName;
+        {
+            QSqlDatabase s = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("layout_anterior"));
+            s.setDatabaseName(arquivo);
+            QVERIFY(s.open());
+            QSqlQuery q(s);
+            for (const QString &sql : antes)
+                QVERIFY2(q.exec(db::SqliteDialect::mapNames(sql)), qPrintable(q.lastError().text()));
+            QVERIFY(q.exec(QStringLiteral("ATTACH DATABASE '%1' AS seq").arg(db::SqliteDialect::sequenceFile(arquivo))));
+            QVERIFY(q.exec(QStringLiteral("DELETE FROM seq.suite_sequence WHERE name = 'VELKO_PEC.SQ_ORDEM_PESAGEM'")));
+            QVERIFY(q.exec(QStringLiteral("PRAGMA main.user_version = 2")));
+            s.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("layout_anterior"));
+        try {
+            t.database().open();
+            QFAIL("a suite of the previous layout was opened");
+        } catch (const db::DatabaseError &e) {
+            QVERIFY2(e.message().contains(QLatin1String("layout 2")), qPrintable(e.message()));
+        }
+    } else {
+        for (const QString &sql : antes)
+            exec(sql);
+        exec(QStringLiteral("DROP SEQUENCE VELKO_PEC.SQ_ORDEM_PESAGEM"));
+        t.database().close();
+    }
+
+    const QStringList feito = suite::upgrade(t.target());
+    QCOMPARE(feito.size(), 1);
+    QVERIFY2(feito.first().startsWith(QLatin1String("layout 3: ")), qPrintable(feito.first()));
+    QVERIFY(suite::upgrade(t.target()).isEmpty());   // once only
+
+    t.database().open();
+    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM VELKO_PEC.CARCACA_PESAGEM WHERE ORDEM_PESAGEM1 IS NULL "
+                                   "AND ORDEM_PESAGEM2 IS NULL")),
+             scalar(QStringLiteral("SELECT COUNT(*) FROM VELKO_PEC.CARCACA_PESAGEM")));
+    QCOMPARE(scalar(QStringLiteral("SELECT %1 FROM DUAL").arg(dialect().nextValue(QStringLiteral("VELKO_PEC.SQ_ORDEM_PESAGEM"))))
+                 .toInt(),
+             1);
 }
 
 QTEST_GUILESS_MAIN(TestSuiteDatabase)

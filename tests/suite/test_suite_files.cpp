@@ -100,7 +100,8 @@ void TestSuiteFiles::refusedFilesAreNamed_data()
     QTest::newRow("another program's database") << "foreign" << "suite.db" << "is not a suite database";
     QTest::newRow("another application id") << "other id" << "suite.db" << "is not a suite database";
     QTest::newRow("earlier layout") << "earlier" << "suite.db" << "older layout (one file per schema)";
-    QTest::newRow("newer layout") << "newer" << "suite.db" << "layout 3";
+    QTest::newRow("newer layout") << "newer" << "suite.db" << "layout 4";
+    QTest::newRow("previous layout, weighings without their order") << "previous" << "suite.db" << "layout 2";
     QTest::newRow("sequences missing") << "no sequences" << "sequences.seq" << "is missing";
 }
 
@@ -112,12 +113,14 @@ void TestSuiteFiles::refusedFilesAreNamed()
     QTemporaryDir tmp;
     const QString dir = tmp.filePath(QStringLiteral("suite"));
     const QString main = dir + QStringLiteral("/suite.db");
-    if (kind == QLatin1String("no sequences") || kind == QLatin1String("newer")) {
+    if (kind == QLatin1String("no sequences") || kind == QLatin1String("newer") || kind == QLatin1String("previous")) {
         suite::Target target;
         target.sqliteDir = dir;
         suite::create(target, {});
         if (kind == QLatin1String("newer"))
-            sqliteFile(main, "PRAGMA user_version = 3");
+            sqliteFile(main, "PRAGMA user_version = 4");
+        else if (kind == QLatin1String("previous"))
+            sqliteFile(main, "PRAGMA user_version = 2");
         else
             QVERIFY(QFile::remove(dir + QStringLiteral("/sequences.seq")));
     } else {

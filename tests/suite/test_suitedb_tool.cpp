@@ -59,6 +59,11 @@ void TestSuitedbTool::createsDemoAndRefusesSecondRun()
     const Run second = run({"create", "--sqlite", dir});
     QVERIFY(second.code != 0);
     QVERIFY2(second.err.contains(dir), qPrintable(second.err));
+
+    // A suite of this version's layout has nothing to upgrade.
+    const Run upgrade = run({"upgrade", "--sqlite", dir});
+    QVERIFY2(upgrade.code == 0, qPrintable(upgrade.err));
+    QCOMPARE(upgrade.out.trimmed(), QStringLiteral("suite database already up to date"));
 }
 
 // A creation killed at any moment leaves either no suite database or a whole
@@ -111,6 +116,8 @@ void TestSuitedbTool::badArguments_data()
     QTest::newRow("no target") << QStringList{"create", "--demo"} << "--sqlite";
     QTest::newRow("both targets") << QStringList{"create", "--sqlite", "x", "--postgres", "dbname=x"} << "--sqlite";
     QTest::newRow("bad date") << QStringList{"create", "--sqlite", "x", "--date", "15/12/2026"} << "15/12/2026";
+    QTest::newRow("upgrade of nothing") << QStringList{"upgrade", "--sqlite", "x"} << "no suite database to upgrade";
+    QTest::newRow("upgrade with demo options") << QStringList{"upgrade", "--sqlite", "x", "--demo"} << "only --sqlite";
 }
 
 void TestSuitedbTool::badArguments()

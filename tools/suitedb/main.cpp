@@ -1,5 +1,6 @@
 // suitedb: creates a suite database (schemas, tables, sequences, server
-// routines and, on request, one demo slaughter day).
+// routines and, on request, one demo slaughter day), or brings one of an
+// earlier layout up to this version's.
 #include "db/DatabaseError.h"
 #include "suite/SuiteDatabase.h"
 
@@ -24,11 +25,12 @@ int main(int argc, char **argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Creates a suite database.\n"
+        "Creates a suite database, or upgrades one of an earlier layout.\n"
         "  suitedb create --sqlite DIR [--demo] [--date YYYY-MM-DD] [--terminal NAME]\n"
-        "  suitedb create --postgres CONNINFO [--demo] [--date YYYY-MM-DD] [--terminal NAME]"));
+        "  suitedb create --postgres CONNINFO [--demo] [--date YYYY-MM-DD] [--terminal NAME]\n"
+        "  suitedb upgrade --sqlite DIR | --postgres CONNINFO"));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("create"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("create or upgrade"));
     const QCommandLineOption sqlite(QStringLiteral("sqlite"), QStringLiteral("Folder of the SQLite database."),
                                     QStringLiteral("DIR"));
     const QCommandLineOption postgres(QStringLiteral("postgres"), QStringLiteral("libpq connection string."),
@@ -48,8 +50,9 @@ int main(int argc, char **argv)
     }
 
     const QStringList args = parser.positionalArguments();
-    if (args.size() != 1 || args.first() != QLatin1String("create"))
-        return fail(QStringLiteral("expected the command \"create\" (see --help)"));
+    const bool atualiza = args.size() == 1 && args.first() == QLatin1String("upgrade");
+    if (args.size() != 1 || (args.first() != QLatin1String("create") && !atualiza))
+        return fail(QStringLiteral("expected the command \"create\" or \"upgrade\" (see --help)"));
     if (parser.isSet(sqlite) == parser.isSet(postgres))
         return fail(QStringLiteral("give exactly one of --sqlite DIR and --postgres CONNINFO"));
 
@@ -69,6 +72,24 @@ int main(int argc, char **argv)
             return fail(QStringLiteral("invalid date \"%1\" (expected YYYY-MM-DD)").arg(parser.value(date)));
     }
     options.terminalName = parser.value(terminal);
+
+    if (atualiza) {
+        if (parser.isSet(demo) || parser.isSet(date) || parser.isSet(terminal))
+            return fail(QStringLiteral("upgrade takes only --sqlite DIR or --postgres CONNINFO"));
+        try {
+            const QStringList feito = suite::upgrade(target);
+            QTextStream out(stdout);
+            for (const QString &linha : feito)
+                out << "upgraded: " << linha << Qt::endl;
+            if (feito.isEmpty())
+                out << "suite database already up to date" << Qt::endl;
+        } catch (const db::DatabaseError &e) {
+            return fail(e.message());
+        } catch (const std::exception &e) {
+            return fail(QString::fromUtf8(e.what()));
+        }
+        return 0;
+    }
 
     try {
         suite::installRoutines();

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Evento.h"
+#include "Opcoes.h"
+#include "Verificacao.h"
+
+#include <QList>
+
+// Prints the table of the run (per station and in all), the checks and their
+// details, and as the last line the JSON object. Returns the exit code: 1
+// when a check failed, else 0.
+int relata(const Opcoes &o, const QList<Evento> &eventos, const Verificacao &v, double segundos);
