@@ -1,5 +1,6 @@
 #include "PisoRegistro.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace bench_support {
@@ -38,12 +39,21 @@ void PisoRegistro::prepara(ConexaoBruta &c)
     c.prepara(Inicio, c.inicio(), 0);
     c.prepara(CarcacaTravada,
               "SELECT ID_CARCACA_PESAGEM, CLASSIFICADO_DIF, DATA_PESAGEM_BANDA_A, CLASSIFICADO_DIF_BANDA_B, "
-              "DATA_PESAGEM_BANDA_B, " + c.relogio() + ", " + c.usuario() + " FROM " + t("VELKO_PEC.REGISTRO_ABATE")
+              "DATA_PESAGEM_BANDA_B, " + c.relogio() + ", " + c.usuario() + ", "
+                  + c.proximoValor("VELKO_PEC.SQ_ORDEM_PESAGEM") + " FROM " + t("VELKO_PEC.REGISTRO_ABATE")
                   + " WHERE ID_REGISTRO_ABATE = $1" + c.travaLinhas(),
               1);
-    c.prepara(MetadesDoLote,
-              "SELECT COUNT(DATA_PESAGEM_BANDA_A) + COUNT(DATA_PESAGEM_BANDA_B) FROM " + t("VELKO_PEC.REGISTRO_ABATE")
-                  + " WHERE ID_LOTE_ABATE = $1",
+    c.prepara(LoteTravado,
+              "SELECT ID_LOTE_ABATE FROM " + t("VELKO_PEC.LOTE_ABATE") + " WHERE ID_LOTE_ABATE = $1" + c.travaLinhas(),
+              1);
+    // One pass over the lot's carcasses: the halves weighed, and the highest
+    // ordinal of each half among them.
+    c.prepara(OrdinalDoLote,
+              "SELECT COUNT(R.DATA_PESAGEM_BANDA_A) + COUNT(R.DATA_PESAGEM_BANDA_B),"
+              " MAX(CASE WHEN R.DATA_PESAGEM_BANDA_A IS NOT NULL THEN CP.CARCACA1 END),"
+              " MAX(CASE WHEN R.DATA_PESAGEM_BANDA_B IS NOT NULL THEN CP.CARCACA2 END) FROM "
+                  + t("VELKO_PEC.REGISTRO_ABATE") + " R LEFT JOIN " + t("VELKO_PEC.CARCACA_PESAGEM")
+                  + " CP ON CP.ID_CARCACA_PESAGEM = R.ID_CARCACA_PESAGEM WHERE R.ID_LOTE_ABATE = $1",
               1);
     c.prepara(LinhaDIF,
               "SELECT ID_REGISTRO_ABATE_DIF FROM " + t("VELKO_PEC.REGISTRO_ABATE_DIF") + " WHERE ID_REGISTRO_ABATE = $1",
@@ -66,9 +76,9 @@ void PisoRegistro::prepara(ConexaoBruta &c)
                   + " (ID_CARCACA_PESAGEM, CARCACA1, PESO1, CARCACA2, PESO2, SEQUENCIA1, SEQUENCIA2,"
                     " ID_CLASSIFICACAO_PESAGEM, ID_QUALIDADE_CARCACA, ID_TIPIFICACAO_GADO, ID_TIPIFICACAO_CARCACA,"
                     " ID_LOTE_ABATE, ID_ESPECIE_GADO, ID_IDADE, IMPRESSO, ID_ENDERECO_ALMOXARIFADO, TARA,"
-                    " NOME_TERMINAL, PERCENTUAL_DESCONTO_PESO, LOCAL_PESAGEM_DIF)"
-                    " VALUES ($1, $2, $3, 0, 0, 0, 0, $4, $5, $6, $7, $8, $9, $10, 0, $11, $12, $13, $14, 'D')",
-              14);
+                    " NOME_TERMINAL, PERCENTUAL_DESCONTO_PESO, LOCAL_PESAGEM_DIF, ORDEM_PESAGEM1)"
+                    " VALUES ($1, $2, $3, 0, 0, 0, 0, $4, $5, $6, $7, $8, $9, $10, 0, $11, $12, $13, $14, 'D', $15)",
+              15);
     c.prepara(GravaCarcaca,
               "UPDATE " + t("VELKO_PEC.REGISTRO_ABATE")
                   + " SET ID_TIPIFICACAO_CARCACA = $1, ULTIMO_PONTO_ATUALIZADO = 'DIF', ULTIMA_BANDA_CLASSIFICADA = 'A',"
@@ -109,7 +119,8 @@ void PisoRegistro::registra(const CarcacaPiso &carcaca, double peso)
     const std::monostate nulo;
     c.poe(Inicio, {});
     c.poe(CarcacaTravada, {carcaca.idRegistro});
-    c.poe(MetadesDoLote, {carcaca.idLote});
+    c.poe(LoteTravado, {carcaca.idLote});
+    c.poe(OrdinalDoLote, {carcaca.idLote});
     c.poe(LinhaDIF, {carcaca.idRegistro});
     c.poe(ClassePeso, {peso, carcaca.idEspecie, qint64(m_empresa)});
     c.poe(ChaveDIF, {});
@@ -126,7 +137,15 @@ void PisoRegistro::registra(const CarcacaPiso &carcaca, double peso)
         throw std::runtime_error("floor: carcass already has a DIF row");
     const QByteArray agora = valor(carc, 5, "server time");
     const QByteArray usuario = valor(carc, 6, "session user");
-    const qint64 ordem = valor(lidas[MetadesDoLote], 0, "lot count").toLongLong() + 1;
+    const qint64 ordemPesagem = valor(carc, 7, "weighing order").toLongLong();
+    if (lidas[LoteTravado].empty())
+        throw std::runtime_error("floor: lot not found");
+    const LinhasBrutas &lote = lidas[OrdinalDoLote];
+    qint64 ordinal = valor(lote, 0, "lot count").toLongLong();
+    for (int coluna : {1, 2})
+        if (lote.front()[size_t(coluna)])
+            ordinal = std::max(ordinal, qint64(lote.front()[size_t(coluna)]->toDouble()));
+    const qint64 ordem = ordinal + 1;
     const qint64 classe = valor(lidas[ClassePeso], 0, "weight class").toLongLong();
     const qint64 idDif = valor(lidas[ChaveDIF], 0, "DIF key").toLongLong();
     const qint64 idPesagem = valor(lidas[ChavePesagem], 0, "weighing key").toLongLong();
@@ -135,7 +154,7 @@ void PisoRegistro::registra(const CarcacaPiso &carcaca, double peso)
     c.poe(InserePesagem,
           {idPesagem, ordem, peso, classe, kQualidade, kDestino, kTipificacaoCarcaca, carcaca.idLote, carcaca.idEspecie,
            carcaca.idIdade ? ValorBruto(*carcaca.idIdade) : ValorBruto(nulo), kEndereco, kTara, m_terminal,
-           kDesconto});
+           kDesconto, ordemPesagem});
     c.poe(GravaCarcaca, {kTipificacaoCarcaca, idPesagem, usuario, agora, kDestino, kQualidade, kEndereco,
                          carcaca.idRegistro});
     c.poe(Confirma, {});

@@ -5,10 +5,12 @@
 // of only the columns used, prepared once on a connection of their own
 // through the engine's own client library, in the station's two exchanges
 // with the server:
-//   1. BEGIN; the carcass read again under its lock with the server's clock
-//      and the session's user; the lot's weighed halves; the carcass's DIF
-//      row; the weight class of the weight; the keys of the DIF row and of
-//      the weighing row;
+//   1. BEGIN; the carcass read again under its lock with the server's clock,
+//      the session's user and the weighing's place in the order of all
+//      weighings; the lot's row locked; the lot's next ordinal (past both
+//      the count of its weighed halves and the highest ordinal they hold);
+//      the carcass's DIF row; the weight class of the weight; the keys of
+//      the DIF row and of the weighing row;
 //   2. the DIF row, the weighing row, the carcass's half columns; COMMIT;
 //      the occurrences waiting without a carcass; the list's row of the new
 //      weighing row.
@@ -42,7 +44,8 @@ private:
     enum Comando {
         Inicio,
         CarcacaTravada,
-        MetadesDoLote,
+        LoteTravado,
+        OrdinalDoLote,
         LinhaDIF,
         ClassePeso,
         ChaveDIF,
