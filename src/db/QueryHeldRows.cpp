@@ -36,6 +36,22 @@ QPartialOrdering order(const QVariant &a, const QVariant &b)
         default: break;
         }
     }
+    // A number against a number of another type, one of them a double (a key
+    // the caller gives as an integer, held as the engine's number): compared
+    // as doubles, as QVariant::compare does.
+    const auto isNumber = [](int t) { return t == QMetaType::Double || t == QMetaType::LongLong || t == QMetaType::Int; };
+    const int other = b.metaType().id();
+    if (isNumber(type) && isNumber(other) && (type == QMetaType::Double || other == QMetaType::Double)) {
+        const auto real = [](const QVariant &v, int t) {
+            return t == QMetaType::Double     ? *static_cast<const double *>(v.constData())
+                   : t == QMetaType::LongLong ? double(*static_cast<const qlonglong *>(v.constData()))
+                                              : double(*static_cast<const int *>(v.constData()));
+        };
+        const double x = real(a, type), y = real(b, other);
+        return x < y ? QPartialOrdering::Less : y < x ? QPartialOrdering::Greater
+                                           : x == y ? QPartialOrdering::Equivalent
+                                                    : QPartialOrdering::Unordered;
+    }
     return QVariant::compare(a, b);
 }
 
@@ -76,7 +92,8 @@ void Query::renewRows(const QString &keyField, const QVariant &key, const Query 
     if (fresh.fieldCount() != fieldCount())
         throw DatabaseError(QStringLiteral("The rows read again have other columns"));
     for (int c = 0; c < fieldCount(); ++c)
-        if (!sameName(fresh.m_fields[size_t(c)].name, m_fields[size_t(c)].name))
+        if (fresh.m_fields[size_t(c)].name != m_fields[size_t(c)].name
+            && !sameName(fresh.m_fields[size_t(c)].name, m_fields[size_t(c)].name))
             throw DatabaseError(QStringLiteral("The rows read again have other columns"));
     const int k = fieldIndex(keyField);
     const int o = fieldIndex(orderField);
