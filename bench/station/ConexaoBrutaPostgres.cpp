@@ -3,6 +3,7 @@
 // statements queued between two troca calls cost one round trip.
 #include "ConexaoBruta.h"
 
+#include <QLocale>
 #include <libpq-fe.h>
 #include <stdexcept>
 #include <string>
@@ -53,7 +54,7 @@ public:
                 if (const auto *inteiro = std::get_if<qint64>(&v))
                     textos[i] = QByteArray::number(*inteiro);
                 else if (const auto *numero = std::get_if<double>(&v))
-                    textos[i] = QByteArray::number(*numero, 'g', 17);
+                    textos[i] = QByteArray::number(*numero, 'g', QLocale::FloatingPointShortest);
                 else if (const auto *texto = std::get_if<QByteArray>(&v))
                     textos[i] = *texto;
                 else

@@ -8,8 +8,8 @@
 //   ratio     the station's time over the floor's (the goal is at most 1.3);
 //   station_cpu_ms, floor_cpu_ms  this thread's processor time in each, the
 //             client's own work apart from waiting on the server or the disk.
-// A first round on each side is left out of both: statements are prepared
-// there, once per station. The database holds earlier slaughter days, its
+// The first rounds on each side are left out of both: statements are
+// prepared and planned there, once per station. The database holds earlier slaughter days, its
 // statistics gathered. PostgreSQL runs when VELKO_TEST_PG names a server.
 #include "EstacaoAberta.h"
 #include "PisoRegistro.h"
@@ -31,10 +31,14 @@ namespace {
 
 const QDate kDia = QDate::currentDate();
 // Waiting carcasses 24.. for registrations, then as many for the floor, then
-// one each for the untimed first round.
+// those of the untimed first rounds.
 constexpr int kCarcacas = 58;
 constexpr int kPrimeira = 24;
 constexpr int kAquecimento = kPrimeira + 2 * kCarcacas;
+// The server plans a prepared statement for its values on each of its first
+// five runs and then settles on a plan: the rounds left out on each side.
+constexpr int kRondasIniciais = 6;
+static_assert(kAquecimento + 2 * kRondasIniciais <= suite::demo::kCarcacasDoDia);
 constexpr int kDiasDeHistorico = 365;
 constexpr double kPeso = 120;
 
@@ -88,14 +92,16 @@ void BM_RegistroVersusPiso(benchmark::State &state)
             throw std::runtime_error("the demo day has too few carcasses");
         return carcacas.value(id);
     };
-    // One untimed round first: a session prepares each statement on its first
-    // run (and the server plans it anew for a few runs), once per station,
-    // not per half. Each side pays that here on a carcass of its own.
-    fluxo.setEtiqueta(QStringLiteral("%1xxxxxxxxA").arg(1000 + kAquecimento));
-    if (!fluxo.identifica())
-        throw std::runtime_error("identification failed");
-    fluxo.RegistraPesagemDIF(kPeso);
-    piso.registra(carcaca(kAquecimento + 1), kPeso);
+    // Untimed rounds first: a session prepares each statement on its first
+    // run and the server plans it anew for a few runs, once per station, not
+    // per half. Each side pays that here on carcasses of its own.
+    for (int r = 0; r < kRondasIniciais; ++r) {
+        fluxo.setEtiqueta(QStringLiteral("%1xxxxxxxxA").arg(1000 + kAquecimento + 2 * r));
+        if (!fluxo.identifica())
+            throw std::runtime_error("identification failed");
+        fluxo.RegistraPesagemDIF(kPeso);
+        piso.registra(carcaca(kAquecimento + 2 * r + 1), kPeso);
+    }
     double registro = 0, tempoPiso = 0, cpuRegistro = 0, cpuPiso = 0;
     int i = 0;
     for (auto _ : state) {
