@@ -6,6 +6,7 @@
 #include <QAtomicInteger>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <QLocale>
 #include <QRegularExpression>
 #include <libpq-fe.h>
@@ -90,6 +91,18 @@ QVariant valueOf(Oid type, const char *p, int len)
     }
     default:
         return QVariant(QString::fromUtf8(p, len));
+    }
+}
+
+// Whether valueOf reads values of the type as text.
+bool readAsText(Oid type)
+{
+    switch (type) {
+    case kBool: case kInt8: case kInt2: case kInt4: case kOid: case kFloat4: case kFloat8: case kNumeric:
+    case kDate: case kTime: case kTimestamp: case kTimestampTz: case kBytea:
+        return false;
+    default:
+        return true;
     }
 }
 
@@ -304,14 +317,28 @@ void PostgresEngineSession::read(PGresult *res, Entry *entry, StatementResult &o
     const int rows = PQntuples(res);
     out.rows.clear();
     out.rows.reserve(size_t(rows));
+    // A text equal to the one above it in its column (a list's descriptions,
+    // names and codes mostly are) shares that one's string: one allocation,
+    // and one to free when the rows go, instead of one per row.
+    std::vector<char> textual(static_cast<size_t>(cols));
+    for (int i = 0; i < cols; ++i)
+        textual[size_t(i)] = readAsText(types[size_t(i)]);
     for (int r = 0; r < rows; ++r) {
         std::vector<QVariant> row;
         row.reserve(size_t(cols));
         for (int c = 0; c < cols; ++c) {
-            if (PQgetisnull(res, r, c))
+            if (PQgetisnull(res, r, c)) {
                 row.push_back(nullOf(types[size_t(c)]));
-            else
-                row.push_back(valueOf(types[size_t(c)], PQgetvalue(res, r, c), PQgetlength(res, r, c)));
+                continue;
+            }
+            const char *p = PQgetvalue(res, r, c);
+            const int len = PQgetlength(res, r, c);
+            if (textual[size_t(c)] && r > 0 && !PQgetisnull(res, r - 1, c) && PQgetlength(res, r - 1, c) == len
+                && memcmp(PQgetvalue(res, r - 1, c), p, size_t(len)) == 0) {
+                row.push_back(out.rows.back()[size_t(c)]);
+                continue;
+            }
+            row.push_back(valueOf(types[size_t(c)], p, len));
         }
         out.rows.push_back(std::move(row));
     }

@@ -108,6 +108,8 @@ private slots:
     void valuesRoundTrip();
     void boundValueText_data();
     void boundValueText();
+    void equalTextsStayApart_data() { engineTable(); }
+    void equalTextsStayApart();
     void failureNamesStatementNotValue_data() { engineTable(); }
     void failureNamesStatementNotValue();
     void preparedOncePerSession_data() { engineTable(); }
@@ -842,6 +844,37 @@ void TestDataLayer::boundValueText()
     }
     q.open();
     QCOMPARE(q.fieldByName("t").asString(), text + u'|');
+}
+
+// Rows read with the same text in a column are each their own: editing one
+// leaves the others as read, and the write goes to that row only.
+void TestDataLayer::equalTextsStayApart()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    createScratch();
+    exec("UPDATE velko.t_cache SET nome = 'igual'");
+    db::Query q;
+    db::UpdateSql upd;
+    upd.modifySql = {"UPDATE velko.t_cache SET nome = :nome WHERE id = :OLD_id"};
+    openCached(q, upd, "SELECT id, nome FROM velko.t_cache ORDER BY id");
+    q.setRecNo(1);
+    q.edit();
+    q.fieldByName("nome").setValue(QStringLiteral("outro"));
+    q.post();
+    QStringList held;
+    for (q.first(); !q.eof(); q.next())
+        held << q.fieldByName("nome").asString();
+    QCOMPARE(held, (QStringList{"igual", "outro", "igual"}));
+    q.applyUpdates();
+    q.commitUpdates();
+    db::Query check;
+    check.setSql("SELECT nome FROM velko.t_cache ORDER BY id");
+    check.open();
+    QStringList stored;
+    for (check.first(); !check.eof(); check.next())
+        stored << check.field(0).asString();
+    QCOMPARE(stored, (QStringList{"igual", "outro", "igual"}));
 }
 
 void TestDataLayer::failureNamesStatementNotValue()
