@@ -65,10 +65,17 @@ QHash<int, bench_support::CarcacaPiso> carcacasDoDia(const QDate &dia)
 // The timed calls, apart from the first round's: a profiler is told to
 // collect these only (valgrind --tool=callgrind
 // --toggle-collect='*registroMedido*' or '*pisoMedido*').
-[[gnu::noinline]] void registroMedido(FluxoPesagemDIF &fluxo) { fluxo.RegistraPesagemDIF(kPeso); }
+// Each returns through its own frame (not a jump into the call), so the
+// profiler sees where it ends.
+[[gnu::noinline]] void registroMedido(FluxoPesagemDIF &fluxo)
+{
+    fluxo.RegistraPesagemDIF(kPeso);
+    benchmark::ClobberMemory();
+}
 [[gnu::noinline]] void pisoMedido(bench_support::PisoRegistro &piso, const bench_support::CarcacaPiso &c)
 {
     piso.registra(c, kPeso);
+    benchmark::ClobberMemory();
 }
 
 // Processor time of this thread, in seconds: the client's own work, apart
