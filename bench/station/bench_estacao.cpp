@@ -9,8 +9,9 @@
 //   station_cpu_ms, floor_cpu_ms  this thread's processor time in each, the
 //             client's own work apart from waiting on the server or the disk.
 // The first rounds on each side are left out of both: statements are
-// prepared and planned there, once per station. The database holds earlier slaughter days, its
-// statistics gathered. PostgreSQL runs when VELKO_TEST_PG names a server.
+// prepared and planned there, once per station. The database holds earlier
+// slaughter days, its statistics gathered. PostgreSQL runs when
+// VELKO_TEST_PG names a server.
 #include "EstacaoAberta.h"
 #include "PisoRegistro.h"
 #include "TestSuiteDb.h"
