@@ -5,6 +5,8 @@
 
 #include <QAtomicInteger>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <QLocale>
 #include <QRegularExpression>
 #include <libpq-fe.h>
@@ -92,6 +94,18 @@ QVariant valueOf(Oid type, const char *p, int len)
     }
 }
 
+// Whether valueOf reads values of the type as text.
+bool readAsText(Oid type)
+{
+    switch (type) {
+    case kBool: case kInt8: case kInt2: case kInt4: case kOid: case kFloat4: case kFloat8: case kNumeric:
+    case kDate: case kTime: case kTimestamp: case kTimestampTz: case kBytea:
+        return false;
+    default:
+        return true;
+    }
+}
+
 QVariant nullOf(Oid type)
 {
     switch (type) {
@@ -105,6 +119,21 @@ QVariant nullOf(Oid type)
     case kBytea: return QVariant(QMetaType::fromType<QByteArray>());
     default: return QVariant(QMetaType::fromType<QString>());
     }
+}
+
+// A number in the server's text format, as QByteArray::number(v, 'g',
+// shortest) writes it. Whole numbers that it writes with all their digits
+// (those below 100000, and larger ones that do not end in 0) are written as
+// integers, which costs a fraction of finding the shortest form.
+QByteArray numberText(double v)
+{
+    constexpr double kExact = 9007199254740992.0;  // 2^53: every whole number below is a double
+    if (v > -kExact && v < kExact && v == std::trunc(v) && !(v == 0 && std::signbit(v))) {
+        const qint64 whole = qint64(v);
+        if ((whole > -100000 && whole < 100000) || whole % 10 != 0)
+            return QByteArray::number(whole);
+    }
+    return QByteArray::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
 QByteArray nextStatementName()
@@ -288,14 +317,28 @@ void PostgresEngineSession::read(PGresult *res, Entry *entry, StatementResult &o
     const int rows = PQntuples(res);
     out.rows.clear();
     out.rows.reserve(size_t(rows));
+    // A text equal to the one above it in its column (a list's descriptions,
+    // names and codes mostly are) shares that one's string: one allocation,
+    // and one to free when the rows go, instead of one per row.
+    std::vector<char> textual(static_cast<size_t>(cols));
+    for (int i = 0; i < cols; ++i)
+        textual[size_t(i)] = readAsText(types[size_t(i)]);
     for (int r = 0; r < rows; ++r) {
         std::vector<QVariant> row;
         row.reserve(size_t(cols));
         for (int c = 0; c < cols; ++c) {
-            if (PQgetisnull(res, r, c))
+            if (PQgetisnull(res, r, c)) {
                 row.push_back(nullOf(types[size_t(c)]));
-            else
-                row.push_back(valueOf(types[size_t(c)], PQgetvalue(res, r, c), PQgetlength(res, r, c)));
+                continue;
+            }
+            const char *p = PQgetvalue(res, r, c);
+            const int len = PQgetlength(res, r, c);
+            if (textual[size_t(c)] && r > 0 && !PQgetisnull(res, r - 1, c) && PQgetlength(res, r - 1, c) == len
+                && memcmp(PQgetvalue(res, r - 1, c), p, size_t(len)) == 0) {
+                row.push_back(out.rows.back()[size_t(c)]);
+                continue;
+            }
+            row.push_back(valueOf(types[size_t(c)], p, len));
         }
         out.rows.push_back(std::move(row));
     }
@@ -320,7 +363,7 @@ PostgresEngineSession::Bound PostgresEngineSession::bind(const std::vector<BindV
         switch (v.kind()) {
         case BindValue::Kind::Null: continue;
         case BindValue::Kind::Integer: b = QByteArray::number(v.integer()); break;
-        case BindValue::Kind::Float: b = QByteArray::number(v.number(), 'g', QLocale::FloatingPointShortest); break;
+        case BindValue::Kind::Float: b = numberText(v.number()); break;
         case BindValue::Kind::Text: b = textValue(v.text(), v.name(), text); break;
         case BindValue::Kind::Other: {
             const QVariant d = m_dialect.toDriver(v);
@@ -328,7 +371,7 @@ PostgresEngineSession::Bound PostgresEngineSession::bind(const std::vector<BindV
                 continue;
             switch (d.metaType().id()) {
             case QMetaType::LongLong: b = QByteArray::number(d.toLongLong()); break;
-            case QMetaType::Double: b = QByteArray::number(d.toDouble(), 'g', QLocale::FloatingPointShortest); break;
+            case QMetaType::Double: b = numberText(d.toDouble()); break;
             case QMetaType::QByteArray:
                 b = d.toByteArray();
                 out.formats[i] = 1;

@@ -16,6 +16,9 @@ namespace db {
 
 namespace {
 
+// The most names in another spelling a dataset remembers (see m_foldedFound).
+constexpr size_t kFoldedKept = 128;
+
 // The type of an expression column, from what its values show.
 FieldType fieldTypeOf(const QVariant &value)
 {
@@ -259,6 +262,19 @@ void Query::setSql(const QStringList &lines)
 
 void Query::setSql(const QString &text)
 {
+    // The text the dataset has, or had before: the lines parsed for it serve
+    // again, without splitting and parsing a long text at each run.
+    if (m_parsedValid && m_sql.constData() == m_parsedLines.constData() && m_sql.size() == m_parsedLines.size()) {
+        if (text == m_parsedText) {
+            if (isActive())
+                close();
+            return;
+        }
+        if (!m_otherParse.lines.isEmpty() && text == m_otherParse.text) {
+            setSql(m_otherParse.lines);
+            return;
+        }
+    }
     setSql(text.split(u'\n'));
 }
 
@@ -334,7 +350,7 @@ void Query::parse()
     m_parsedLines = m_sql;
     m_parsedText = source;
     m_parsedValid = true;
-    m_writes.clear();
+    // The writes stay with the columns they were parsed for (see takeRows).
 }
 
 QStringList Query::prepare()
@@ -394,8 +410,15 @@ void Query::takeRows(StatementResult &result)
     // Update statements name columns by their place: kept while the rows
     // come with the very same columns.
     if (result.columns != m_writesColumns) {
-        m_writes.clear();
-        m_writesColumns = result.columns;
+        if (result.columns && result.columns == m_otherWritesColumns) {
+            std::swap(m_writes, m_otherWrites);
+            std::swap(m_writesColumns, m_otherWritesColumns);
+        } else {
+            m_otherWrites = std::move(m_writes);
+            m_otherWritesColumns = std::move(m_writesColumns);
+            m_writes.clear();
+            m_writesColumns = result.columns;
+        }
     }
 
     const Dialect &dialect = database().dialect();
@@ -600,10 +623,29 @@ VELKO_HOT_PATH int Query::fieldIndex(QAnyStringView name) const
 
 int Query::fieldIndexFolded(QAnyStringView name, bool keyed) const
 {
+    if (keyed) {
+        if (m_foldedColumns != m_columns) {
+            m_foldedFound.clear();
+            m_foldedColumns = m_columns;
+        }
+        const int known = name.visit([this](auto v) {
+            for (const auto &[spelled, index] : m_foldedFound)
+                if (spelledAlikeView(spelled, v))
+                    return index;
+            return -1;
+        });
+        if (known >= 0)
+            return known;
+    }
     const NameProbe probe(name);
-    for (size_t i = 0; i < m_fields.size(); ++i)
-        if (keyed ? probe.matches(m_fields[i].name, (*m_columns)[i].key) : sameName(m_fields[i].name, name))
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (keyed ? probe.matches(m_fields[i].name, (*m_columns)[i].key) : sameName(m_fields[i].name, name)) {
+            // A bounded number: names built at run time would grow it without end.
+            if (keyed && m_foldedFound.size() < kFoldedKept)
+                m_foldedFound.emplace_back(name.toString(), int(i));
             return int(i);
+        }
+    }
     return -1;
 }
 

@@ -348,6 +348,10 @@ private:
     StatementResult m_written;        // of the last statement run for its effect
     std::vector<WriteStatement> m_writes;
     std::shared_ptr<const std::vector<ResultColumn>> m_writesColumns;  // the columns m_writes were parsed for
+    // Those of the columns the dataset had before (see Parse): a dataset that
+    // goes back and forth between two texts writes the rows of each again.
+    std::vector<WriteStatement> m_otherWrites;
+    std::shared_ptr<const std::vector<ResultColumn>> m_otherWritesColumns;
     // What a parse found of a text, kept for the text the dataset had before.
     struct Parse {
         QStringList lines;
@@ -370,6 +374,13 @@ private:
     std::vector<FieldDef> m_fields;
     std::shared_ptr<const std::vector<ResultColumn>> m_columns;  // the fields as the engine described them
     mutable size_t m_lastFieldFound = 0;  // by fieldIndex, tried first next time
+    // Names asked for in another spelling than the engine's (on PostgreSQL,
+    // which folds unquoted names, nearly every name a caller writes), each
+    // with the field it found, for the columns they were found among: the
+    // next lookup of the same spelling compares it exactly instead of
+    // folding it. Kept while the same statement's columns come back.
+    mutable std::vector<std::pair<QString, int>> m_foldedFound;
+    mutable std::shared_ptr<const std::vector<ResultColumn>> m_foldedColumns;
     std::vector<Row> m_rows;
     std::vector<Row> m_deleted;
     int m_current = -1;

@@ -68,9 +68,11 @@ std::optional<DatabaseError> Query::commitThenRead(EngineSession &session, std::
     StatementResult committed;
     committed.affected = -1;  // stays so unless the commit ran
     std::vector<StatementResult> results(readers.size());
-    // The commit runs only when everything before it went well; the reads
-    // whatever becomes of it.
-    batch.push_back({&commit, nullptr, &committed, false, true});
+    // The commit runs only when everything before it went well, and the
+    // reads only after a commit that went through: a failure skips the rest
+    // of the batch (its reads would be dropped anyway). One group, so the
+    // server sends every result at once rather than the commit's first.
+    batch.push_back({&commit, nullptr, &committed});
     const std::vector<BatchStatement> reads = readBatch(readers, results);
     batch.insert(batch.end(), reads.begin(), reads.end());
     try {

@@ -1,6 +1,9 @@
 #include "Query.h"
 
 #include "DatabaseError.h"
+#include "NameMatch.h"
+
+#include <QDateTime>
 
 #include <algorithm>
 
@@ -10,10 +13,52 @@ namespace {
 
 const char *const kPending = "Cannot change the rows held by a dataset with changes pending";
 
+// The order of two values, as QVariant::compare gives it. Values of one
+// type that a list's keys and times mostly are compare here directly: the
+// general comparison costs more than the rest of placing a row.
+QPartialOrdering order(const QVariant &a, const QVariant &b)
+{
+    const int type = a.metaType().id();
+    if (type == b.metaType().id()) {
+        const auto by = [](const auto &x, const auto &y) {
+            return x < y ? QPartialOrdering::Less : y < x ? QPartialOrdering::Greater
+                                                   : x == y ? QPartialOrdering::Equivalent
+                                                            : QPartialOrdering::Unordered;
+        };
+        switch (type) {
+        case QMetaType::LongLong: return by(*static_cast<const qlonglong *>(a.constData()),
+                                            *static_cast<const qlonglong *>(b.constData()));
+        case QMetaType::Int: return by(*static_cast<const int *>(a.constData()), *static_cast<const int *>(b.constData()));
+        case QMetaType::Double: return by(*static_cast<const double *>(a.constData()),
+                                          *static_cast<const double *>(b.constData()));
+        case QMetaType::QDateTime: return by(*static_cast<const QDateTime *>(a.constData()),
+                                             *static_cast<const QDateTime *>(b.constData()));
+        default: break;
+        }
+    }
+    // A number against a number of another type, one of them a double (a key
+    // the caller gives as an integer, held as the engine's number): compared
+    // as doubles, as QVariant::compare does.
+    const auto isNumber = [](int t) { return t == QMetaType::Double || t == QMetaType::LongLong || t == QMetaType::Int; };
+    const int other = b.metaType().id();
+    if (isNumber(type) && isNumber(other) && (type == QMetaType::Double || other == QMetaType::Double)) {
+        const auto real = [](const QVariant &v, int t) {
+            return t == QMetaType::Double     ? *static_cast<const double *>(v.constData())
+                   : t == QMetaType::LongLong ? double(*static_cast<const qlonglong *>(v.constData()))
+                                              : double(*static_cast<const int *>(v.constData()));
+        };
+        const double x = real(a, type), y = real(b, other);
+        return x < y ? QPartialOrdering::Less : y < x ? QPartialOrdering::Greater
+                                           : x == y ? QPartialOrdering::Equivalent
+                                                    : QPartialOrdering::Unordered;
+    }
+    return QVariant::compare(a, b);
+}
+
 // Numbers compare by value whatever type each engine gave them.
 bool sameKey(const QVariant &a, const QVariant &b)
 {
-    return !a.isNull() && !b.isNull() && QVariant::compare(a, b) == QPartialOrdering::Equivalent;
+    return !a.isNull() && !b.isNull() && order(a, b) == QPartialOrdering::Equivalent;
 }
 
 // Whether a sorts strictly before b (a null, or values of no common order,
@@ -22,7 +67,7 @@ bool sortsBefore(const QVariant &a, const QVariant &b, bool descending)
 {
     if (a.isNull() || b.isNull())
         return false;
-    const QPartialOrdering o = QVariant::compare(a, b);
+    const QPartialOrdering o = order(a, b);
     return descending ? o == QPartialOrdering::Greater : o == QPartialOrdering::Less;
 }
 
@@ -47,7 +92,8 @@ void Query::renewRows(const QString &keyField, const QVariant &key, const Query 
     if (fresh.fieldCount() != fieldCount())
         throw DatabaseError(QStringLiteral("The rows read again have other columns"));
     for (int c = 0; c < fieldCount(); ++c)
-        if (fresh.m_fields[size_t(c)].name.compare(m_fields[size_t(c)].name, Qt::CaseInsensitive) != 0)
+        if (fresh.m_fields[size_t(c)].name != m_fields[size_t(c)].name
+            && !sameName(fresh.m_fields[size_t(c)].name, m_fields[size_t(c)].name))
             throw DatabaseError(QStringLiteral("The rows read again have other columns"));
     const int k = fieldIndex(keyField);
     const int o = fieldIndex(orderField);

@@ -4,11 +4,13 @@
 #include "db/EngineSession.h"
 #include "db/Query.h"
 
+#include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
 #include <QSemaphore>
 #include <QThread>
+#include <algorithm>
 
 using testing_support::TestSuiteDb;
 
@@ -106,6 +108,10 @@ private slots:
     void statementTextReachesEngine();
     void valuesRoundTrip_data();
     void valuesRoundTrip();
+    void boundValueText_data();
+    void boundValueText();
+    void equalTextsStayApart_data() { engineTable(); }
+    void equalTextsStayApart();
     void failureNamesStatementNotValue_data() { engineTable(); }
     void failureNamesStatementNotValue();
     void preparedOncePerSession_data() { engineTable(); }
@@ -838,6 +844,86 @@ void TestDataLayer::valuesRoundTrip()
     QCOMPARE(q.fieldByName("v").value(), value);
 }
 
+void TestDataLayer::boundValueText_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    for (db::Engine e : testing_support::engines()) {
+        const QString name = testing_support::engineName(e);
+        for (const QDate &d : {QDate(999, 3, 4), QDate(2024, 3, 7), QDate(9999, 12, 31)})
+            QTest::addRow("%s date %s", qPrintable(name), qPrintable(d.toString(Qt::ISODate)))
+                << int(e) << QVariant(d) << int(db::ParamType::Date) << d.toString(QStringLiteral("yyyy-MM-dd"));
+        for (const QDateTime &dt : {QDateTime(QDate(987, 3, 4), QTime(5, 6, 7, 890)),
+                                    QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59))})
+            QTest::addRow("%s date-time %s", qPrintable(name), qPrintable(dt.toString(Qt::ISODate)))
+                << int(e) << QVariant(dt) << int(db::ParamType::DateTime)
+                << dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        // The engine's own numbers on SQLite: the text shows on the server only.
+        if (e != db::Engine::PostgreSQL)
+            continue;
+        for (double v : {120.0, -7.0, 99999.0, 100000.0, 123450.0, 12345678901.0, 1e20, 0.5, -0.0, 2.5e-7})
+            QTest::addRow("%s number %g", qPrintable(name), v)
+                << int(e) << QVariant(v) << int(db::ParamType::Float)
+                << QString::fromLatin1(QByteArray::number(v, 'g', QLocale::FloatingPointShortest));
+    }
+}
+
+// Dates, date-times and numbers reach the engine as the text QDate,
+// QDateTime and QByteArray::number write (shortest form for a number): a
+// value bound where text is expected is that text.
+void TestDataLayer::boundValueText()
+{
+    VELKO_FETCH_ENGINE();
+    QFETCH(QVariant, value);
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    TestSuiteDb t(dbEngine);
+    db::Query q;
+    // A mark after it: a text shaped as a date is read back as a date on SQLite.
+    q.setSql("SELECT CAST(:v AS VARCHAR(40)) || '|' AS t FROM DUAL");
+    db::Param &p = q.paramByName("v");
+    switch (db::ParamType(type)) {
+    case db::ParamType::Date: p.setDate(value.toDate()); break;
+    case db::ParamType::DateTime: p.setDateTime(value.toDateTime()); break;
+    default: p.setFloat(value.toDouble()); break;
+    }
+    q.open();
+    QCOMPARE(q.fieldByName("t").asString(), text + u'|');
+}
+
+// Rows read with the same text in a column are each their own: editing one
+// leaves the others as read, and the write goes to that row only.
+void TestDataLayer::equalTextsStayApart()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    createScratch();
+    exec("UPDATE velko.t_cache SET nome = 'igual'");
+    db::Query q;
+    db::UpdateSql upd;
+    upd.modifySql = {"UPDATE velko.t_cache SET nome = :nome WHERE id = :OLD_id"};
+    openCached(q, upd, "SELECT id, nome FROM velko.t_cache ORDER BY id");
+    q.setRecNo(1);
+    q.edit();
+    q.fieldByName("nome").setValue(QStringLiteral("outro"));
+    q.post();
+    QStringList held;
+    for (q.first(); !q.eof(); q.next())
+        held << q.fieldByName("nome").asString();
+    QCOMPARE(held, (QStringList{"igual", "outro", "igual"}));
+    q.applyUpdates();
+    q.commitUpdates();
+    db::Query check;
+    check.setSql("SELECT nome FROM velko.t_cache ORDER BY id");
+    check.open();
+    QStringList stored;
+    for (check.first(); !check.eof(); check.next())
+        stored << check.field(0).asString();
+    QCOMPARE(stored, (QStringList{"igual", "outro", "igual"}));
+}
+
 void TestDataLayer::failureNamesStatementNotValue()
 {
     VELKO_FETCH_ENGINE();
@@ -1003,6 +1089,9 @@ void TestDataLayer::textsTakenInTurn()
         q.open();
         QCOMPARE(q.recordCount(), 2);
         QCOMPARE(q.field(0).name().toLower(), QStringLiteral("id"));
+        // A name in another spelling finds the field of this text's columns.
+        QCOMPARE(q.fieldByName("ID").asInteger(), 2LL);
+        QCOMPARE(q.fieldByName("PESO").asFloat(), 20.25 + std::max(volta - 1, 0));
         q.edit();
         q.fieldByName("peso").setValue(20.25 + volta);
         q.post();
@@ -1015,6 +1104,8 @@ void TestDataLayer::textsTakenInTurn()
         q.open();
         QCOMPARE(q.recordCount(), 1);
         QCOMPARE(q.field(0).name().toLower(), QStringLiteral("peso"));
+        QCOMPARE(q.fieldByName("ID").asInteger(), 3LL);
+        QCOMPARE(q.fieldByName("PESO").asFloat(), 30.0);
         q.edit();
         q.fieldByName("nome").setValue(QStringLiteral("três %1").arg(volta));
         q.post();
