@@ -15,6 +15,7 @@ PKGS=(
   poppler-utils
   clang libclang-rt-14-dev
   ccache
+  file dpkg-dev binutils  # cpack -G DEB (dpkg-shlibdeps, file) and test_package (readelf, nm)
 )
 
 missing=()

@@ -2,8 +2,10 @@
 
 #include "DatabaseError.h"
 #include "EngineSession.h"
+#include "SqliteDialect.h"
 
 #include <QAtomicInteger>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QSqlError>
@@ -124,14 +126,21 @@ void rememberForThisThread(const std::shared_ptr<Database::State> &state)
 QSqlDatabase addConnection(const ConnectionSettings &settings, const QString &connectionName)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(settings.driver, connectionName);
-    db.setDatabaseName(settings.databaseName);
+    QString name = settings.databaseName;
+    QString options = settings.options;
+    if (settings.driver == QLatin1String("QSQLITE")) {
+        const SqliteDialect::OpenTarget file = SqliteDialect::existingFile(name, options);
+        name = file.databaseName;
+        options = file.options;
+    }
+    db.setDatabaseName(name);
     if (!settings.host.isEmpty())
         db.setHostName(settings.host);
     if (settings.port > 0)
         db.setPort(settings.port);
     db.setUserName(settings.user);
     db.setPassword(settings.password);
-    db.setConnectOptions(settings.options);
+    db.setConnectOptions(options);
     return db;
 }
 
@@ -252,6 +261,11 @@ QSqlDatabase Database::session()
         const QSqlError err = db.lastError();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
+        const ConnectionSettings &s = d->settings;
+        if (d->attachedTo.isEmpty() && s.driver == QLatin1String("QSQLITE") && !s.databaseName.startsWith(u':')
+            && !QFileInfo::exists(s.databaseName))
+            throw DatabaseError(QStringLiteral("%1 does not exist: there is no suite database there").arg(s.databaseName),
+                                err.nativeErrorCode());
         throw DatabaseError(err.text(), err.nativeErrorCode());
     }
     std::shared_ptr<EngineSession> engine;

@@ -12,6 +12,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <sqlite3.h>
 #include <vector>
 
@@ -179,6 +180,38 @@ int pragmaValue(QSqlDatabase &session, const QString &file, const char *pragma)
     return q.value(0).toInt();
 }
 
+// The sequences file is checked as the main file is, before a session uses the
+// suite: an SQLite file that holds the sequences' table, opened without
+// creating anything. Without this a broken one would be found only at the
+// first value taken, in the middle of the operator's work.
+void checkSequenceFile(const QString &sequences, const QString &file)
+{
+    const QFileInfo info(sequences);
+    if (!info.isFile())
+        throw DatabaseError(QStringLiteral("The sequences file %1 of the suite database %2 is missing").arg(sequences, file));
+    if (info.size() == 0)
+        throw DatabaseError(QStringLiteral("%1 is empty: not the sequences file of a suite database").arg(sequences));
+    sqlite3 *h = nullptr;
+    QString why;
+    if (sqlite3_open_v2(sequences.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(h, 15000);
+        sqlite3_stmt *st = nullptr;
+        const char *sql = "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'suite_sequence'";
+        if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+            if (sqlite3_column_int(st, 0) != 1)
+                why = QStringLiteral("holds no sequences");
+        } else {
+            why = QString::fromUtf8(sqlite3_errmsg(h));
+        }
+        sqlite3_finalize(st);
+    } else {
+        why = QString::fromUtf8(h ? sqlite3_errmsg(h) : "out of memory");
+    }
+    sqlite3_close_v2(h);
+    if (!why.isEmpty())
+        throw DatabaseError(QStringLiteral("%1: %2: not the sequences file of a suite database").arg(sequences, why));
+}
+
 // A file is used only when it is a suite database of this layout; anything
 // else is refused naming the file, before any statement could write to it.
 void checkSuiteFile(QSqlDatabase &session, const QString &file)
@@ -193,10 +226,7 @@ void checkSuiteFile(QSqlDatabase &session, const QString &file)
                                     .arg(file)
                                     .arg(layout)
                                     .arg(SqliteDialect::kLayoutVersion));
-        const QString sequences = SqliteDialect::sequenceFile(file);
-        if (!QFileInfo(sequences).isFile())
-            throw DatabaseError(QStringLiteral("The sequences file %1 of the suite database %2 is missing")
-                                    .arg(sequences, file));
+        checkSequenceFile(SqliteDialect::sequenceFile(file), file);
         return;
     }
     if (applicationId == 0 && pragmaValue(session, file, "page_count") == 0)
@@ -340,6 +370,15 @@ QVariant SqliteDialect::fromDriver(const QVariant &v, FieldType declared) const
 QString SqliteDialect::sequenceFile(const QString &mainFile)
 {
     return QFileInfo(mainFile).absoluteDir().filePath(QStringLiteral("sequences.seq"));
+}
+
+SqliteDialect::OpenTarget SqliteDialect::existingFile(const QString &file, const QString &options)
+{
+    if (file.isEmpty() || file == QLatin1String(":memory:") || file.startsWith(QLatin1String("file:")))
+        return {file, options};
+    const QString uri = QStringLiteral("file:") + QString::fromLatin1(QUrl::toPercentEncoding(file, "/")) +
+                        QStringLiteral("?mode=rw");
+    return {uri, options.isEmpty() ? QStringLiteral("QSQLITE_OPEN_URI") : options + QStringLiteral(";QSQLITE_OPEN_URI")};
 }
 
 QString SqliteDialect::mapNames(const QString &sql)

@@ -72,6 +72,15 @@ public:
     // sequence is not part of the caller's transaction either).
     static QString sequenceFile(const QString &mainFile);
 
+    // What the driver is given to open a file that must exist: a URI with
+    // mode=rw, so a connection never creates it (an empty file left behind
+    // would be taken for a broken suite). ":memory:" and URIs stay as given.
+    struct OpenTarget {
+        QString databaseName;
+        QString options;
+    };
+    static OpenTarget existingFile(const QString &file, const QString &options);
+
     // The raw handle of an open SQLite session.
     static sqlite3 *handleOf(const QSqlDatabase &session);
 

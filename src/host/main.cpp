@@ -1,6 +1,8 @@
 // pesagem-host: the host program of the suite that loads the weighing module,
 // hands it its database session and opens the station.
 
+#include "DemoSuite.h"
+#include "InstallLayout.h"
 #include "PlantDay.h"
 #include "SimulatedPlant.h"
 #include "VerificacaoInstalacao.h"
@@ -74,12 +76,12 @@ void publicaParametros(db::Database &banco, const QStringList &parametros)
 
 QString modulePadrao()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../module/libPesagemDIF.so"));
+    return install_layout::modulePath();
 }
 
 QString ferramentasPadrao()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../../tools"));
+    return install_layout::toolsDir();
 }
 
 // The scale script of a plant where the operator works: a half placed, at
@@ -207,9 +209,9 @@ int main(int argc, char **argv)
     try {
         suite::installRoutines();
         if (alvo.engine == db::Engine::SQLite && !suite::exists(alvo)) {
-            suite::CreateOptions opcoes;
-            opcoes.demo = true;
-            suite::create(alvo, opcoes);
+            QString porque;
+            if (!createDemoSuite(alvo.sqliteDir, &porque))
+                throw db::DatabaseError(porque);
             say(QStringLiteral("created demo database %1").arg(alvo.sqliteDir));
         }
         banco.setSettings(suite::connectionSettings(alvo));

@@ -98,14 +98,6 @@ QString translate(const QString &stmt, db::Engine engine)
 
 } // namespace
 
-const QStringList &schemaNames()
-{
-    static const QStringList names{QStringLiteral("VELKO"),     QStringLiteral("VELKO_FIS"), QStringLiteral("VELKO_RH"),
-                                   QStringLiteral("VELKO_MAT"), QStringLiteral("VELKO_VEN"), QStringLiteral("VELKO_PEC"),
-                                   QStringLiteral("VELKO_PCP")};
-    return names;
-}
-
 QString schemaScript(db::Engine engine)
 {
     QStringList out;

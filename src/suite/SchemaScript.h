@@ -1,14 +1,12 @@
 #pragma once
 
+#include "SchemaNames.h"
 #include "db/Dialect.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace suite {
-
-// The schemas of the suite, in creation order.
-const QStringList &schemaNames();
 
 // The portable schema description (tables, views, indexes, sequences and the
 // fixed rows) translated for one engine, as one script of statements ended by

@@ -2,7 +2,6 @@
 
 #include "db/Database.h"
 
-#include <QDate>
 #include <QString>
 
 namespace suite {
@@ -15,27 +14,19 @@ struct Target {
     QString pgConnInfo;  // "host=127.0.0.1 port=5432 dbname=velko user=postgres"
 };
 
-struct CreateOptions {
-    bool demo = false;
-    QDate date;            // slaughter day of the demo data; today when invalid
-    QString terminalName;  // terminal whose parameters the demo fills; the local terminal name when empty
-};
+// What a program that opens a suite needs (library velko_suite). Creating and
+// upgrading one is SuiteBuilder.h (library velko_suite_admin), kept out of the
+// station's process.
 
-// Creates the schemas, tables, sequences and server routines, and with demo the
-// data of one slaughter day. Throws db::DatabaseError naming the database when a
-// suite database already exists there.
-void create(const Target &target, const CreateOptions &options);
-
-// Brings a suite database of an earlier layout up to this version's (on
-// PostgreSQL every step is safe to repeat; on SQLite the file's layout number
-// says what is missing). Returns what it did, one line each; nothing when the
-// suite was up to date. Throws db::DatabaseError naming what it cannot upgrade.
-QStringList upgrade(const Target &target);
-
-// Whether a suite database exists at the target.
+// Whether a suite database exists at the target. Looks only: creates nothing.
 bool exists(const Target &target);
 
-// Settings that open a db::Database on the target.
+// The main file of an SQLite suite folder (suite.db; its sequences file is
+// db::SqliteDialect::sequenceFile of it).
+QString sqliteMainFile(const QString &dir);
+
+// Settings that open a db::Database on the target. Opening an SQLite folder
+// never creates a file in it: a folder without its suite database is refused.
 db::ConnectionSettings connectionSettings(const Target &target);
 
 // Registers the server routines on every SQLite session opened from now on

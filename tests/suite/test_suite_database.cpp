@@ -4,7 +4,7 @@
 #include "db/DatabaseError.h"
 #include "db/SqliteDialect.h"
 #include "suite/DemoData.h"
-#include "suite/SuiteDatabase.h"
+#include "suite/SuiteBuilder.h"
 #include "suite/TerminalName.h"
 
 #include <QDir>

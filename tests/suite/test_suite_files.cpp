@@ -3,11 +3,12 @@
 #include "db/Database.h"
 #include "db/DatabaseError.h"
 #include "db/SqliteDialect.h"
-#include "suite/SuiteDatabase.h"
+#include "suite/SuiteBuilder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
@@ -63,6 +64,8 @@ private slots:
     void refusedFilesAreNamed_data();
     void refusedFilesAreNamed();
     void leftoversOfACutCreationGo();
+    void openingCreatesNothing_data();
+    void openingCreatesNothing();
 };
 
 void TestSuiteFiles::onlyTheOwnerReads()
@@ -103,6 +106,9 @@ void TestSuiteFiles::refusedFilesAreNamed_data()
     QTest::newRow("newer layout") << "newer" << "suite.db" << "layout 4";
     QTest::newRow("previous layout, weighings without their order") << "previous" << "suite.db" << "layout 2";
     QTest::newRow("sequences missing") << "no sequences" << "sequences.seq" << "is missing";
+    QTest::newRow("sequences of random bytes") << "random sequences" << "sequences.seq" << "file is not a database";
+    QTest::newRow("sequences empty") << "empty sequences" << "sequences.seq" << "is empty";
+    QTest::newRow("sequences of another program") << "foreign sequences" << "sequences.seq" << "holds no sequences";
 }
 
 void TestSuiteFiles::refusedFilesAreNamed()
@@ -113,16 +119,28 @@ void TestSuiteFiles::refusedFilesAreNamed()
     QTemporaryDir tmp;
     const QString dir = tmp.filePath(QStringLiteral("suite"));
     const QString main = dir + QStringLiteral("/suite.db");
-    if (kind == QLatin1String("no sequences") || kind == QLatin1String("newer") || kind == QLatin1String("previous")) {
+    if (kind.endsWith(QLatin1String("sequences")) || kind == QLatin1String("newer") || kind == QLatin1String("previous")) {
         suite::Target target;
         target.sqliteDir = dir;
         suite::create(target, {});
+        const QString sequences = dir + QStringLiteral("/sequences.seq");
         if (kind == QLatin1String("newer"))
             sqliteFile(main, "PRAGMA user_version = 4");
         else if (kind == QLatin1String("previous"))
             sqliteFile(main, "PRAGMA user_version = 2");
         else
-            QVERIFY(QFile::remove(dir + QStringLiteral("/sequences.seq")));
+            QVERIFY(QFile::remove(sequences));
+        if (kind != QLatin1String("no sequences")) {
+            QFile f(sequences);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (kind == QLatin1String("random sequences")) {
+                QRandomGenerator random(25);
+                for (int i = 0; i < 4096; ++i)
+                    f.putChar(char(random.bounded(256)));
+            }
+        }
+        if (kind == QLatin1String("foreign sequences"))
+            sqliteFile(sequences, "CREATE TABLE notas (id INTEGER)");
     } else {
         QVERIFY(QDir().mkpath(dir));
         QFile f(main);
@@ -171,6 +189,37 @@ void TestSuiteFiles::leftoversOfACutCreationGo()
     suite::create(target, suite::CreateOptions{true, QDate(2026, 12, 15), QStringLiteral("X")});
     QCOMPARE(openError(dir), QString());
     QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), (QStringList{"sequences.seq", "suite.db"}));
+}
+
+void TestSuiteFiles::openingCreatesNothing_data()
+{
+    QTest::addColumn<bool>("folderThere");
+    QTest::newRow("empty folder") << true;
+    QTest::newRow("no folder") << false;
+}
+
+// Opening a folder without a suite database is refused naming its main file,
+// and leaves the folder as it was: a creation afterwards makes the suite.
+void TestSuiteFiles::openingCreatesNothing()
+{
+    QFETCH(bool, folderThere);
+    QTemporaryDir tmp;
+    const QString dir = tmp.filePath(QStringLiteral("suite"));
+    if (folderThere)
+        QVERIFY(QDir().mkpath(dir));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const QString message = openError(dir);
+        QVERIFY2(message.contains(QDir(dir).filePath(QStringLiteral("suite.db"))), qPrintable(message));
+        QVERIFY2(message.contains(QStringLiteral("does not exist")), qPrintable(message));
+    }
+    QCOMPARE(QFileInfo::exists(dir), folderThere);
+    if (folderThere)
+        QCOMPARE(QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    suite::Target target;
+    target.sqliteDir = dir;
+    QVERIFY(!suite::exists(target));
+    suite::create(target, {});
+    QCOMPARE(openError(dir), QString());
 }
 
 QTEST_GUILESS_MAIN(TestSuiteFiles)

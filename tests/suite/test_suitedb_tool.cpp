@@ -1,11 +1,14 @@
-// The suitedb tool end to end on SQLite.
+// The suitedb tool end to end (on SQLite, and on PostgreSQL where it matters).
 #include "SuiteTestHelpers.h"
+#include "TestSuiteDb.h"
 #include "db/Database.h"
+#include "suite/PgConnection.h"
 #include "suite/SuiteDatabase.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -17,6 +20,8 @@ class TestSuitedbTool : public QObject {
 private slots:
     void createsDemoAndRefusesSecondRun();
     void killedCreationLeavesNoHalfDatabase();
+    void twoCreatorsAtOnce_data() { testing_support::engineTable(); }
+    void twoCreatorsAtOnce();
     void badArguments_data();
     void badArguments();
 
@@ -106,6 +111,64 @@ void TestSuitedbTool::killedCreationLeavesNoHalfDatabase()
     }
     qInfo("%d of %d kills cut a creation that had begun writing", cutWithLeftovers, rounds);
     QVERIFY(cutWithLeftovers >= 1);
+}
+
+// Two creations started together on a new folder (or database): one creates
+// the suite, the other is refused saying why, and what is left is a whole suite.
+void TestSuitedbTool::twoCreatorsAtOnce()
+{
+    VELKO_FETCH_ENGINE();
+    suite::installRoutines();
+    const QStringList demo{"--demo", "--date", "2026-12-15", "--terminal", "DIF-TESTE"};
+    QTemporaryDir tmp;
+    const QString pgName = QStringLiteral("velko_two_creators_%1").arg(QCoreApplication::applicationPid());
+    QString pgConnInfo = qEnvironmentVariable("VELKO_TEST_PG");
+    pgConnInfo.replace(QRegularExpression(QStringLiteral("\\bdbname=\\S+")), QString());
+    const auto dropPg = [&] {
+        suite::PgConnection admin(suite::connectionSettings({db::Engine::PostgreSQL, {}, pgConnInfo + " dbname=postgres"}));
+        QVERIFY2(admin.ok(), qPrintable(admin.error().text()));
+        admin.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(pgName));
+    };
+    for (int round = 0; round < 3; ++round) {
+        suite::Target target;
+        target.engine = dbEngine;
+        QStringList where;
+        if (dbEngine == db::Engine::SQLite) {
+            target.sqliteDir = tmp.filePath(QStringLiteral("base%1").arg(round));
+            where = {"--sqlite", target.sqliteDir};
+        } else {
+            dropPg();
+            target.pgConnInfo = pgConnInfo + " dbname=" + pgName;
+            where = {"--postgres", target.pgConnInfo};
+        }
+        QProcess a, b;
+        a.start(QStringLiteral(SUITEDB_PATH), QStringList{"create"} + where + demo);
+        b.start(QStringLiteral(SUITEDB_PATH), QStringList{"create"} + where + demo);
+        QVERIFY(a.waitForFinished(120000) && b.waitForFinished(120000));
+        QList<int> codes{a.exitCode(), b.exitCode()};
+        const QString errors = QString::fromUtf8(a.readAllStandardError() + b.readAllStandardError());
+        QVERIFY2(a.exitStatus() == QProcess::NormalExit && b.exitStatus() == QProcess::NormalExit, qPrintable(errors));
+        std::sort(codes.begin(), codes.end());
+        QVERIFY2(codes == (QList<int>{0, 1}), qPrintable(errors));
+        QVERIFY2(errors.contains("Another process is creating a suite database")
+                     || errors.contains("A suite database already exists"),
+                 qPrintable(errors));
+        QVERIFY2(errors.contains(dbEngine == db::Engine::SQLite ? QDir(target.sqliteDir).absolutePath() : pgName),
+                 qPrintable(errors));
+        if (dbEngine == db::Engine::SQLite)
+            QCOMPARE(QDir(target.sqliteDir).entryList(QDir::Files | QDir::Hidden),
+                     (QStringList{"sequences.seq", "suite.db"}));
+        {
+            db::Database d(QStringLiteral("Data_Base"));
+            d.setSettings(suite::connectionSettings(target));
+            d.open();
+            QCOMPARE(count("VELKO_PEC.REGISTRO_ABATE WHERE DATA_ABATE = :d", {{"d", QDate(2026, 12, 15)}}), 200);
+            QCOMPARE(count("VELKO_PCP.PARAMETRO_BALANCA WHERE ESTACAO = 'DIF-TESTE' AND TERMINAL_DIF = 1"), 1);
+            QVERIFY(scalar("SELECT " + d.dialect().nextValue("VELKO_PEC.SQ_CARCACA_PESAGEM") + " AS N FROM DUAL").toLongLong() > 0);
+        }
+        if (dbEngine == db::Engine::PostgreSQL)
+            dropPg();
+    }
 }
 
 void TestSuitedbTool::badArguments_data()

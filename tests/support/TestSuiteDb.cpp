@@ -4,6 +4,7 @@
 #include "db/Query.h"
 #include "suite/DemoData.h"
 #include "suite/SchemaScript.h"
+#include "suite/SuiteBuilder.h"
 #include "suite/TerminalName.h"
 
 #include <QAtomicInteger>

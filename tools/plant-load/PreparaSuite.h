@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Plano.h"
-#include "suite/SuiteDatabase.h"
+#include "suite/SuiteBuilder.h"
 
 #include <QDate>
 #include <QList>

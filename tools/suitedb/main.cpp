@@ -2,7 +2,7 @@
 // routines and, on request, one demo slaughter day), or brings one of an
 // earlier layout up to this version's.
 #include "db/DatabaseError.h"
-#include "suite/SuiteDatabase.h"
+#include "suite/SuiteBuilder.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
