@@ -570,4 +570,23 @@
         <translation>Flow control</translation>
     </message>
 </context>
+<context>
+    <name>PainelPeso</name>
+    <message>
+        <source>ESTÁVEL</source>
+        <translation>STABLE</translation>
+    </message>
+    <message>
+        <source>EM MOVIMENTO</source>
+        <translation>IN MOTION</translation>
+    </message>
+    <message>
+        <source>ABAIXO DO MÍNIMO</source>
+        <translation>BELOW MINIMUM</translation>
+    </message>
+    <message>
+        <source>SEM LEITURA</source>
+        <translation>NO READING</translation>
+    </message>
+</context>
 </TS>

@@ -570,4 +570,23 @@
         <translation>Control de flujo</translation>
     </message>
 </context>
+<context>
+    <name>PainelPeso</name>
+    <message>
+        <source>ESTÁVEL</source>
+        <translation>ESTABLE</translation>
+    </message>
+    <message>
+        <source>EM MOVIMENTO</source>
+        <translation>EN MOVIMIENTO</translation>
+    </message>
+    <message>
+        <source>ABAIXO DO MÍNIMO</source>
+        <translation>BAJO EL MÍNIMO</translation>
+    </message>
+    <message>
+        <source>SEM LEITURA</source>
+        <translation>SIN LECTURA</translation>
+    </message>
+</context>
 </TS>

@@ -2,6 +2,7 @@
 
 #include "FluxoPesagemDIF.h"
 #include "LacoPesagem.h"
+#include "PainelPeso.h"
 #include "ServicosEstacaoPadrao.h"
 #include "TF_PesagemDIFConfiguracao.h"
 #include "peripherals/CarregaParametrizacaoPeriferico.h"
@@ -201,31 +202,51 @@ void TF_PesagemDIF::montaTela()
     direita->addLayout(carcaca);
 
     auto *linhaPeso = new QHBoxLayout;
+    // The weight on a dark display panel: gross and tare with the net
+    // weight's state beside them, the net weight with its unit below.
     pnlPesagem = new QFrame(area);
     pnlPesagem->setObjectName(QStringLiteral("pnlPesagem"));
-    auto *gp = new QGridLayout(pnlPesagem);
+    pnlPesagem->setAutoFillBackground(true);
+    {
+        QPalette p = pnlPesagem->palette();
+        p.setColor(QPalette::Window, QColor(QRgb(PainelPeso::fundo)));
+        p.setColor(QPalette::WindowText, QColor(QRgb(PainelPeso::rotulo)));
+        pnlPesagem->setPalette(p);
+    }
     lblPesoBruto = peso(pnlPesagem, "lblPesoBruto", 28);
     lblTara = peso(pnlPesagem, "lblTara", 28);
     Label22 = peso(pnlPesagem, "Label22", 64);   // the live net weight, read from across the room
-    auto *igual = new QLabel(QStringLiteral("="), pnlPesagem);
+    lblEstadoPeso = peso(pnlPesagem, "lblEstadoPeso", 28);
+    lblEstadoPeso->clear();
+    lblUnidade = new QLabel(PainelPeso::unidade(), pnlPesagem);
+    lblUnidade->setObjectName(QStringLiteral("lblUnidade"));
+    for (QLabel *l : {lblPesoBruto, lblTara, Label22}) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, QColor(QRgb(PainelPeso::figura)));
+        l->setPalette(p);
+    }
     for (int i = 0; i < 3; ++i)
         m_rotulosPeso[i] = new QLabel(pnlPesagem);
+    auto *gp = new QGridLayout(pnlPesagem);
     gp->addWidget(m_rotulosPeso[0], 0, 0);
     gp->addWidget(lblPesoBruto, 1, 0);
     gp->addWidget(m_rotulosPeso[1], 0, 1);
     gp->addWidget(lblTara, 1, 1);
-    gp->addWidget(igual, 1, 2);
-    gp->addWidget(m_rotulosPeso[2], 0, 3);
-    gp->addWidget(Label22, 1, 3);
-    lblMensagem = new QLabel(pnlPesagem);
+    gp->addWidget(lblEstadoPeso, 1, 2, 1, 2);
+    gp->addWidget(m_rotulosPeso[2], 2, 0, Qt::AlignLeft | Qt::AlignTop);
+    gp->addWidget(Label22, 2, 1, 1, 2);
+    gp->addWidget(lblUnidade, 2, 3, Qt::AlignLeft | Qt::AlignBottom);
+    gp->setColumnStretch(2, 1);
+    linhaPeso->addWidget(pnlPesagem, 1);
+    // The status line, under the weight or the confirmation: it stays in view
+    // with either of them.
+    lblMensagem = new QLabel(area);
     lblMensagem->setObjectName(QStringLiteral("lblMensagem"));
     lblMensagem->setAutoFillBackground(true);
     QFont fm = lblMensagem->font();
     fm.setPointSize(fm.pointSize() + 8);
     fm.setBold(true);
     lblMensagem->setFont(fm);
-    gp->addWidget(lblMensagem, 2, 0, 1, 4);
-    linhaPeso->addWidget(pnlPesagem, 1);
 
     pnlConfirmaSemPeso = new QFrame(area);
     pnlConfirmaSemPeso->setObjectName(QStringLiteral("pnlConfirmaSemPeso"));
@@ -240,6 +261,7 @@ void TF_PesagemDIF::montaTela()
     linhaPeso->addWidget(pnlConfirmaSemPeso, 1, Qt::AlignRight);
     pnlConfirmaSemPeso->hide();
     direita->addLayout(linhaPeso);
+    direita->addWidget(lblMensagem);
 
     grdPrincipal = new shell::DatasetGrid(area);
     grdPrincipal->setObjectName(QStringLiteral("grdPrincipal"));
@@ -496,6 +518,10 @@ void TF_PesagemDIF::retranslateUi()
     m_rotulosPeso[0]->setText(tr("Bruto"));
     m_rotulosPeso[1]->setText(tr("Tara"));
     m_rotulosPeso[2]->setText(tr("Líquido"));
+    ExibicaoPeso estado;
+    estado.cor = ExibicaoPeso::Cor(m_corEstado);
+    estado.temPeso = m_estadoComPeso;
+    lblEstadoPeso->setText(PainelPeso::estado(estado));
     btnConfirma->setText(tr("CONFIRMAR"));
     if (lblMensagem->text().isEmpty())
         mostrarMensagem(false, tr("Estabilizando Peso.."));

@@ -185,6 +185,7 @@ void TestTelaBalanca::pesagemCompleta()
     balanca.para();
     QTRY_VERIFY_WITH_TIMEOUT(tela->lblMensagem->text().startsWith(QStringLiteral("Sem comunicação com a balança")), 5000);
     QCOMPARE(tela->lblMensagem->palette().color(QPalette::Window), QColor(Qt::red));
+    QCOMPARE(tela->lblEstadoPeso->text(), QStringLiteral("SEM LEITURA"));   // the net weight is not current
     QVERIFY2(mensagens.isEmpty(), qPrintable(mensagens.join('\n')));
 
     // Closed: the devices close, and a scale that comes back reaches nothing.

@@ -7,6 +7,9 @@
 #include "shell/forms/DatasetGrid.h"
 #include "shell/forms/Idioma.h"
 #include "station/FluxoPesagemDIF.h"
+#include "station/FormatoPeso.h"
+#include "station/LacoPesagem.h"
+#include "station/PainelPeso.h"
 #include "station/TF_PesagemDIF.h"
 #include "suite/SuiteDatabase.h"
 
@@ -15,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -73,6 +77,10 @@ private slots:
     void estorno();
     void statusDoRelatorio_data() { testing_support::engineTable(); }
     void statusDoRelatorio();
+    void contraste_data();
+    void contraste();
+    void painelDoPeso_data() { testing_support::engineTable(); }
+    void painelDoPeso();
 };
 
 void TestTelaPesagem::tela()
@@ -231,6 +239,93 @@ void TestTelaPesagem::statusDoRelatorio()
     QVERIFY2(f.mensagens.isEmpty(), qPrintable(f.mensagens.join('\n')));
     QCOMPARE(durante, QStringLiteral("Enviando Rastreabilidade.."));
     QCOMPARE(tela->lblMensagem->text(), QStringLiteral("Aguardando Leitura Crachá.. "));
+}
+
+// The contrast ratio as the accessibility guidelines define it.
+void TestTelaPesagem::contraste_data()
+{
+    QTest::addColumn<uint>("a");
+    QTest::addColumn<uint>("b");
+    QTest::addColumn<double>("razao");
+    QTest::newRow("black on white") << 0x000000u << 0xFFFFFFu << 21.0;
+    QTest::newRow("white on black") << 0xFFFFFFu << 0x000000u << 21.0;
+    QTest::newRow("the lightest grey for small text on white") << 0x767676u << 0xFFFFFFu << 4.54;
+    QTest::newRow("yellow on the form's light grey") << 0xFFFF00u << 0xEFEFEFu << 1.07;
+    QTest::newRow("a colour on itself") << 0x336699u << 0x336699u << 1.0;
+}
+
+void TestTelaPesagem::contraste()
+{
+    QFETCH(uint, a);
+    QFETCH(uint, b);
+    QFETCH(double, razao);
+    QVERIFY2(qAbs(PainelPeso::contraste(a, b) - razao) < 0.006, qPrintable(QString::number(PainelPeso::contraste(a, b))));
+}
+
+// The weight display while weighing: the figures in their format on the dark
+// panel, the net weight in its state's colour and word, with its unit; every
+// colour the figures take stands out from the panel.
+void TestTelaPesagem::painelDoPeso()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"), QDate::currentDate());
+    TelaAberta f(t);
+    TF_PesagemDIF *tela = f.tela;
+    QVERIFY(QTest::qWaitForWindowExposed(tela));
+    const QColor fundo = tela->pnlPesagem->palette().color(QPalette::Window);
+    QCOMPARE(fundo.rgb() & 0xFFFFFF, PainelPeso::fundo);
+    QVERIFY(tela->pnlPesagem->autoFillBackground());
+    const auto razao = [&](const QLabel *l) {
+        return PainelPeso::contraste(l->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF, fundo.rgb() & 0xFFFFFF);
+    };
+    for (const QLabel *l : tela->pnlPesagem->findChildren<QLabel *>()) {
+        QVERIFY2(l->text() != QStringLiteral("="), "no stray glyph between the figures");
+        QVERIFY2(razao(l) >= 4.5, qPrintable(l->objectName() + u' ' + l->text()));
+    }
+    QCOMPARE(tela->lblUnidade->text(), QStringLiteral("kg"));
+    QVERIFY(tela->lblUnidade->isVisible());
+    QVERIFY(tela->lblEstadoPeso->text().isEmpty());   // nothing read yet
+
+    tela->edtEtiqueta->setFocus();
+    QTest::keyClicks(tela->edtEtiqueta, QStringLiteral("1024"));
+    QTest::keyClick(tela->edtEtiqueta, Qt::Key_Return);
+    QCOMPARE(tela->lblBanda->text(), QStringLiteral("A"));
+    // The loop as the scale drives it (no scale is started here: none answers).
+    FluxoPesagemDIF &fluxo = tela->fluxo();
+    fluxo.PesoMinimo = 50;
+    const double tara = fluxo.vTara;
+    QVERIFY(tara > 0);
+    QSignalSpy registrados(&tela->laco(), &LacoPesagem::registrado);
+
+    struct Caso {
+        double peso;
+        bool estavel;
+        QString estado;
+        unsigned cor;
+    };
+    const Caso casos[] = {{245.5, false, QStringLiteral("EM MOVIMENTO"), PainelPeso::amarelo},
+                          {20.0, true, QStringLiteral("ABAIXO DO MÍNIMO"), PainelPeso::vermelho},
+                          {245.5, true, QStringLiteral("ESTÁVEL"), PainelPeso::verde}};
+    for (const Caso &c : casos) {
+        fluxo.Nova_pesagem = false;   // shown, not registered
+        tela->laco().LeituraGenerica({c.peso, c.estavel, true});
+        QTRY_COMPARE(tela->lblEstadoPeso->text(), c.estado);
+        QCOMPARE(tela->lblPesoBruto->text(), FormataPeso(c.peso));
+        QCOMPARE(tela->Label22->text(), FormataPeso(c.peso - tara));
+        QCOMPARE(tela->lblTara->text(), QStringLiteral("-") + FormataPeso(tara, 1));
+        QCOMPARE(tela->Label22->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF, c.cor);
+        QCOMPARE(tela->lblEstadoPeso->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF, c.cor);
+        QVERIFY2(razao(tela->Label22) >= 4.5, qPrintable(c.estado));
+    }
+    QCOMPARE(registrados.size(), 0);
+
+    // The word follows the module's language.
+    shell::setLanguage(3);
+    QCOMPARE(tela->lblEstadoPeso->text(), QStringLiteral("STABLE"));
+    shell::setLanguage(2);
+    QCOMPARE(tela->lblEstadoPeso->text(), QStringLiteral("ESTABLE"));
+    shell::setLanguage(1);
+    QCOMPARE(tela->lblEstadoPeso->text(), QStringLiteral("ESTÁVEL"));
 }
 
 QTEST_MAIN(TestTelaPesagem)
