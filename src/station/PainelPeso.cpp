@@ -35,6 +35,11 @@ QString PainelPeso::estado(const ExibicaoPeso &e)
     return {};
 }
 
+QStringList PainelPeso::estados()
+{
+    return {tr("ESTÁVEL"), tr("EM MOVIMENTO"), tr("ABAIXO DO MÍNIMO"), tr("SEM LEITURA")};
+}
+
 double PainelPeso::luminancia(unsigned rgb)
 {
     const auto canal = [](unsigned v) {

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 // The weight display's look, without widgets: a dark panel read from across
 // the room, the figures in light colours and the net weight in the colour of
@@ -25,6 +26,8 @@ public:
     static unsigned corLiquido(ExibicaoPeso::Cor cor);
     // The state word; a display without weight (the link lost) says so.
     static QString estado(const ExibicaoPeso &exibicao);
+    // Every state word, in the active language.
+    static QStringList estados();
     static QString unidade() { return QStringLiteral("kg"); }
 
     // Contrast ratio of two colours (WCAG 2: relative luminances L1 >= L2,

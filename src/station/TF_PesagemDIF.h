@@ -102,6 +102,7 @@ protected:
     void FormShow() override;
     bool FormClose() override;
     void retranslateUi() override;
+    void resizeEvent(QResizeEvent *event) override;
 
 public:
     // DialogosEstacao: the screen's modal boxes.
@@ -114,6 +115,7 @@ private:
     void ligaFluxo();
     void ligaDispositivos();
     void mostraPeso(const ExibicaoPeso &exibicao);
+    void ajustaTamanhos();
     // The net weight's colour and state word (Mantem: neutral, no word).
     void mostraEstado(const ExibicaoPeso &exibicao);
     bool pesando() const;

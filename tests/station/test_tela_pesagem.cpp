@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -81,6 +83,8 @@ private slots:
     void contraste();
     void painelDoPeso_data() { testing_support::engineTable(); }
     void painelDoPeso();
+    void telaNoMonitor_data() { testing_support::engineTable(); }
+    void telaNoMonitor();
 };
 
 void TestTelaPesagem::tela()
@@ -326,6 +330,129 @@ void TestTelaPesagem::painelDoPeso()
     QCOMPARE(tela->lblEstadoPeso->text(), QStringLiteral("ESTABLE"));
     shell::setLanguage(1);
     QCOMPARE(tela->lblEstadoPeso->text(), QStringLiteral("ESTÁVEL"));
+}
+
+namespace {
+
+QRect naJanela(const QWidget *w, const QWidget *janela)
+{
+    return QRect(w->mapTo(janela, QPoint(0, 0)), w->size());
+}
+
+// The contrast between the figure drawn in a rectangle of the picture and its
+// background: the background is the commonest colour, the figure the colour
+// farthest from it (the inside of the glyphs, not their smoothed edges).
+double contrasteDosPixels(const QImage &imagem, const QRect &r, unsigned *figura)
+{
+    QHash<QRgb, int> contagem;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++contagem[imagem.pixel(x, y) & 0xFFFFFF];
+    QRgb fundo = 0;
+    int maior = -1;
+    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
+        if (it.value() > maior)
+            maior = it.value(), fundo = it.key();
+    double melhor = 1;
+    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it) {
+        const double c = PainelPeso::contraste(it.key(), fundo);
+        if (c > melhor)
+            melhor = c, *figura = it.key();
+    }
+    return melhor;
+}
+
+} // namespace
+
+// The screen at the common monitor sizes, weighing: it opens maximised; the
+// weight panel, the status line, the tag edit and the toolbar lie wholly in
+// the window without overlapping, the figures are not cut, the figures grow
+// with the monitor, a long status text leaves the weight where it is, and the
+// figures read from the rendered pixels stand out from the panel. The
+// pictures stay in the build tree.
+void TestTelaPesagem::telaNoMonitor()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"), QDate::currentDate());
+    TelaAberta f(t);
+    TF_PesagemDIF *tela = f.tela;
+    QVERIFY(QTest::qWaitForWindowExposed(tela));
+    QVERIFY(tela->windowState().testFlag(Qt::WindowMaximized));
+    const QString pasta = QStringLiteral(VELKO_ARTEFATOS "/") + QString::fromLatin1(QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(pasta));
+
+    tela->edtEtiqueta->setFocus();
+    QTest::keyClicks(tela->edtEtiqueta, QStringLiteral("1024"));
+    QTest::keyClick(tela->edtEtiqueta, Qt::Key_Return);
+    QCOMPARE(tela->lblBanda->text(), QStringLiteral("A"));
+    FluxoPesagemDIF &fluxo = tela->fluxo();
+    fluxo.PesoMinimo = 50;
+
+    struct Tamanho {
+        QSize tamanho;
+        double peso;
+        bool estavel;
+        unsigned cor;
+    };
+    const Tamanho tamanhos[] = {{{1024, 768}, 245.5, false, PainelPeso::amarelo},
+                                {{1366, 768}, 20.0, true, PainelPeso::vermelho},
+                                {{1920, 1080}, 245.5, true, PainelPeso::verde}};
+    int pontosAntes = 0;
+    for (const Tamanho &m : tamanhos) {
+        const QString nome = QStringLiteral("%1x%2").arg(m.tamanho.width()).arg(m.tamanho.height());
+        tela->setWindowState(Qt::WindowNoState);
+        tela->resize(m.tamanho);
+        fluxo.Nova_pesagem = false;   // shown, not registered
+        tela->laco().LeituraGenerica({m.peso, m.estavel, true});
+        tela->laco().mostraPendente();
+        tela->mostrarMensagem(false, QStringLiteral("Aguardando Pesagem .. "));
+        QApplication::processEvents();
+        QCOMPARE(tela->size(), m.tamanho);
+        const QImage imagem = tela->grab().toImage();
+        QVERIFY(imagem.save(pasta + QStringLiteral("/tela-") + nome + QStringLiteral(".png")));
+        QVERIFY2(tela->Label22->font().pointSize() > pontosAntes, qPrintable(nome));
+        pontosAntes = tela->Label22->font().pointSize();
+
+        const QWidget *partes[] = {tela->pnlPesagem, tela->lblMensagem, tela->edtEtiqueta, tela->Panel_ToolBar};
+        for (const QWidget *a : partes) {
+            QVERIFY2(a->isVisible(), qPrintable(nome + u' ' + a->objectName()));
+            QVERIFY2(tela->rect().contains(naJanela(a, tela)), qPrintable(nome + u' ' + a->objectName()));
+            for (const QWidget *b : partes)
+                QVERIFY2(a == b || !naJanela(a, tela).intersects(naJanela(b, tela)),
+                         qPrintable(nome + u' ' + a->objectName() + u' ' + b->objectName()));
+        }
+        // Every figure whole in its place, at its widest.
+        for (const QLabel *l : {tela->lblPesoBruto, tela->lblTara, tela->Label22, tela->lblEstadoPeso, tela->lblUnidade}) {
+            const QStringList maisLargos = l == tela->lblEstadoPeso ? PainelPeso::estados()
+                                           : l == tela->lblUnidade  ? QStringList{QStringLiteral("kg")}
+                                           : l == tela->Label22     ? QStringList{QStringLiteral("-0000.0")}
+                                           : l == tela->lblTara     ? QStringList{QStringLiteral("-00.0")}
+                                                                    : QStringList{QStringLiteral("0000.0")};
+            for (const QString &texto : maisLargos)
+                QVERIFY2(l->fontMetrics().horizontalAdvance(texto) <= l->contentsRect().width(),
+                         qPrintable(nome + u' ' + l->objectName() + u' ' + texto));
+            QVERIFY2(l->fontMetrics().height() <= l->contentsRect().height(), qPrintable(nome + u' ' + l->objectName()));
+            QVERIFY2(tela->pnlPesagem->rect().contains(naJanela(l, tela->pnlPesagem)), qPrintable(nome + u' ' + l->objectName()));
+        }
+
+        // A long status text, without spaces too: the weight does not move.
+        const QRect peso = naJanela(tela->pnlPesagem, tela);
+        const QRect status = naJanela(tela->lblMensagem, tela);
+        tela->mostrarMensagem(true, QStringLiteral("Sem comunicação com a balança: ") + QString(400, u'x'));
+        QApplication::processEvents();
+        QCOMPARE(naJanela(tela->pnlPesagem, tela), peso);
+        QCOMPARE(naJanela(tela->lblMensagem, tela), status);
+        QCOMPARE(tela->size(), m.tamanho);
+        tela->mostrarMensagem(false, QStringLiteral("Aguardando Pesagem .. "));
+
+        QCOMPARE(imagem.size(), m.tamanho);   // one device pixel per pixel offscreen
+        unsigned figura = 0;
+        const double contraste = contrasteDosPixels(imagem, naJanela(tela->Label22, tela), &figura);
+        QVERIFY2(contraste >= 4.5, qPrintable(nome + u' ' + QString::number(contraste)));
+        QCOMPARE(figura, m.cor);
+        const double bruto = contrasteDosPixels(imagem, naJanela(tela->lblPesoBruto, tela), &figura);
+        QVERIFY2(bruto >= 4.5, qPrintable(nome + u' ' + QString::number(bruto)));
+    }
 }
 
 QTEST_MAIN(TestTelaPesagem)
