@@ -432,6 +432,10 @@
 <context>
     <name>LacoPesagem</name>
     <message>
+        <source>a ligação falhou</source>
+        <translation>the connection failed</translation>
+    </message>
+    <message>
         <source>a balança não envia leituras há %1 s</source>
         <translation>the scale has sent no reading for %1 s</translation>
     </message>

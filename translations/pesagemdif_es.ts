@@ -432,6 +432,10 @@
 <context>
     <name>LacoPesagem</name>
     <message>
+        <source>a ligação falhou</source>
+        <translation>la conexión falló</translation>
+    </message>
+    <message>
         <source>a balança não envia leituras há %1 s</source>
         <translation>la balanza no envía lecturas hace %1 s</translation>
     </message>

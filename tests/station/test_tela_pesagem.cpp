@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -85,6 +87,8 @@ private slots:
     void painelDoPeso();
     void telaNoMonitor_data() { testing_support::engineTable(); }
     void telaNoMonitor();
+    void botoesDaPergunta_data();
+    void botoesDaPergunta();
 };
 
 void TestTelaPesagem::tela()
@@ -453,6 +457,45 @@ void TestTelaPesagem::telaNoMonitor()
         const double bruto = contrasteDosPixels(imagem, naJanela(tela->lblPesoBruto, tela), &figura);
         QVERIFY2(bruto >= 4.5, qPrintable(nome + u' ' + QString::number(bruto)));
     }
+}
+
+// The screen's Yes/No question as the operator sees it: Qt's standard buttons
+// speak the module's language, Portuguese included.
+void TestTelaPesagem::botoesDaPergunta_data()
+{
+    QTest::addColumn<int>("idioma");
+    QTest::addColumn<QString>("sim");
+    QTest::addColumn<QString>("nao");
+    QTest::newRow("português") << 1 << QStringLiteral("Sim") << QStringLiteral("Não");
+    QTest::newRow("español") << 2 << QStringLiteral("Sí") << QStringLiteral("No");
+    QTest::newRow("english") << 3 << QStringLiteral("Yes") << QStringLiteral("No");
+}
+
+void TestTelaPesagem::botoesDaPergunta()
+{
+    QFETCH(int, idioma);
+    QFETCH(QString, sim);
+    QFETCH(QString, nao);
+    struct Volta {
+        ~Volta() { shell::setLanguage(1); }
+    } volta;
+    shell::setLanguage(idioma);
+    QStringList botoes;
+    QTimer::singleShot(0, [&botoes] {
+        auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!caixa)
+            return;
+        for (QAbstractButton *b : caixa->buttons())
+            botoes << b->text().remove(u'&');
+        caixa->button(QMessageBox::No)->click();
+    });
+    // The module's question box, as the screen asks (no handler: the real box).
+    const auto resposta = shell::showMessage({QMessageBox::Question, QStringLiteral("Confirmação"),
+                                              QStringLiteral("Deseja estornar a ultima pesagem?"),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No});
+    QCOMPARE(resposta, QMessageBox::No);
+    QCOMPARE(botoes.size(), 2);
+    QVERIFY2(botoes.contains(sim) && botoes.contains(nao), qPrintable(botoes.join(u'|')));
 }
 
 QTEST_MAIN(TestTelaPesagem)
