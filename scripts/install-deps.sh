@@ -7,6 +7,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config git python3 util-linux
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   qt6-serialport-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+  qt6-translations-l10n
   libgl-dev libxkbcommon-dev
   libsqlite3-dev libpq-dev postgresql postgresql-contrib
   libssl-dev openssl

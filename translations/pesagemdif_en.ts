@@ -432,6 +432,10 @@
 <context>
     <name>LacoPesagem</name>
     <message>
+        <source>a ligação falhou</source>
+        <translation>the connection failed</translation>
+    </message>
+    <message>
         <source>a balança não envia leituras há %1 s</source>
         <translation>the scale has sent no reading for %1 s</translation>
     </message>
@@ -568,6 +572,25 @@
     <message>
         <source>Controle de fluxo</source>
         <translation>Flow control</translation>
+    </message>
+</context>
+<context>
+    <name>PainelPeso</name>
+    <message>
+        <source>ESTÁVEL</source>
+        <translation>STABLE</translation>
+    </message>
+    <message>
+        <source>EM MOVIMENTO</source>
+        <translation>IN MOTION</translation>
+    </message>
+    <message>
+        <source>ABAIXO DO MÍNIMO</source>
+        <translation>BELOW MINIMUM</translation>
+    </message>
+    <message>
+        <source>SEM LEITURA</source>
+        <translation>NO READING</translation>
     </message>
 </context>
 </TS>

@@ -432,6 +432,10 @@
 <context>
     <name>LacoPesagem</name>
     <message>
+        <source>a ligação falhou</source>
+        <translation>la conexión falló</translation>
+    </message>
+    <message>
         <source>a balança não envia leituras há %1 s</source>
         <translation>la balanza no envía lecturas hace %1 s</translation>
     </message>
@@ -568,6 +572,25 @@
     <message>
         <source>Controle de fluxo</source>
         <translation>Control de flujo</translation>
+    </message>
+</context>
+<context>
+    <name>PainelPeso</name>
+    <message>
+        <source>ESTÁVEL</source>
+        <translation>ESTABLE</translation>
+    </message>
+    <message>
+        <source>EM MOVIMENTO</source>
+        <translation>EN MOVIMIENTO</translation>
+    </message>
+    <message>
+        <source>ABAIXO DO MÍNIMO</source>
+        <translation>BAJO EL MÍNIMO</translation>
+    </message>
+    <message>
+        <source>SEM LEITURA</source>
+        <translation>SIN LECTURA</translation>
     </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 #include "CorrecaoPeso.h"
 #include "FluxoPesagemDIF.h"
 #include "IntervaloPeso.h"
+#include "LogEstacao.h"
 #include "shell/DecimalRounding.h"
 
 #include <QTimer>
@@ -260,7 +261,11 @@ void LacoPesagem::estadoConexao(EstadoConexao estado, const QString &texto)
     // Closing a device to open it again is no loss.
     if (m_abrindo)
         return;
-    perde(texto.isEmpty() ? tr("ligação encerrada") : texto);
+    // The system's own text (in its language, in its terms) goes to the log;
+    // the operator reads what happened in the station's words.
+    if (!texto.isEmpty())
+        qCWarning(logEstacao).noquote() << "scale link:" << texto;
+    perde(estado == EstadoConexao::Erro ? tr("a ligação falhou") : tr("ligação encerrada"));
 }
 
 void LacoPesagem::perde(const QString &motivo)

@@ -1,7 +1,9 @@
 #include "TF_PesagemDIF.h"
 
 #include "FluxoPesagemDIF.h"
+#include "LinhaStatus.h"
 #include "LacoPesagem.h"
+#include "PainelPeso.h"
 #include "ServicosEstacaoPadrao.h"
 #include "TF_PesagemDIFConfiguracao.h"
 #include "peripherals/CarregaParametrizacaoPeriferico.h"
@@ -27,6 +29,8 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -201,31 +205,54 @@ void TF_PesagemDIF::montaTela()
     direita->addLayout(carcaca);
 
     auto *linhaPeso = new QHBoxLayout;
+    // The weight on a dark display panel: gross and tare with the net
+    // weight's state beside them, the net weight with its unit below.
     pnlPesagem = new QFrame(area);
     pnlPesagem->setObjectName(QStringLiteral("pnlPesagem"));
-    auto *gp = new QGridLayout(pnlPesagem);
+    pnlPesagem->setAutoFillBackground(true);
+    {
+        QPalette p = pnlPesagem->palette();
+        p.setColor(QPalette::Window, QColor(QRgb(PainelPeso::fundo)));
+        p.setColor(QPalette::WindowText, QColor(QRgb(PainelPeso::rotulo)));
+        pnlPesagem->setPalette(p);
+    }
     lblPesoBruto = peso(pnlPesagem, "lblPesoBruto", 28);
     lblTara = peso(pnlPesagem, "lblTara", 28);
     Label22 = peso(pnlPesagem, "Label22", 64);   // the live net weight, read from across the room
-    auto *igual = new QLabel(QStringLiteral("="), pnlPesagem);
+    lblEstadoPeso = peso(pnlPesagem, "lblEstadoPeso", 28);
+    lblEstadoPeso->clear();
+    lblUnidade = new QLabel(PainelPeso::unidade(), pnlPesagem);
+    lblUnidade->setObjectName(QStringLiteral("lblUnidade"));
+    QFont fu = lblUnidade->font();
+    fu.setBold(true);
+    lblUnidade->setFont(fu);
+    for (QLabel *l : {lblPesoBruto, lblTara, Label22}) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, QColor(QRgb(PainelPeso::figura)));
+        l->setPalette(p);
+    }
     for (int i = 0; i < 3; ++i)
         m_rotulosPeso[i] = new QLabel(pnlPesagem);
+    auto *gp = new QGridLayout(pnlPesagem);
     gp->addWidget(m_rotulosPeso[0], 0, 0);
     gp->addWidget(lblPesoBruto, 1, 0);
     gp->addWidget(m_rotulosPeso[1], 0, 1);
     gp->addWidget(lblTara, 1, 1);
-    gp->addWidget(igual, 1, 2);
-    gp->addWidget(m_rotulosPeso[2], 0, 3);
-    gp->addWidget(Label22, 1, 3);
-    lblMensagem = new QLabel(pnlPesagem);
-    lblMensagem->setObjectName(QStringLiteral("lblMensagem"));
-    lblMensagem->setAutoFillBackground(true);
-    QFont fm = lblMensagem->font();
+    gp->addWidget(lblEstadoPeso, 1, 2, 1, 2);
+    gp->addWidget(m_rotulosPeso[2], 2, 0, Qt::AlignLeft | Qt::AlignTop);
+    gp->addWidget(Label22, 2, 1, 1, 2);
+    gp->addWidget(lblUnidade, 2, 3, Qt::AlignLeft | Qt::AlignBottom);
+    gp->setColumnStretch(2, 1);
+    linhaPeso->addWidget(pnlPesagem, 1);
+    // The status line, under the weight or the confirmation: it stays in view
+    // with either of them.
+    QFont fm = font();
     fm.setPointSize(fm.pointSize() + 8);
     fm.setBold(true);
+    lblMensagem = new LinhaStatus(2, area);
+    lblMensagem->setObjectName(QStringLiteral("lblMensagem"));
+    lblMensagem->setAutoFillBackground(true);
     lblMensagem->setFont(fm);
-    gp->addWidget(lblMensagem, 2, 0, 1, 4);
-    linhaPeso->addWidget(pnlPesagem, 1);
 
     pnlConfirmaSemPeso = new QFrame(area);
     pnlConfirmaSemPeso->setObjectName(QStringLiteral("pnlConfirmaSemPeso"));
@@ -240,6 +267,7 @@ void TF_PesagemDIF::montaTela()
     linhaPeso->addWidget(pnlConfirmaSemPeso, 1, Qt::AlignRight);
     pnlConfirmaSemPeso->hide();
     direita->addLayout(linhaPeso);
+    direita->addWidget(lblMensagem);
 
     grdPrincipal = new shell::DatasetGrid(area);
     grdPrincipal->setObjectName(QStringLiteral("grdPrincipal"));
@@ -423,7 +451,55 @@ void TF_PesagemDIF::FormCreate()
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
     }
     VerificaTerminalDIF();
-    resize(1280, 800);
+    // The station has the operator's monitor to itself: it opens maximised
+    // and its layout and figures follow the monitor's size.
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TF_PesagemDIF::resizeEvent(QResizeEvent *event)
+{
+    TF_DetailGrid5::resizeEvent(event);
+    ajustaTamanhos();
+}
+
+void TF_PesagemDIF::ajustaTamanhos()
+{
+    if (!Label22)
+        return;
+    // Sizes as designed for 1280 x 800, scaled with the window; the net weight
+    // never below 48 points, so it can be read from across the room.
+    const double escala = std::clamp(std::min(width() / 1280.0, height() / 800.0), 0.6, 1.6);
+    const auto pontos = [escala](QLabel *l, int base, int minimo) {
+        QFont f = l->font();
+        const int p = std::max(minimo, int(base * escala + 0.5));
+        if (f.pointSize() != p) {
+            f.setPointSize(p);
+            l->setFont(f);
+        }
+    };
+    pontos(Label22, 64, 48);
+    for (QLabel *l : {lblPesoBruto, lblTara, lblEstadoPeso})
+        pontos(l, 28, 16);
+    pontos(lblUnidade, 20, 12);
+    // Each figure keeps room for its widest text, so none is cut or runs into
+    // its neighbour whatever it shows.
+    const auto largura = [](QLabel *l, const QStringList &textos) {
+        int w = 0;
+        for (const QString &t : textos)
+            w = std::max(w, l->fontMetrics().horizontalAdvance(t));
+        const QMargins m = l->contentsMargins();
+        l->setMinimumSize(w + m.left() + m.right() + 4, l->fontMetrics().height() + m.top() + m.bottom());
+    };
+    largura(lblPesoBruto, {QStringLiteral("0000.0")});
+    largura(lblTara, {QStringLiteral("-00.0")});
+    largura(Label22, {QStringLiteral("-0000.0")});
+    largura(lblEstadoPeso, PainelPeso::estados());
+    // Laid out again now, inside out, not a few passes of the event loop later.
+    pnlPesagem->layout()->setSpacing(int(16 * escala));
+    pnlPesagem->layout()->activate();
+    pnlPesagem->updateGeometry();
+    clientArea()->layout()->activate();
 }
 
 bool TF_PesagemDIF::VerificaTerminalDIF()
@@ -496,6 +572,11 @@ void TF_PesagemDIF::retranslateUi()
     m_rotulosPeso[0]->setText(tr("Bruto"));
     m_rotulosPeso[1]->setText(tr("Tara"));
     m_rotulosPeso[2]->setText(tr("Líquido"));
+    ExibicaoPeso estado;
+    estado.cor = ExibicaoPeso::Cor(m_corEstado);
+    estado.temPeso = m_estadoComPeso;
+    lblEstadoPeso->setText(PainelPeso::estado(estado));
+    ajustaTamanhos();   // the state words' width changes with the language
     btnConfirma->setText(tr("CONFIRMAR"));
     if (lblMensagem->text().isEmpty())
         mostrarMensagem(false, tr("Estabilizando Peso.."));
@@ -517,6 +598,7 @@ void TF_PesagemDIF::retranslateUi()
 void TF_PesagemDIF::mostrarMensagem(bool pErro, const QString &vMensagem)
 {
     lblMensagem->setText(vMensagem);
+    lblMensagem->setToolTip(vMensagem);   // whole, when the line cuts it
     QPalette p = lblMensagem->palette();
     p.setColor(QPalette::Window, pErro ? QColor(Qt::red) : QColor(Qt::yellow));
     p.setColor(QPalette::WindowText, pErro ? QColor(Qt::white) : QColor(Qt::black));

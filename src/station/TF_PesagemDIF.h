@@ -70,6 +70,8 @@ public:
     QLabel *lblPesoBruto = nullptr;
     QLabel *lblTara = nullptr;
     QLabel *Label22 = nullptr;
+    QLabel *lblEstadoPeso = nullptr;   // the net weight's state in a word
+    QLabel *lblUnidade = nullptr;
     QLabel *lblMensagem = nullptr;
     QFrame *pnlConfirmaSemPeso = nullptr;
     QPushButton *btnF5 = nullptr;
@@ -100,6 +102,7 @@ protected:
     void FormShow() override;
     bool FormClose() override;
     void retranslateUi() override;
+    void resizeEvent(QResizeEvent *event) override;
 
 public:
     // DialogosEstacao: the screen's modal boxes.
@@ -112,6 +115,9 @@ private:
     void ligaFluxo();
     void ligaDispositivos();
     void mostraPeso(const ExibicaoPeso &exibicao);
+    void ajustaTamanhos();
+    // The net weight's colour and state word (Mantem: neutral, no word).
+    void mostraEstado(const ExibicaoPeso &exibicao);
     bool pesando() const;
     void mostraCarcaca();
     void sincronizaCombo(QComboBox *combo, db::Query &lista, const QString &chave);
@@ -128,10 +134,13 @@ private:
     shell::DatasetModel *m_modeloPrincipal = nullptr;
     QLabel *m_rotulos[5] = {};
     QLabel *m_rotulosCarcaca[5] = {};
-    QLabel *m_rotulosPeso[4] = {};
+    QLabel *m_rotulosPeso[3] = {};
     QLabel *m_rotuloEtiqueta = nullptr;
     QLabel *m_rotulosOcorrencia[2] = {};
     QLabel *m_teclaF12 = nullptr;
     QLabel *m_teclaAltF12 = nullptr;
     bool m_criada = false;
+    // The net weight's last state, for its word in another language.
+    int m_corEstado = 0;   // ExibicaoPeso::Cor
+    bool m_estadoComPeso = true;
 };

@@ -6,6 +6,7 @@
 #include "DialogoPortaSerial.h"
 #include "FluxoPesagemDIF.h"
 #include "LacoPesagem.h"
+#include "PainelPeso.h"
 #include "peripherals/ConfiguracaoPorta.h"
 #include "peripherals/LeitorBalanca.h"
 #include "peripherals/LeitorCracha.h"
@@ -29,6 +30,12 @@ void TF_PesagemDIF::ligaDispositivos()
     connect(&laco, &LacoPesagem::exibe, this, &TF_PesagemDIF::mostraPeso);
     connect(&laco, &LacoPesagem::mensagem, this, &TF_PesagemDIF::mostrarMensagem);
     connect(&laco, &LacoPesagem::erro, this, [this](const QString &texto) { erro(texto); });
+    // The link back: the weight shown no longer says "no reading" until the
+    // next reading says what it is.
+    connect(&laco, &LacoPesagem::ligacaoAlterada, this, [this](bool ligada) {
+        if (ligada)
+            mostraEstado(ExibicaoPeso{});
+    });
     // A device's warning waits for the event loop: shown from inside the
     // screen's construction or show (the scanner opens there), its dialog
     // would run a nested loop in which the screen can be closed under the
@@ -52,14 +59,22 @@ void TF_PesagemDIF::mostraPeso(const ExibicaoPeso &e)
         lblTara->setText(e.textoTara());
         Label22->setText(e.textoLiquido());
     }
-    if (e.cor == ExibicaoPeso::Cor::Mantem)
-        return;
-    const QColor cor = e.cor == ExibicaoPeso::Cor::Verde     ? QColor(Qt::green)
-                       : e.cor == ExibicaoPeso::Cor::Amarelo ? QColor(Qt::yellow)
-                                                             : QColor(Qt::red);
-    QPalette p = Label22->palette();
-    p.setColor(QPalette::WindowText, cor);
-    Label22->setPalette(p);
+    if (e.cor != ExibicaoPeso::Cor::Mantem)
+        mostraEstado(e);
+}
+
+void TF_PesagemDIF::mostraEstado(const ExibicaoPeso &e)
+{
+    // The state in its colour and in a word: colour alone is not enough.
+    const QColor cor(QRgb(PainelPeso::corLiquido(e.cor)));
+    for (QLabel *l : {Label22, lblEstadoPeso}) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, cor);
+        l->setPalette(p);
+    }
+    m_corEstado = int(e.cor);
+    m_estadoComPeso = e.temPeso;
+    lblEstadoPeso->setText(PainelPeso::estado(e));
 }
 
 bool TF_PesagemDIF::pesando() const

@@ -18,6 +18,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <memory>
 
@@ -503,11 +504,13 @@ void TestLacoPesagem::leituraAnteriorNaoRegistra()
     for (int i = 0; i < 2; ++i)
         ENVIA(*balanca, e, texto(245.5, true));
     QVERIFY(!e.balanca.balanca().PesoEstavel());
+    // The system's text goes to the log; the operator reads the station's words.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^scale link: .+")));
     balanca->desliga();
     QTRY_VERIFY_WITH_TIMEOUT(!e.laco.ligada(), 5000);
     QCOMPARE(ligacao.size(), 1);
     QCOMPARE(ligacao.at(0).at(0).toBool(), false);
-    QVERIFY2(e.status.last().startsWith(QStringLiteral("!Sem comunicação com a balança: ")), qPrintable(e.status.last()));
+    QCOMPARE(e.status.last(), QStringLiteral("!Sem comunicação com a balança: a ligação falhou"));
 
     // The scale comes back on the same port; the station connects on its own.
     balanca = std::make_unique<BalancaTcp>(porta);
@@ -574,10 +577,11 @@ void TestLacoPesagem::portaSerialPerdida()
     QVERIFY(e.balanca.portaSerial()->isOpen());
     pty->write(texto(0, true));
     QTRY_COMPARE_WITH_TIMEOUT(e.textos, 1, 5000);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^scale link: .+")));
     pty.reset();
     QFile::remove(nome);
     QTRY_VERIFY_WITH_TIMEOUT(!e.laco.ligada(), 5000);
-    QVERIFY2(e.status.last().startsWith(QStringLiteral("!Sem comunicação com a balança: ")), qPrintable(e.status.last()));
+    QCOMPARE(e.status.last(), QStringLiteral("!Sem comunicação com a balança: a ligação falhou"));
     QTRY_VERIFY_WITH_TIMEOUT(!e.balanca.portaSerial()->isOpen(), 2000);
     QTest::qWait(300);   // a few quiet retries
     QVERIFY(e.avisos.isEmpty());

@@ -184,7 +184,13 @@ void TestTelaBalanca::pesagemCompleta()
     tela->laco().setIntervaloReconexaoMs(200);
     balanca.para();
     QTRY_VERIFY_WITH_TIMEOUT(tela->lblMensagem->text().startsWith(QStringLiteral("Sem comunicação com a balança")), 5000);
+    // In the station's words, not the system's.
+    QVERIFY2(QStringList({QStringLiteral("Sem comunicação com a balança: a ligação falhou"),
+                          QStringLiteral("Sem comunicação com a balança: ligação encerrada")})
+                 .contains(tela->lblMensagem->text()),
+             qPrintable(tela->lblMensagem->text()));
     QCOMPARE(tela->lblMensagem->palette().color(QPalette::Window), QColor(Qt::red));
+    QCOMPARE(tela->lblEstadoPeso->text(), QStringLiteral("SEM LEITURA"));   // the net weight is not current
     QVERIFY2(mensagens.isEmpty(), qPrintable(mensagens.join('\n')));
 
     // Closed: the devices close, and a scale that comes back reaches nothing.

@@ -7,14 +7,22 @@
 #include "shell/forms/DatasetGrid.h"
 #include "shell/forms/Idioma.h"
 #include "station/FluxoPesagemDIF.h"
+#include "station/FormatoPeso.h"
+#include "station/LacoPesagem.h"
+#include "station/PainelPeso.h"
 #include "station/TF_PesagemDIF.h"
 #include "suite/SuiteDatabase.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -73,6 +81,14 @@ private slots:
     void estorno();
     void statusDoRelatorio_data() { testing_support::engineTable(); }
     void statusDoRelatorio();
+    void contraste_data();
+    void contraste();
+    void painelDoPeso_data() { testing_support::engineTable(); }
+    void painelDoPeso();
+    void telaNoMonitor_data() { testing_support::engineTable(); }
+    void telaNoMonitor();
+    void botoesDaPergunta_data();
+    void botoesDaPergunta();
 };
 
 void TestTelaPesagem::tela()
@@ -231,6 +247,255 @@ void TestTelaPesagem::statusDoRelatorio()
     QVERIFY2(f.mensagens.isEmpty(), qPrintable(f.mensagens.join('\n')));
     QCOMPARE(durante, QStringLiteral("Enviando Rastreabilidade.."));
     QCOMPARE(tela->lblMensagem->text(), QStringLiteral("Aguardando Leitura Crachá.. "));
+}
+
+// The contrast ratio as the accessibility guidelines define it.
+void TestTelaPesagem::contraste_data()
+{
+    QTest::addColumn<uint>("a");
+    QTest::addColumn<uint>("b");
+    QTest::addColumn<double>("razao");
+    QTest::newRow("black on white") << 0x000000u << 0xFFFFFFu << 21.0;
+    QTest::newRow("white on black") << 0xFFFFFFu << 0x000000u << 21.0;
+    QTest::newRow("the lightest grey for small text on white") << 0x767676u << 0xFFFFFFu << 4.54;
+    QTest::newRow("yellow on the form's light grey") << 0xFFFF00u << 0xEFEFEFu << 1.07;
+    QTest::newRow("a colour on itself") << 0x336699u << 0x336699u << 1.0;
+}
+
+void TestTelaPesagem::contraste()
+{
+    QFETCH(uint, a);
+    QFETCH(uint, b);
+    QFETCH(double, razao);
+    QVERIFY2(qAbs(PainelPeso::contraste(a, b) - razao) < 0.006, qPrintable(QString::number(PainelPeso::contraste(a, b))));
+}
+
+// The weight display while weighing: the figures in their format on the dark
+// panel, the net weight in its state's colour and word, with its unit; every
+// colour the figures take stands out from the panel.
+void TestTelaPesagem::painelDoPeso()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"), QDate::currentDate());
+    TelaAberta f(t);
+    TF_PesagemDIF *tela = f.tela;
+    QVERIFY(QTest::qWaitForWindowExposed(tela));
+    const QColor fundo = tela->pnlPesagem->palette().color(QPalette::Window);
+    QCOMPARE(fundo.rgb() & 0xFFFFFF, PainelPeso::fundo);
+    QVERIFY(tela->pnlPesagem->autoFillBackground());
+    const auto razao = [&](const QLabel *l) {
+        return PainelPeso::contraste(l->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF, fundo.rgb() & 0xFFFFFF);
+    };
+    for (const QLabel *l : tela->pnlPesagem->findChildren<QLabel *>()) {
+        QVERIFY2(l->text() != QStringLiteral("="), "no stray glyph between the figures");
+        QVERIFY2(razao(l) >= 4.5, qPrintable(l->objectName() + u' ' + l->text()));
+    }
+    QCOMPARE(tela->lblUnidade->text(), QStringLiteral("kg"));
+    QVERIFY(tela->lblUnidade->isVisible());
+    QVERIFY(tela->lblEstadoPeso->text().isEmpty());   // nothing read yet
+
+    tela->edtEtiqueta->setFocus();
+    QTest::keyClicks(tela->edtEtiqueta, QStringLiteral("1024"));
+    QTest::keyClick(tela->edtEtiqueta, Qt::Key_Return);
+    QCOMPARE(tela->lblBanda->text(), QStringLiteral("A"));
+    // The loop as the scale drives it (no scale is started here: none answers).
+    FluxoPesagemDIF &fluxo = tela->fluxo();
+    fluxo.PesoMinimo = 50;
+    const double tara = fluxo.vTara;
+    QVERIFY(tara > 0);
+    QSignalSpy registrados(&tela->laco(), &LacoPesagem::registrado);
+
+    struct Caso {
+        double peso;
+        bool estavel;
+        QString estado;
+        unsigned cor;
+    };
+    const Caso casos[] = {{245.5, false, QStringLiteral("EM MOVIMENTO"), PainelPeso::amarelo},
+                          {20.0, true, QStringLiteral("ABAIXO DO MÍNIMO"), PainelPeso::vermelho},
+                          {245.5, true, QStringLiteral("ESTÁVEL"), PainelPeso::verde}};
+    for (const Caso &c : casos) {
+        fluxo.Nova_pesagem = false;   // shown, not registered
+        tela->laco().LeituraGenerica({c.peso, c.estavel, true});
+        QTRY_COMPARE(tela->lblEstadoPeso->text(), c.estado);
+        QCOMPARE(tela->lblPesoBruto->text(), FormataPeso(c.peso));
+        QCOMPARE(tela->Label22->text(), FormataPeso(c.peso - tara));
+        QCOMPARE(tela->lblTara->text(), QStringLiteral("-") + FormataPeso(tara, 1));
+        QCOMPARE(tela->Label22->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF, c.cor);
+        QCOMPARE(tela->lblEstadoPeso->palette().color(QPalette::WindowText).rgb() & 0xFFFFFF, c.cor);
+        QVERIFY2(razao(tela->Label22) >= 4.5, qPrintable(c.estado));
+    }
+    QCOMPARE(registrados.size(), 0);
+
+    // The word follows the module's language.
+    shell::setLanguage(3);
+    QCOMPARE(tela->lblEstadoPeso->text(), QStringLiteral("STABLE"));
+    shell::setLanguage(2);
+    QCOMPARE(tela->lblEstadoPeso->text(), QStringLiteral("ESTABLE"));
+    shell::setLanguage(1);
+    QCOMPARE(tela->lblEstadoPeso->text(), QStringLiteral("ESTÁVEL"));
+}
+
+namespace {
+
+QRect naJanela(const QWidget *w, const QWidget *janela)
+{
+    return QRect(w->mapTo(janela, QPoint(0, 0)), w->size());
+}
+
+// The contrast between the figure drawn in a rectangle of the picture and its
+// background: the background is the commonest colour, the figure the colour
+// farthest from it (the inside of the glyphs, not their smoothed edges).
+double contrasteDosPixels(const QImage &imagem, const QRect &r, unsigned *figura)
+{
+    QHash<QRgb, int> contagem;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++contagem[imagem.pixel(x, y) & 0xFFFFFF];
+    QRgb fundo = 0;
+    int maior = -1;
+    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it)
+        if (it.value() > maior)
+            maior = it.value(), fundo = it.key();
+    double melhor = 1;
+    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it) {
+        const double c = PainelPeso::contraste(it.key(), fundo);
+        if (c > melhor)
+            melhor = c, *figura = it.key();
+    }
+    return melhor;
+}
+
+} // namespace
+
+// The screen at the common monitor sizes, weighing: it opens maximised; the
+// weight panel, the status line, the tag edit and the toolbar lie wholly in
+// the window without overlapping, the figures are not cut, the figures grow
+// with the monitor, a long status text leaves the weight where it is, and the
+// figures read from the rendered pixels stand out from the panel. The
+// pictures stay in the build tree.
+void TestTelaPesagem::telaNoMonitor()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"), QDate::currentDate());
+    TelaAberta f(t);
+    TF_PesagemDIF *tela = f.tela;
+    QVERIFY(QTest::qWaitForWindowExposed(tela));
+    QVERIFY(tela->windowState().testFlag(Qt::WindowMaximized));
+    const QString pasta = QStringLiteral(VELKO_ARTEFATOS "/") + QString::fromLatin1(QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(pasta));
+
+    tela->edtEtiqueta->setFocus();
+    QTest::keyClicks(tela->edtEtiqueta, QStringLiteral("1024"));
+    QTest::keyClick(tela->edtEtiqueta, Qt::Key_Return);
+    QCOMPARE(tela->lblBanda->text(), QStringLiteral("A"));
+    FluxoPesagemDIF &fluxo = tela->fluxo();
+    fluxo.PesoMinimo = 50;
+
+    struct Tamanho {
+        QSize tamanho;
+        double peso;
+        bool estavel;
+        unsigned cor;
+    };
+    const Tamanho tamanhos[] = {{{1024, 768}, 245.5, false, PainelPeso::amarelo},
+                                {{1366, 768}, 20.0, true, PainelPeso::vermelho},
+                                {{1920, 1080}, 245.5, true, PainelPeso::verde}};
+    int pontosAntes = 0;
+    for (const Tamanho &m : tamanhos) {
+        const QString nome = QStringLiteral("%1x%2").arg(m.tamanho.width()).arg(m.tamanho.height());
+        tela->setWindowState(Qt::WindowNoState);
+        tela->resize(m.tamanho);
+        fluxo.Nova_pesagem = false;   // shown, not registered
+        tela->laco().LeituraGenerica({m.peso, m.estavel, true});
+        tela->laco().mostraPendente();
+        tela->mostrarMensagem(false, QStringLiteral("Aguardando Pesagem .. "));
+        QApplication::processEvents();
+        QCOMPARE(tela->size(), m.tamanho);
+        const QImage imagem = tela->grab().toImage();
+        QVERIFY(imagem.save(pasta + QStringLiteral("/tela-") + nome + QStringLiteral(".png")));
+        QVERIFY2(tela->Label22->font().pointSize() > pontosAntes, qPrintable(nome));
+        pontosAntes = tela->Label22->font().pointSize();
+
+        const QWidget *partes[] = {tela->pnlPesagem, tela->lblMensagem, tela->edtEtiqueta, tela->Panel_ToolBar};
+        for (const QWidget *a : partes) {
+            QVERIFY2(a->isVisible(), qPrintable(nome + u' ' + a->objectName()));
+            QVERIFY2(tela->rect().contains(naJanela(a, tela)), qPrintable(nome + u' ' + a->objectName()));
+            for (const QWidget *b : partes)
+                QVERIFY2(a == b || !naJanela(a, tela).intersects(naJanela(b, tela)),
+                         qPrintable(nome + u' ' + a->objectName() + u' ' + b->objectName()));
+        }
+        // Every figure whole in its place, at its widest.
+        for (const QLabel *l : {tela->lblPesoBruto, tela->lblTara, tela->Label22, tela->lblEstadoPeso, tela->lblUnidade}) {
+            const QStringList maisLargos = l == tela->lblEstadoPeso ? PainelPeso::estados()
+                                           : l == tela->lblUnidade  ? QStringList{QStringLiteral("kg")}
+                                           : l == tela->Label22     ? QStringList{QStringLiteral("-0000.0")}
+                                           : l == tela->lblTara     ? QStringList{QStringLiteral("-00.0")}
+                                                                    : QStringList{QStringLiteral("0000.0")};
+            for (const QString &texto : maisLargos)
+                QVERIFY2(l->fontMetrics().horizontalAdvance(texto) <= l->contentsRect().width(),
+                         qPrintable(nome + u' ' + l->objectName() + u' ' + texto));
+            QVERIFY2(l->fontMetrics().height() <= l->contentsRect().height(), qPrintable(nome + u' ' + l->objectName()));
+            QVERIFY2(tela->pnlPesagem->rect().contains(naJanela(l, tela->pnlPesagem)), qPrintable(nome + u' ' + l->objectName()));
+        }
+
+        // A long status text, without spaces too: the weight does not move.
+        const QRect peso = naJanela(tela->pnlPesagem, tela);
+        const QRect status = naJanela(tela->lblMensagem, tela);
+        tela->mostrarMensagem(true, QStringLiteral("Sem comunicação com a balança: ") + QString(400, u'x'));
+        QApplication::processEvents();
+        QCOMPARE(naJanela(tela->pnlPesagem, tela), peso);
+        QCOMPARE(naJanela(tela->lblMensagem, tela), status);
+        QCOMPARE(tela->size(), m.tamanho);
+        tela->mostrarMensagem(false, QStringLiteral("Aguardando Pesagem .. "));
+
+        QCOMPARE(imagem.size(), m.tamanho);   // one device pixel per pixel offscreen
+        unsigned figura = 0;
+        const double contraste = contrasteDosPixels(imagem, naJanela(tela->Label22, tela), &figura);
+        QVERIFY2(contraste >= 4.5, qPrintable(nome + u' ' + QString::number(contraste)));
+        QCOMPARE(figura, m.cor);
+        const double bruto = contrasteDosPixels(imagem, naJanela(tela->lblPesoBruto, tela), &figura);
+        QVERIFY2(bruto >= 4.5, qPrintable(nome + u' ' + QString::number(bruto)));
+    }
+}
+
+// The screen's Yes/No question as the operator sees it: Qt's standard buttons
+// speak the module's language, Portuguese included.
+void TestTelaPesagem::botoesDaPergunta_data()
+{
+    QTest::addColumn<int>("idioma");
+    QTest::addColumn<QString>("sim");
+    QTest::addColumn<QString>("nao");
+    QTest::newRow("português") << 1 << QStringLiteral("Sim") << QStringLiteral("Não");
+    QTest::newRow("español") << 2 << QStringLiteral("Sí") << QStringLiteral("No");
+    QTest::newRow("english") << 3 << QStringLiteral("Yes") << QStringLiteral("No");
+}
+
+void TestTelaPesagem::botoesDaPergunta()
+{
+    QFETCH(int, idioma);
+    QFETCH(QString, sim);
+    QFETCH(QString, nao);
+    struct Volta {
+        ~Volta() { shell::setLanguage(1); }
+    } volta;
+    shell::setLanguage(idioma);
+    QStringList botoes;
+    QTimer::singleShot(0, [&botoes] {
+        auto *caixa = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!caixa)
+            return;
+        for (QAbstractButton *b : caixa->buttons())
+            botoes << b->text().remove(u'&');
+        caixa->button(QMessageBox::No)->click();
+    });
+    // The module's question box, as the screen asks (no handler: the real box).
+    const auto resposta = shell::showMessage({QMessageBox::Question, QStringLiteral("Confirmação"),
+                                              QStringLiteral("Deseja estornar a ultima pesagem?"),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No});
+    QCOMPARE(resposta, QMessageBox::No);
+    QCOMPARE(botoes.size(), 2);
+    QVERIFY2(botoes.contains(sim) && botoes.contains(nao), qPrintable(botoes.join(u'|')));
 }
 
 QTEST_MAIN(TestTelaPesagem)

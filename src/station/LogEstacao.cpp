@@ -1,0 +1,3 @@
+#include "LogEstacao.h"
+
+Q_LOGGING_CATEGORY(logEstacao, "velko.station")
