@@ -55,9 +55,7 @@ qint64 inteiro(const QCommandLineParser &cli, const QString &nome, qint64 min, q
     return v;
 }
 
-// The host's connection parameters, published for the module as "*BDE*" rows.
-// The password is not published: the module shares the open session.
-void publicaParametros(db::Database &banco, const QStringList &parametros)
+void escreveParametros(db::Database &banco, const QStringList &parametros)
 {
     db::Query del(banco.alias());
     del.setSql(QStringLiteral("DELETE FROM velko.velko_session WHERE name LIKE '*BDE*%'"));
@@ -71,6 +69,21 @@ void publicaParametros(db::Database &banco, const QStringList &parametros)
         ins.paramByName(QStringLiteral("valor")).setString(linha.mid(eq + 1));
         ins.paramByName(QStringLiteral("ordem")).setInteger(++ordem);
         ins.execSql();
+    }
+}
+
+// The host's connection parameters, published for the module as "*BDE*" rows.
+// The password is not published: the module shares the open session. One
+// commit for all of them: on SQLite each commit waits for the disk.
+void publicaParametros(db::Database &banco, const QStringList &parametros)
+{
+    banco.startTransaction();
+    try {
+        escreveParametros(banco, parametros);
+        banco.commit();
+    } catch (...) {
+        banco.rollback();
+        throw;
     }
 }
 
