@@ -152,6 +152,28 @@ bool PlantDay::metadeRegistrada(const QString &id, bool bandaB)
     return !q.isEmpty() && q.fieldByName(QStringLiteral("FEITO")).asInteger() == 1;
 }
 
+double PlantDay::pesoRegistrado(const QString &id, bool bandaB)
+{
+    db::Query q(m_banco.alias());
+    q.setSql(bandaB ? QStringLiteral("SELECT PESO_BANDA2_SAIDA AS PESO FROM VELKO_PEC.REGISTRO_ABATE_DIF "
+                                     "WHERE ID_REGISTRO_ABATE = :id")
+                    : QStringLiteral("SELECT PESO_BANDA1_SAIDA AS PESO FROM VELKO_PEC.REGISTRO_ABATE_DIF "
+                                     "WHERE ID_REGISTRO_ABATE = :id"));
+    q.paramByName(QStringLiteral("id")).setString(id);
+    q.open();
+    return q.isEmpty() ? 0 : q.fieldByName(QStringLiteral("PESO")).asFloat();
+}
+
+int PlantDay::relatoriosEntregues(qint64 desde)
+{
+    db::Query q(m_banco.alias());
+    q.setSql(QStringLiteral("SELECT COUNT(DISTINCT IDENTIFICADOR) AS N FROM VELKO_MAT.INTEGRACAO_LOG "
+                            "WHERE ID_INTEGRACAO_LOG > :desde AND SITUACAO = 'Executada'"));
+    q.paramByName(QStringLiteral("desde")).setInteger(desde);
+    q.open();
+    return int(q.fieldByName(QStringLiteral("N")).asInteger());
+}
+
 int PlantDay::relatoriosEnviados(qint64 desde)
 {
     db::Query q(m_banco.alias());
@@ -230,7 +252,11 @@ bool PlantDay::run(Summary &summary)
             else
                 m_erros << QStringLiteral("the service could not be taken down: ") + porque;
         }
+        const qint64 logCarcaca = ultimoLog();
+        QStringList metades;
         for (const bool bandaB : {false, true}) {
+            const QChar banda = bandaB ? u'B' : u'A';
+            metades << QStringLiteral("%1 not identified").arg(banda);
             m_plant.scanBadge(c.cracha);
             if (!espera([&] { return etiqueta->text().trimmed() == c.cracha && !seqAbate->text().isEmpty(); }, 15000)) {
                 m_erros << QStringLiteral("badge %1 was not identified").arg(c.cracha);
@@ -243,9 +269,11 @@ bool PlantDay::run(Summary &summary)
             }
             const double peso = 231.5 + 6.5 * i - (bandaB ? 4.0 : 0.0);
             m_plant.scale(QStringLiteral("weigh %1").arg(peso, 0, 'f', 1));
-            if (espera([&] { return metadeRegistrada(c.id, bandaB); }, 30000))
+            metades.last() = QStringLiteral("%1 not registered").arg(banda);
+            if (espera([&] { return metadeRegistrada(c.id, bandaB); }, 30000)) {
                 ++registradas;
-            else
+                metades.last() = QStringLiteral("%1 %2 kg").arg(banda).arg(pesoRegistrado(c.id, bandaB), 0, 'f', 1);
+            } else
                 m_erros << QStringLiteral("half %1 of badge %2 (%3 kg) was not registered")
                                .arg(bandaB ? u'B' : u'A')
                                .arg(c.cracha)
@@ -263,9 +291,10 @@ bool PlantDay::run(Summary &summary)
         }
         if (i == m_options.reversalCarcass && estornar) {
             estornar->click();
-            if (espera([&] { return !metadeRegistrada(c.id, true); }, 15000))
+            if (espera([&] { return !metadeRegistrada(c.id, true); }, 15000)) {
                 ++summary.halvesReversed;
-            else
+                metades.last() += QStringLiteral(" (reversed)");
+            } else
                 m_erros << QStringLiteral("the reversal of badge %1 did not undo its second half").arg(c.cracha);
             pausa(300);
             // The reversal leaves the weighing stopped: the operator starts it again.
@@ -274,6 +303,13 @@ bool PlantDay::run(Summary &summary)
                 pausa(500);
             }
         }
+        emit progresso(QStringLiteral("carcass %1/%2 badge %3: %4; labels printed so far %5; reports delivered %6, failed %7")
+                           .arg(i + 1)
+                           .arg(carcacas.size())
+                           .arg(c.cracha, metades.join(QStringLiteral(", ")))
+                           .arg(m_plant.labelsPrinted())
+                           .arg(relatoriosEntregues(logCarcaca))
+                           .arg(relatoriosFalhos(logCarcaca)));
         if (i == carcacas.size() / 2 && !m_options.screenshot.isEmpty()) {
             if (!m_tela->grab().save(m_options.screenshot, "PNG"))
                 m_erros << QStringLiteral("the screenshot could not be saved to ") + m_options.screenshot;

@@ -45,6 +45,12 @@ public:
     // Runs the day on the open station screen; true when it ran to its end.
     bool run(Summary &summary);
 
+signals:
+    // One line per carcass as soon as both its halves are done: badge, each
+    // half's registered net weight (or what became of it), the labels
+    // printed so far and the carcass's reports delivered or failed.
+    void progresso(const QString &linha);
+
 private:
     struct Carcaca {
         QString id;
@@ -52,10 +58,13 @@ private:
     };
     QList<Carcaca> carcacasEmEspera(int quantas);
     bool metadeRegistrada(const QString &id, bool bandaB);
+    double pesoRegistrado(const QString &id, bool bandaB);
     bool espera(const std::function<bool()> &condicao, int ms);
     void pausa(int ms);
     void respondeDialogos();
     int relatoriosEnviados(qint64 desde);
+    // Halves whose report the log shows delivered (a report may be logged more than once).
+    int relatoriosEntregues(qint64 desde);
     qint64 ultimoLog();
     int relatoriosFalhos(qint64 desde);
 

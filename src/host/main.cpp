@@ -340,6 +340,7 @@ int main(int argc, char **argv)
                 o.carcasses = carcacas;
                 o.screenshot = QDir(cli.value(QStringLiteral("simulators"))).absoluteFilePath(QStringLiteral("station.png"));
                 PlantDay dia(*planta, banco, o);
+                QObject::connect(&dia, &PlantDay::progresso, [](const QString &linha) { say(linha); });
                 PlantDay::Summary resumo;
                 const bool completo = dia.run(resumo);
                 for (QWidget *w : QApplication::topLevelWidgets())

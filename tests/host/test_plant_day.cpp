@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QDeadlineTimer>
 #include <QTest>
 
 using testing_support::TestSuiteDb;
@@ -89,11 +91,43 @@ void TestPlantDay::scriptedDay()
     QProcess host;
     host.setProcessChannelMode(QProcess::SeparateChannels);
     host.start(HOST_BIN, args);
-    QVERIFY(host.waitForFinished(600000));
-    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    // The day tells its progress as it goes: the first carcass's line comes
+    // while the host still runs.
+    QByteArray saida;
+    bool primeiraDurante = false;
+    const QDeadlineTimer limite(600000);
+    while (host.state() != QProcess::NotRunning && !limite.hasExpired()) {
+        host.waitForReadyRead(500);
+        saida += host.readAllStandardOutput();
+        primeiraDurante = primeiraDurante || (saida.contains("carcass 1/5 ") && host.state() == QProcess::Running);
+    }
+    QCOMPARE(host.state(), QProcess::NotRunning);
+    saida += host.readAllStandardOutput();
+    const QString out = QString::fromUtf8(saida);
     const QString err = QString::fromUtf8(host.readAllStandardError());
     QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, qPrintable(out + err));
     QVERIFY2(out.contains("plant day done"), qPrintable(out));
+
+    // One line per carcass: badge, both halves' net weights (the script
+    // places half B 4 kg lighter), the fourth's half B reversed, the third's
+    // two reports failed while the service was down.
+    const QRegularExpression linha(QStringLiteral(
+        R"(^carcass (\d)/5 badge (\S+): A (\d+\.\d) kg, B (\d+\.\d) kg( \(reversed\))?; labels printed so far (\d+); reports delivered (\d+), failed (\d+)$)"));
+    int carcacas = 0;
+    for (const QString &l : out.split(u'\n')) {
+        const QRegularExpressionMatch m = linha.match(l);
+        if (!m.hasMatch())
+            continue;
+        ++carcacas;
+        QCOMPARE(m.captured(1).toInt(), carcacas);
+        QCOMPARE(m.captured(3).toDouble() - m.captured(4).toDouble(), 4.0);
+        QCOMPARE(!m.captured(5).isEmpty(), carcacas == 4);
+        QVERIFY2(m.captured(7).toInt() == (carcacas == 3 ? 0 : 2), qPrintable(l));
+        QVERIFY2(m.captured(8).toInt() == (carcacas == 3 ? 2 : 0), qPrintable(l));
+    }
+    QVERIFY2(carcacas == 5, qPrintable(out));
+    QVERIFY(primeiraDurante);
+    QVERIFY(out.indexOf("carcass 5/5 ") < out.indexOf("plant day done"));
 
     QFile json(planta + "/summary.json");
     QVERIFY(json.open(QIODevice::ReadOnly));
