@@ -185,6 +185,10 @@
 <context>
     <name>TF_PesagemDIF</name>
     <message>
+        <source>Neste terminal no dia de abate: %1 metades, %2 kg</source>
+        <translation>This terminal on the slaughter day: %1 halves, %2 kg</translation>
+    </message>
+    <message>
         <source>&amp;Parar Pesagem</source>
         <translation>&amp;Stop Weighing</translation>
     </message>

@@ -185,6 +185,10 @@
 <context>
     <name>TF_PesagemDIF</name>
     <message>
+        <source>Neste terminal no dia de abate: %1 metades, %2 kg</source>
+        <translation>En este terminal en el día de faena: %1 medias canales, %2 kg</translation>
+    </message>
+    <message>
         <source>&amp;Parar Pesagem</source>
         <translation>&amp;Detener Pesaje</translation>
     </message>

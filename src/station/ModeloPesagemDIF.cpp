@@ -665,3 +665,19 @@ void ModeloPesagemDIF::abreTestaMetodo()
     if (!Q_TestaMetodo.isActive())
         Q_TestaMetodo.open();
 }
+
+ModeloPesagemDIF::TotaisDia ModeloPesagemDIF::totaisDoDia()
+{
+    TotaisDia t;
+    if (!Q_GridPrincipal.isActive())
+        return t;
+    // Read from the list itself, which is kept current: no statement of its own.
+    const int atual = Q_GridPrincipal.recNo();
+    for (Q_GridPrincipal.first(); !Q_GridPrincipal.eof(); Q_GridPrincipal.next()) {
+        ++t.metades;
+        t.quilos += Q_GridPrincipal.fieldByName(QStringLiteral("Peso")).asFloat();
+    }
+    if (atual >= 0)
+        Q_GridPrincipal.setRecNo(atual);
+    return t;
+}

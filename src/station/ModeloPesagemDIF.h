@@ -130,6 +130,14 @@ public:
     // The weighing factors statement (short-lived: created, read, freed).
     static QStringList textoFatores();
 
+    // The day's totals of the station list as it stands: the halves listed
+    // (the terminal's, on the slaughter date) and their kilograms.
+    struct TotaisDia {
+        int metades = 0;
+        double quilos = 0;
+    };
+    TotaisDia totaisDoDia();
+
     const QString &alias() const { return m_alias; }
 
 private:

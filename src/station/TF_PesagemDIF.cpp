@@ -1,6 +1,7 @@
 #include "TF_PesagemDIF.h"
 
 #include "FluxoPesagemDIF.h"
+#include "FormatoPeso.h"
 #include "LinhaStatus.h"
 #include "LacoPesagem.h"
 #include "PainelPeso.h"
@@ -269,6 +270,14 @@ void TF_PesagemDIF::montaTela()
     direita->addLayout(linhaPeso);
     direita->addWidget(lblMensagem);
 
+    lblTotaisDia = new QLabel(area);
+    lblTotaisDia->setObjectName(QStringLiteral("lblTotaisDia"));
+    QFont ft = font();
+    ft.setPointSize(ft.pointSize() + 2);
+    ft.setBold(true);
+    lblTotaisDia->setFont(ft);
+    lblTotaisDia->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    direita->addWidget(lblTotaisDia);
     grdPrincipal = new shell::DatasetGrid(area);
     grdPrincipal->setObjectName(QStringLiteral("grdPrincipal"));
     direita->addWidget(grdPrincipal, 1);
@@ -326,6 +335,7 @@ void TF_PesagemDIF::ligaFluxo()
     connect(&f, &FluxoPesagemDIF::listaAtualizada, this, [this] {
         m_modeloPrincipal->reload();
         m_modeloOcorrencias->reload();
+        mostraTotaisDia();
     });
 
     connect(edtEtiqueta, &QLineEdit::textEdited, this, [this](const QString &texto) {
@@ -530,6 +540,7 @@ void TF_PesagemDIF::FormShow()
     sincronizaCombo(dbcDestino, m.Q_SiglaTipificacao, QStringLiteral("ID_TIPIFICACAO_GADO"));
     m_modeloPrincipal->reload();
     m_modeloOcorrencias->reload();
+    mostraTotaisDia();
     AplicaModoDestino();
     edtEtiqueta->setFocus(Qt::OtherFocusReason);
 }
@@ -578,6 +589,7 @@ void TF_PesagemDIF::retranslateUi()
     lblEstadoPeso->setText(PainelPeso::estado(estado));
     ajustaTamanhos();   // the state words' width changes with the language
     btnConfirma->setText(tr("CONFIRMAR"));
+    mostraTotaisDia();
     if (lblMensagem->text().isEmpty())
         mostrarMensagem(false, tr("Estabilizando Peso.."));
     if (m_modeloOcorrencias) {
@@ -604,6 +616,12 @@ void TF_PesagemDIF::mostrarMensagem(bool pErro, const QString &vMensagem)
     p.setColor(QPalette::WindowText, pErro ? QColor(Qt::white) : QColor(Qt::black));
     lblMensagem->setPalette(p);
     lblMensagem->repaint();
+}
+
+void TF_PesagemDIF::mostraTotaisDia()
+{
+    const ModeloPesagemDIF::TotaisDia t = m_fluxo->modelo().totaisDoDia();
+    lblTotaisDia->setText(tr("Neste terminal no dia de abate: %1 metades, %2 kg").arg(t.metades).arg(FormataPeso(t.quilos, 1)));
 }
 
 void TF_PesagemDIF::tocarSomErro() { QApplication::beep(); }

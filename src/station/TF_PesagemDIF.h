@@ -76,6 +76,7 @@ public:
     QFrame *pnlConfirmaSemPeso = nullptr;
     QPushButton *btnF5 = nullptr;
     QPushButton *btnConfirma = nullptr;
+    QLabel *lblTotaisDia = nullptr;   // the station list's halves and kilograms
     shell::DatasetGrid *grdPrincipal = nullptr;
     peripherals::TParametrizacaoPeriferico parametroPeriferico;
 
@@ -116,6 +117,7 @@ private:
     void ligaDispositivos();
     void mostraPeso(const ExibicaoPeso &exibicao);
     void ajustaTamanhos();
+    void mostraTotaisDia();
     // The net weight's colour and state word (Mantem: neutral, no word).
     void mostraEstado(const ExibicaoPeso &exibicao);
     bool pesando() const;

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -87,6 +88,8 @@ private slots:
     void painelDoPeso();
     void telaNoMonitor_data() { testing_support::engineTable(); }
     void telaNoMonitor();
+    void totaisDoDia_data() { testing_support::engineTable(); }
+    void totaisDoDia();
     void botoesDaPergunta_data();
     void botoesDaPergunta();
 };
@@ -439,6 +442,11 @@ void TestTelaPesagem::telaNoMonitor()
             QVERIFY2(tela->pnlPesagem->rect().contains(naJanela(l, tela->pnlPesagem)), qPrintable(nome + u' ' + l->objectName()));
         }
 
+        // The day's totals whole.
+        QVERIFY2(tela->lblTotaisDia->fontMetrics().horizontalAdvance(tela->lblTotaisDia->text())
+                     <= tela->lblTotaisDia->contentsRect().width(),
+                 qPrintable(nome + u' ' + tela->lblTotaisDia->text()));
+
         // A long status text, without spaces too: the weight does not move.
         const QRect peso = naJanela(tela->pnlPesagem, tela);
         const QRect status = naJanela(tela->lblMensagem, tela);
@@ -457,6 +465,50 @@ void TestTelaPesagem::telaNoMonitor()
         const double bruto = contrasteDosPixels(imagem, naJanela(tela->lblPesoBruto, tela), &figura);
         QVERIFY2(bruto >= 4.5, qPrintable(nome + u' ' + QString::number(bruto)));
     }
+}
+
+// The day's totals at this terminal: the halves of the station list and their
+// kilograms, refreshed with the list after a registration, in each language.
+void TestTelaPesagem::totaisDoDia()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"), QDate::currentDate());
+    TelaAberta f(t);
+    TF_PesagemDIF *tela = f.tela;
+    QVERIFY(QTest::qWaitForWindowExposed(tela));
+    const auto totais = [tela] {
+        QAbstractItemModel *m = tela->grdPrincipal->model();
+        int peso = -1;
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Peso"))
+                peso = c;
+        double kg = 0;
+        for (int r = 0; r < m->rowCount(); ++r)
+            kg += QLocale::c().toDouble(m->index(r, peso).data().toString().remove(u','));
+        return std::make_pair(m->rowCount(), kg);
+    };
+    const auto [metades, kg] = totais();
+    QVERIFY(metades > 0 && kg > 0);
+    QCOMPARE(tela->lblTotaisDia->text(), QStringLiteral("Neste terminal no dia de abate: %1 metades, %2 kg")
+                                             .arg(metades)
+                                             .arg(FormataPeso(kg, 1)));
+    QVERIFY(tela->lblTotaisDia->isVisible());
+
+    tela->edtEtiqueta->setFocus();
+    QTest::keyClicks(tela->edtEtiqueta, QStringLiteral("1024"));
+    QTest::keyClick(tela->edtEtiqueta, Qt::Key_Return);
+    tela->fluxo().setPausaConfirmacaoMs(0);
+    tela->fluxo().RegistraPesagemDIF(120.4);
+    QVERIFY2(f.mensagens.isEmpty(), qPrintable(f.mensagens.join('\n')));
+    QCOMPARE(totais().first, metades + 1);
+    QCOMPARE(tela->lblTotaisDia->text(), QStringLiteral("Neste terminal no dia de abate: %1 metades, %2 kg")
+                                             .arg(metades + 1)
+                                             .arg(FormataPeso(kg + 120.4, 1)));
+    shell::setLanguage(3);
+    QCOMPARE(tela->lblTotaisDia->text(), QStringLiteral("This terminal on the slaughter day: %1 halves, %2 kg")
+                                             .arg(metades + 1)
+                                             .arg(FormataPeso(kg + 120.4, 1)));
+    shell::setLanguage(1);
 }
 
 // The screen's Yes/No question as the operator sees it: Qt's standard buttons
