@@ -1,6 +1,7 @@
 #include "TestSuiteDb.h"
 #include "db/Database.h"
 #include "db/DatabaseError.h"
+#include "db/DisplayNames.h"
 #include "db/EngineSession.h"
 #include "db/Query.h"
 
@@ -67,6 +68,8 @@ class TestDataLayer : public QObject {
     Q_OBJECT
 private slots:
     void aliasRegistryIgnoresCase();
+    void columnSpellings_data();
+    void columnSpellings();
     void textsTakenInTurn_data() { engineTable(); }
     void textsTakenInTurn();
 
@@ -1120,6 +1123,36 @@ void TestDataLayer::textsTakenInTurn()
         rows << QStringLiteral("%1|%2|%3").arg(check.field(0).asInteger()).arg(check.field(1).asString())
                     .arg(check.field(2).asFloat());
     QCOMPARE(rows, (QStringList{"1|um|10.5", "2|dois|22.25", "3|três 2|30"}));
+}
+
+void TestDataLayer::columnSpellings_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("engineName");  // as an engine that folds names gives it
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("alias") << "SELECT x AS Peso FROM t" << "peso" << "Peso";
+    QTest::newRow("alias after the same spelling") << "SELECT peso, x AS Peso FROM t" << "peso" << "Peso";
+    QTest::newRow("alias over lines and tabs") << "SELECT x as\n\tPesoTotal FROM t" << "pesototal" << "PesoTotal";
+    QTest::newRow("alias of another name first") << "SELECT a AS Pesos, PESO FROM t" << "peso" << "PESO";
+    QTest::newRow("same spelling before another") << "SELECT peso, PESO FROM t" << "peso" << "peso";
+    QTest::newRow("the last one seen") << "SELECT PESO, t.Peso FROM t" << "peso" << "Peso";
+    QTest::newRow("not inside a longer name") << "SELECT PESO_TOTAL, $PESO, PESO#, Peso FROM t" << "peso" << "Peso";
+    QTest::newRow("HAS is no AS") << "SELECT x HAS Peso, PESO FROM t" << "peso" << "PESO";
+    QTest::newRow("AS inside a name is no AS") << "SELECT x_AS Peso, PESO FROM t" << "peso" << "PESO";
+    QTest::newRow("not in the text") << "SELECT 1 FROM DUAL" << "peso" << "peso";
+    QTest::newRow("accented") << "SELECT d AS Descrição FROM t" << "descrição" << "Descrição";
+    QTest::newRow("quoted name as given") << "SELECT n AS \"Número Carcaça1\" FROM t" << "Número Carcaça1" << "Número Carcaça1";
+    QTest::newRow("at the very start and end") << "Peso" << "peso" << "Peso";
+}
+
+// How a column is shown when the engine folds its name: an alias after AS
+// first, then the spelling the engine gave, then the last one in the text.
+void TestDataLayer::columnSpellings()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, engineName);
+    QFETCH(QString, shown);
+    QCOMPARE(db::DisplayNames(text).spelling(engineName), shown);
 }
 
 QTEST_GUILESS_MAIN(TestDataLayer)
