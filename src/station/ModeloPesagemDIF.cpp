@@ -621,8 +621,12 @@ db::Query &ModeloPesagemDIF::preparaGridPrincipalCarcaca(const QDate &dataAbate,
 {
     db::Query &q = soMetade.isEmpty() ? Q_GridPrincipalCarcaca : Q_GridPrincipalMetade;
     q.close();
-    if (!soMetade.isEmpty())
-        q.setSql(gridPrincipal(true, soMetade == QLatin1String("B") ? QLatin1String("B") : QLatin1String("A")));
+    if (!soMetade.isEmpty()) {
+        // Made once: the text of each half's branch never changes.
+        static const QString metadeA = gridPrincipal(true, QLatin1String("A"));
+        static const QString metadeB = gridPrincipal(true, QLatin1String("B"));
+        q.setSql(soMetade == QLatin1String("B") ? metadeB : metadeA);
+    }
     q.paramByName(QStringLiteral("DATA_ABATE")).setDate(dataAbate);
     q.paramByName(QStringLiteral("NOME_TERMINAL")).setString(nomeTerminal);
     q.paramByName(QStringLiteral("ID_CARCACA_PESAGEM")).setValue(idCarcacaPesagem);
