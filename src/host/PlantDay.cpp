@@ -142,26 +142,32 @@ QList<PlantDay::Carcaca> PlantDay::carcacasEmEspera(int quantas)
 
 bool PlantDay::metadeRegistrada(const QString &id, bool bandaB)
 {
-    db::Query q(m_banco.alias());
-    q.setSql(bandaB ? QStringLiteral("SELECT COALESCE(CLASSIFICADO_DIF_BANDA_B, 0) AS FEITO FROM VELKO_PEC.REGISTRO_ABATE "
-                                     "WHERE ID_REGISTRO_ABATE = :id")
-                    : QStringLiteral("SELECT COALESCE(CLASSIFICADO_DIF, 0) AS FEITO FROM VELKO_PEC.REGISTRO_ABATE "
-                                     "WHERE ID_REGISTRO_ABATE = :id"));
-    q.paramByName(QStringLiteral("id")).setString(id);
-    q.open();
-    return !q.isEmpty() && q.fieldByName(QStringLiteral("FEITO")).asInteger() == 1;
+    return valorDaCarcaca(bandaB ? QStringLiteral("SELECT COALESCE(CLASSIFICADO_DIF_BANDA_B, 0) FROM VELKO_PEC.REGISTRO_ABATE "
+                                                  "WHERE ID_REGISTRO_ABATE = :id")
+                                 : QStringLiteral("SELECT COALESCE(CLASSIFICADO_DIF, 0) FROM VELKO_PEC.REGISTRO_ABATE "
+                                                  "WHERE ID_REGISTRO_ABATE = :id"),
+                          id)
+               .toInt()
+           == 1;
 }
 
 double PlantDay::pesoRegistrado(const QString &id, bool bandaB)
 {
+    return valorDaCarcaca(bandaB ? QStringLiteral("SELECT PESO_BANDA2_SAIDA FROM VELKO_PEC.REGISTRO_ABATE_DIF "
+                                                  "WHERE ID_REGISTRO_ABATE = :id")
+                                 : QStringLiteral("SELECT PESO_BANDA1_SAIDA FROM VELKO_PEC.REGISTRO_ABATE_DIF "
+                                                  "WHERE ID_REGISTRO_ABATE = :id"),
+                          id)
+        .toDouble();
+}
+
+QVariant PlantDay::valorDaCarcaca(const QString &sql, const QString &id)
+{
     db::Query q(m_banco.alias());
-    q.setSql(bandaB ? QStringLiteral("SELECT PESO_BANDA2_SAIDA AS PESO FROM VELKO_PEC.REGISTRO_ABATE_DIF "
-                                     "WHERE ID_REGISTRO_ABATE = :id")
-                    : QStringLiteral("SELECT PESO_BANDA1_SAIDA AS PESO FROM VELKO_PEC.REGISTRO_ABATE_DIF "
-                                     "WHERE ID_REGISTRO_ABATE = :id"));
+    q.setSql(sql);
     q.paramByName(QStringLiteral("id")).setString(id);
     q.open();
-    return q.isEmpty() ? 0 : q.fieldByName(QStringLiteral("PESO")).asFloat();
+    return q.isEmpty() ? QVariant() : q.field(0).value();
 }
 
 int PlantDay::relatoriosEntregues(qint64 desde)

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 
 class QWidget;
@@ -59,6 +60,8 @@ private:
     QList<Carcaca> carcacasEmEspera(int quantas);
     bool metadeRegistrada(const QString &id, bool bandaB);
     double pesoRegistrado(const QString &id, bool bandaB);
+    // The first column of a statement on one carcass (:id), null when there is no row.
+    QVariant valorDaCarcaca(const QString &sql, const QString &id);
     bool espera(const std::function<bool()> &condicao, int ms);
     void pausa(int ms);
     void respondeDialogos();
