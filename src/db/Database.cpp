@@ -266,7 +266,9 @@ QSqlDatabase Database::session()
             && !QFileInfo::exists(s.databaseName))
             throw DatabaseError(QStringLiteral("%1 does not exist: there is no suite database there").arg(s.databaseName),
                                 err.nativeErrorCode());
-        throw DatabaseError(err.text(), err.nativeErrorCode());
+        throw DatabaseError(err.text(), err.nativeErrorCode(),
+                            d->dialect->engine() == Engine::PostgreSQL ? DatabaseError::Kind::ConnectionLost
+                                                                       : DatabaseError::Kind::Statement);
     }
     std::shared_ptr<EngineSession> engine;
     try {
@@ -294,6 +296,66 @@ QSqlDatabase Database::session()
         }
     }
     return db;
+}
+
+void Database::reconnect()
+{
+    if (!d->open)
+        throw DatabaseError(QStringLiteral("Database '%1' is not connected").arg(d->alias));
+    const Qt::HANDLE self = QThread::currentThreadId();
+    QString name;
+    {
+        QMutexLocker lock(&d->mutex);
+        auto it = d->sessions.find(self);
+        if (it != d->sessions.end())
+            name = it->second.connectionName;
+    }
+    if (self != d->homeThread) {
+        d->dropSession(self);
+        session();
+        return;
+    }
+    if (name.isEmpty()) {
+        session();
+        return;
+    }
+    reopen(name);
+    if (afterReconnect)
+        afterReconnect(*this);
+}
+
+void Database::reopen(const QString &connectionName)
+{
+    const Qt::HANDLE self = QThread::currentThreadId();
+    // Every session of this thread on that Qt connection, in whichever
+    // connection of the layer (the host's and the module's share one).
+    std::vector<std::pair<std::shared_ptr<State>, Session *>> sharing;
+    {
+        QMutexLocker registryLock(&g_registryMutex);
+        for (Database *db : std::as_const(registry())) {
+            QMutexLocker lock(&db->d->mutex);
+            auto it = db->d->sessions.find(self);
+            if (it != db->d->sessions.end() && it->second.connectionName == connectionName)
+                sharing.emplace_back(db->d, &it->second);
+        }
+    }
+    s_sessionGeneration.fetchAndAddOrdered(1);
+    // Statements go before their connection: an embedded engine's close
+    // refuses a connection with statements left.
+    for (auto &[state, session] : sharing) {
+        if (session->engine)
+            session->engine->closing();
+        session->engine.reset();
+    }
+    QSqlDatabase qt = QSqlDatabase::database(connectionName, false);
+    qt.close();
+    if (!qt.open()) {
+        const QSqlError err = qt.lastError();
+        throw DatabaseError(err.text(), err.nativeErrorCode(), DatabaseError::Kind::ConnectionLost);
+    }
+    d->dialect->initSession(qt);
+    for (auto &[state, session] : sharing)
+        session->engine = EngineSession::open(qt, *state->dialect);
 }
 
 const Dialect &Database::dialect() const
@@ -327,7 +389,10 @@ Session &Database::ownSession()
 
 EngineSession &Database::engineSession()
 {
-    return *ownSession().engine;
+    Session &s = ownSession();
+    if (!s.engine) [[unlikely]]  // its reopening failed: the server is still away
+        throw DatabaseError(QStringLiteral("The database session is closed"), {}, DatabaseError::Kind::ConnectionLost);
+    return *s.engine;
 }
 
 // The lock guards the session table only and is never held while the engine
@@ -359,6 +424,9 @@ void Database::rollback()
     if (!engine.inTransaction())
         return;
     engine.setInTransaction(false);
+    // An embedded engine may have ended it already (a full disk rolls back by itself).
+    if (!engine.transactionOpen())
+        return;
     engine.exec(QStringLiteral("ROLLBACK"));
 }
 

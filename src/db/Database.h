@@ -62,6 +62,16 @@ public:
     void close();
     bool isOpen() const;
     bool isAttached() const;
+    // Opens the calling thread's session again after its connection was lost
+    // (DatabaseError::connectionLost). The thread that opened or attached the
+    // connection gets the same Qt connection opened again, so the host and
+    // every connection of this layer sharing it go on with it (their
+    // statements are prepared again as they run), then afterReconnect runs;
+    // another thread gets a new session of its own (afterThreadSession).
+    // Never inside a transaction: the one that was open died with the
+    // connection. Throws DatabaseError (connectionLost) while the server
+    // cannot be reached.
+    void reconnect();
 
     // Session of the calling thread; opens one for a thread that has none yet.
     QSqlDatabase session();
@@ -88,12 +98,18 @@ public:
     // opened or attached the connection: session state (the current company)
     // is carried over here.
     std::function<void(Database &)> afterThreadSession;
+    // Runs on the home thread's session opened again by reconnect(): the
+    // session state afterConnect set (and what was set since) is restored here.
+    std::function<void(Database &)> afterReconnect;
 
     struct State;
 
 private:
     // The calling thread's session; opens one for a thread that has none yet.
     Session &ownSession();
+    // Opens a Qt connection of this thread again and gives every connection
+    // of the layer that shares it a new engine session on it.
+    void reopen(const QString &connectionName);
     std::shared_ptr<State> d;
     // Read inline: every statement checks them.
     static QAtomicInteger<quint64> s_registryGeneration;

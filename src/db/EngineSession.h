@@ -65,6 +65,17 @@ public:
     // The session is about to be closed: what it holds on the server goes with it.
     virtual void closing() {}
 
+    // ---- a session on a server (nothing to do for an embedded engine) ----
+    // The socket to the server, for watching it while the session is idle;
+    // -1 when there is none.
+    virtual qintptr socket() const { return -1; }
+    // Reads what the server sent while the session was idle; false when the
+    // connection turned out to be gone (the server ended the session).
+    virtual bool readIdle() { return true; }
+    // A check, runnable on any thread and after this session is gone, of
+    // whether the server accepts connections again; it carries no password.
+    virtual std::function<bool()> serverProbe() const { return [] { return true; }; }
+
     // Whether the session is inside a transaction opened by Database (set by
     // Database only, on the session's own thread).
     bool inTransaction() const { return m_inTransaction; }

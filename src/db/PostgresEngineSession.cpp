@@ -262,8 +262,67 @@ void PostgresEngineSession::closing()
 PGconn *PostgresEngineSession::handle()
 {
     if (!m_driver || !m_driver->isOpen())
-        throw DatabaseError(QStringLiteral("The database session is closed"));
+        throw DatabaseError(QStringLiteral("The database session is closed"), {}, DatabaseError::Kind::ConnectionLost);
     return m_conn;
+}
+
+DatabaseError PostgresEngineSession::error(const QString &message, const QString &text, const QString &code)
+{
+    // Class 08 is the connection's own failures; 57P01..57P03 the server
+    // shutting down, ending the session, or not yet accepting it. A result
+    // with no code at all after the connection broke is the same thing.
+    const bool lost = PQstatus(m_conn) == CONNECTION_BAD || code.startsWith(QLatin1String("08"))
+        || code == QLatin1String("57P01") || code == QLatin1String("57P02") || code == QLatin1String("57P03");
+    DatabaseError::Kind kind = DatabaseError::Kind::Statement;
+    if (lost)
+        kind = DatabaseError::Kind::ConnectionLost;
+    else if (code == QLatin1String("53100"))  // disk_full
+        kind = DatabaseError::Kind::StorageFull;
+    else if (code == QLatin1String("58030"))  // io_error
+        kind = DatabaseError::Kind::StorageFailure;
+    return DatabaseError(failure(message, text), code, kind);
+}
+
+qintptr PostgresEngineSession::socket() const
+{
+    return m_driver && m_driver->isOpen() ? qintptr(PQsocket(m_conn)) : -1;
+}
+
+bool PostgresEngineSession::readIdle()
+{
+    if (!m_driver || !m_driver->isOpen())
+        return false;
+    // A session ended by the server says so, then closes its end: the read
+    // takes both and leaves the connection marked bad.
+    if (PQconsumeInput(m_conn) == 0 || PQstatus(m_conn) == CONNECTION_BAD)
+        return false;
+    while (PGnotify *n = PQnotifies(m_conn))
+        PQfreemem(n);
+    return true;
+}
+
+std::function<bool()> PostgresEngineSession::serverProbe() const
+{
+    // The session's own settings (every host of a list, the port, SSL), with
+    // a short connect timeout and without the password: a ping only asks
+    // whether the server takes connections, never logs in.
+    QByteArray conninfo;
+    bool timeout = false;
+    if (PQconninfoOption *options = PQconninfo(m_conn)) {
+        for (PQconninfoOption *o = options; o->keyword; ++o) {
+            if (!o->val || !*o->val || qstrcmp(o->keyword, "password") == 0)
+                continue;
+            QByteArray value(o->val);
+            value.replace('\\', "\\\\").replace('\'', "\\'");
+            if (qstrcmp(o->keyword, "connect_timeout") == 0)
+                timeout = true;
+            conninfo += QByteArray(o->keyword) + "='" + value + "' ";
+        }
+        PQconninfoFree(options);
+    }
+    if (!timeout)
+        conninfo += "connect_timeout=2";
+    return [conninfo] { return PQping(conninfo.constData()) == PQPING_OK; };
 }
 
 bool PostgresEngineSession::transactionOpen()
@@ -294,7 +353,7 @@ void PostgresEngineSession::check(PGresult *res, const QString &text)
     }
     if (message.isEmpty())
         message = QString::fromUtf8(PQerrorMessage(m_conn)).trimmed();
-    throw DatabaseError(failure(message, text), code);
+    throw error(message, text, code);
 }
 
 void PostgresEngineSession::read(PGresult *res, Entry *entry, StatementResult &out)
@@ -466,7 +525,7 @@ void PostgresEngineSession::runBatch(std::span<const BatchStatement> asked)
     // the server instead of one per statement. After a failure the server
     // skips the rest up to the sync point.
     if (PQenterPipelineMode(conn) != 1)
-        throw DatabaseError(failure(QString::fromUtf8(PQerrorMessage(conn)).trimmed(), batch[0].text->text()));
+        throw error(QString::fromUtf8(PQerrorMessage(conn)).trimmed(), batch[0].text->text());
     size_t sent = 0;
     for (; sent < batch.size(); ++sent) {
         const BatchStatement &b = batch[sent];
@@ -533,7 +592,7 @@ void PostgresEngineSession::runBatch(std::span<const BatchStatement> asked)
     if (lostCount >= 0)
         throw lostEdit(lostCount);
     if (failed >= 0)
-        throw DatabaseError(failure(message, batch[size_t(failed)].text->text()), code);
+        throw error(message, batch[size_t(failed)].text->text(), code);
 }
 
 QByteArray PostgresEngineSession::textValue(const QString &s, const QString &name, const QString &text)

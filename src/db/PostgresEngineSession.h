@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DatabaseError.h"
 #include "EngineSession.h"
 
 #include <QHash>
@@ -26,6 +27,9 @@ public:
     bool transactionOpen() override;
     int keptStatements() const override { return m_cache.size(); }
     void closing() override;
+    qintptr socket() const override;
+    bool readIdle() override;
+    std::function<bool()> serverProbe() const override;
 
 private:
     struct Entry {
@@ -44,6 +48,8 @@ private:
     Entry &prepared(const StatementText &statement, int parameters);
     pg_conn *handle();
     void deallocate(const QByteArray &names);
+    // A failed statement's error; marked as a lost connection when it is one.
+    DatabaseError error(const QString &message, const QString &text, const QString &code = {});
     // Throws unless the result is one of the good ones.
     void check(pg_result *res, const QString &text);
     void read(pg_result *res, Entry *entry, StatementResult &out);

@@ -150,8 +150,19 @@ bool SqliteEngineSession::transactionOpen()
 
 void SqliteEngineSession::fail(const QString &text)
 {
-    throw DatabaseError(failure(QString::fromUtf8(sqlite3_errmsg(m_db)), text),
-                        QString::number(sqlite3_extended_errcode(m_db)));
+    const int code = sqlite3_extended_errcode(m_db);
+    DatabaseError::Kind kind = DatabaseError::Kind::Statement;
+    switch (code & 0xff) {
+    case SQLITE_FULL: kind = DatabaseError::Kind::StorageFull; break;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM: kind = DatabaseError::Kind::StorageReadOnly; break;
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: kind = DatabaseError::Kind::StorageFailure; break;
+    default: break;
+    }
+    throw DatabaseError(failure(QString::fromUtf8(sqlite3_errmsg(m_db)), text), QString::number(code), kind);
 }
 
 sqlite3_stmt *SqliteEngineSession::prepare(const QString &text)

@@ -96,6 +96,10 @@ void Modulo::sync(const QString &hostConnection)
     if (!loaded())
         load(QCoreApplication::applicationDirPath());
     shell::setExceptionHandler([this](const std::exception &ex) {
+        // A lost server is no error of the operator's to acknowledge: the
+        // watch reopens the session and the station's status line says so.
+        if (m_dataModule && m_dataModule->vigia() && m_dataModule->vigia()->notice(ex))
+            return;
         if (m_erro)
             m_erro->Translate(ex);
     });
@@ -110,6 +114,7 @@ void Modulo::sync(const QString &hostConnection)
     m_dataModule->LembraEmpresa(RetornaEmpresa());
     m_idioma = IdiomaDosParametros(banco.params());
     shell::setLanguage(m_idioma);
+    m_dataModule->vigiaConexao();
 }
 
 void Modulo::openScreen(bool modal)

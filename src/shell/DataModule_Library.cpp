@@ -22,13 +22,22 @@ TDataModule_Library::TDataModule_Library(const QString &folderOfHost, QObject *p
         if (!m_empresa.isNull())
             SetEmpresa(m_empresa.toDouble());
     };
+    Database1.afterReconnect = [this](db::Database &) { RestauraSessao(); };
     DataModuleCreate(folderOfHost);
 }
 
 TDataModule_Library::~TDataModule_Library()
 {
+    m_vigia.reset();
     if (g_instance == this)
         g_instance = nullptr;
+}
+
+db::ConnectionWatch &TDataModule_Library::vigiaConexao()
+{
+    m_vigia.reset();
+    m_vigia = std::make_unique<db::ConnectionWatch>(Database1);
+    return *m_vigia;
 }
 
 TDataModule_Library *TDataModule_Library::instance()
@@ -71,6 +80,34 @@ QString TDataModule_Library::textoGrade(const QString &chave, const QString &pad
 
 void TDataModule_Library::Database1AfterConnect()
 {
+    PreparaSessao();
+    bool ok = false;
+    double empresa = Database1.param(QStringLiteral("DEFAULT COMPANY")).trimmed().toDouble(&ok);
+    if (!ok)
+        empresa = 1;
+    SetEmpresa(empresa);
+}
+
+void TDataModule_Library::RestauraSessao()
+{
+    PreparaSessao();
+    if (!m_empresa.isNull()) {
+        SetEmpresa(m_empresa.toDouble());
+    } else {
+        bool ok = false;
+        const double empresa = Database1.param(QStringLiteral("DEFAULT COMPANY")).trimmed().toDouble(&ok);
+        SetEmpresa(ok ? empresa : 1);
+    }
+    if (!m_tela.isEmpty()) {
+        db::Query tela(Database1.alias());
+        tela.setSql(Database1.dialect().callStatement(QStringLiteral("VELKO.PKG_VELKO.SET_TELA"), QStringLiteral(":tela")));
+        tela.paramByName(QStringLiteral("tela")).setString(m_tela);
+        tela.open();
+    }
+}
+
+void TDataModule_Library::PreparaSessao()
+{
     // The role's password is an installation setting, never part of the
     // module; an installation without one works without the role.
     const QSettings settings;
@@ -87,12 +124,6 @@ void TDataModule_Library::Database1AfterConnect()
     db::Query nls(Database1.alias());
     nls.setSql(Database1.dialect().callStatement(QStringLiteral("VELKO.SET_NLS_PARAMETERS")));
     nls.open();
-
-    bool ok = false;
-    double empresa = Database1.param(QStringLiteral("DEFAULT COMPANY")).trimmed().toDouble(&ok);
-    if (!ok)
-        empresa = 1;
-    SetEmpresa(empresa);
 }
 
 void TDataModule_Library::SetEmpresa(double empresa)

@@ -114,7 +114,13 @@ db::ConnectionSettings connectionSettings(const Target &target)
     s.databaseName = kv.take(QStringLiteral("dbname"));
     s.user = kv.take(QStringLiteral("user"));
     s.password = kv.take(QStringLiteral("password"));
-    const QString port = kv.take(QStringLiteral("port"));
+    QString port = kv.take(QStringLiteral("port"));
+    if (port.contains(u',')) {
+        // One port per server of a list (a primary and its standby): libpq
+        // takes the list as it is.
+        kv.insert(QStringLiteral("port"), port);
+        port.clear();
+    }
     if (!port.isEmpty()) {
         bool ok = false;
         s.port = port.toInt(&ok);

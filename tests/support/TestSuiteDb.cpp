@@ -101,11 +101,12 @@ QString suiteTemplate(const QString &adminConninfo, const suite::CreateOptions &
     const QString name = QStringLiteral("velko_tpl_") + QString::fromLatin1(digest.result().toHex().left(24));
 
     static QMutex mutex;
-    static QSet<QString> known;   // templates this process has seen complete
+    static QSet<QString> known;   // templates this process has seen complete, by server
     static QString strategy;
     QMutexLocker lock(&mutex);
     const QString clause = QStringLiteral("TEMPLATE %1").arg(name);
-    if (known.contains(name))
+    const QString key = adminConninfo + u'|' + name;
+    if (known.contains(key))
         return clause + strategy;
     AdminSession admin(adminConninfo);
     if (admin.exec(QStringLiteral("SHOW server_version_num")).toInt() >= 150000)
@@ -126,7 +127,7 @@ QString suiteTemplate(const QString &adminConninfo, const suite::CreateOptions &
         throw;
     }
     admin.exec(QStringLiteral("SELECT pg_advisory_unlock(hashtext('%1'))").arg(name));
-    known.insert(name);
+    known.insert(key);
     return clause + strategy;
 }
 
@@ -168,7 +169,7 @@ void engineTable()
     addEngineRows();
 }
 
-TestSuiteDb::TestSuiteDb(db::Engine engine, bool demo, const QString &alias, const QDate &date)
+TestSuiteDb::TestSuiteDb(db::Engine engine, bool demo, const QString &alias, const QDate &date, const QString &pgServer)
 {
     suite::installRoutines();
     m_target.engine = engine;
@@ -177,7 +178,7 @@ TestSuiteDb::TestSuiteDb(db::Engine engine, bool demo, const QString &alias, con
         m_target.sqliteDir = m_dir->path() + QStringLiteral("/suite");
     } else {
         static QAtomicInteger<int> counter;
-        m_pgAdmin = qEnvironmentVariable("VELKO_TEST_PG");
+        m_pgAdmin = pgServer.isEmpty() ? qEnvironmentVariable("VELKO_TEST_PG") : pgServer;
         m_pgDbName = QStringLiteral("velko_t_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
     }
     suite::CreateOptions opts;

@@ -24,8 +24,10 @@ void engineTable();
 // ("Data_Base" by default). Dropped again when the object goes away.
 class TestSuiteDb {
 public:
+    // On PostgreSQL the database is made on the server of pgServer (a libpq
+    // connection string), by default the one VELKO_TEST_PG names.
     explicit TestSuiteDb(db::Engine engine, bool demo = false, const QString &alias = QStringLiteral("Data_Base"),
-                         const QDate &date = QDate());
+                         const QDate &date = QDate(), const QString &pgServer = QString());
     ~TestSuiteDb();
 
     db::Database &database() { return *m_db; }

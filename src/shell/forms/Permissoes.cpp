@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "db/Query.h"
+#include "shell/DataModule_Library.h"
 
 namespace shell {
 
@@ -19,6 +20,8 @@ Permissoes lePermissoes(const QString &tela)
     atual.setSql(atual.database().dialect().callStatement(QStringLiteral("VELKO.PKG_VELKO.SET_TELA"), QStringLiteral(":tela")));
     atual.paramByName(QStringLiteral("tela")).setString(tela);
     atual.open();
+    if (TDataModule_Library *dm = TDataModule_Library::instance())
+        dm->LembraTela(tela);
 
     db::Query q(QStringLiteral("Data_Base"));
     q.setSql(permissoesSql(q.database().dialect()));
