@@ -4,6 +4,34 @@
 <context>
     <name>FluxoPesagemDIF</name>
     <message>
+        <source>Sem espaço em disco para o banco de dados: nada foi gravado. Libere espaço no disco e repita a operação.</source>
+        <translation>No disk space left for the database: nothing was saved. Free disk space and repeat the operation.</translation>
+    </message>
+    <message>
+        <source>O banco de dados não aceita gravação (pasta ou arquivo sem permissão de escrita): nada foi gravado. Corrija a permissão e repita a operação.</source>
+        <translation>The database does not accept writes (folder or file without write permission): nothing was saved. Fix the permission and repeat the operation.</translation>
+    </message>
+    <message>
+        <source>Falha de leitura ou gravação nos arquivos do banco de dados: nada foi gravado. Verifique o disco e repita a operação.</source>
+        <translation>Reading or writing the database files failed: nothing was saved. Check the disk and repeat the operation.</translation>
+    </message>
+    <message>
+        <source>Sem comunicação com o banco de dados: aguardando o servidor voltar..</source>
+        <translation>No communication with the database: waiting for the server to come back..</translation>
+    </message>
+    <message>
+        <source>Comunicação com o banco de dados restabelecida.</source>
+        <translation>Communication with the database restored.</translation>
+    </message>
+    <message>
+        <source>A pesagem da banda %1 não foi gravada: coloque a banda na balança novamente.</source>
+        <translation>The weighing of half %1 was not saved: place the half on the scale again.</translation>
+    </message>
+    <message>
+        <source>A pesagem da banda %1 foi gravada antes da falta de comunicação.</source>
+        <translation>The weighing of half %1 was saved before communication was lost.</translation>
+    </message>
+    <message>
         <source>&apos;%1&apos; não é um número inteiro válido</source>
         <translation>&apos;%1&apos; is not a valid whole number</translation>
     </message>

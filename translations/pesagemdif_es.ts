@@ -4,6 +4,34 @@
 <context>
     <name>FluxoPesagemDIF</name>
     <message>
+        <source>Sem espaço em disco para o banco de dados: nada foi gravado. Libere espaço no disco e repita a operação.</source>
+        <translation>Sin espacio en disco para la base de datos: no se grabó nada. Libere espacio en el disco y repita la operación.</translation>
+    </message>
+    <message>
+        <source>O banco de dados não aceita gravação (pasta ou arquivo sem permissão de escrita): nada foi gravado. Corrija a permissão e repita a operação.</source>
+        <translation>La base de datos no acepta grabación (carpeta o archivo sin permiso de escritura): no se grabó nada. Corrija el permiso y repita la operación.</translation>
+    </message>
+    <message>
+        <source>Falha de leitura ou gravação nos arquivos do banco de dados: nada foi gravado. Verifique o disco e repita a operação.</source>
+        <translation>Falla de lectura o grabación en los archivos de la base de datos: no se grabó nada. Verifique el disco y repita la operación.</translation>
+    </message>
+    <message>
+        <source>Sem comunicação com o banco de dados: aguardando o servidor voltar..</source>
+        <translation>Sin comunicación con la base de datos: esperando que el servidor vuelva..</translation>
+    </message>
+    <message>
+        <source>Comunicação com o banco de dados restabelecida.</source>
+        <translation>Comunicación con la base de datos restablecida.</translation>
+    </message>
+    <message>
+        <source>A pesagem da banda %1 não foi gravada: coloque a banda na balança novamente.</source>
+        <translation>El pesaje de la media canal %1 no se grabó: coloque la media canal en la balanza nuevamente.</translation>
+    </message>
+    <message>
+        <source>A pesagem da banda %1 foi gravada antes da falta de comunicação.</source>
+        <translation>El pesaje de la media canal %1 se grabó antes de la falta de comunicación.</translation>
+    </message>
+    <message>
         <source>&apos;%1&apos; não é um número inteiro válido</source>
         <translation>&apos;%1&apos; no es un número entero válido</translation>
     </message>

@@ -2,7 +2,9 @@
 
 #include "SimulatedPlant.h"
 
+#include "db/ConnectionWatch.h"
 #include "db/Database.h"
+#include "db/DatabaseError.h"
 #include "db/Query.h"
 
 #include <QAbstractButton>
@@ -16,6 +18,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
 
@@ -46,6 +49,10 @@ QString PlantDay::Summary::toText() const
                        QStringLiteral("labels printed: %1").arg(labelsPrinted),
                        QStringLiteral("reports sent: %1").arg(reportsSent),
                        QStringLiteral("reports failed: %1").arg(reportsFailed),
+                       QStringLiteral("suite server lost: %1 time(s), %2 ms without it; halves in the database: %3")
+                           .arg(suiteOutages)
+                           .arg(suiteDownMs)
+                           .arg(halvesInDatabase),
                        QStringLiteral("errors: %1").arg(errors.size())};
     for (const QString &n : notices)
         linhas << QStringLiteral("  while the service was down: ") + n;
@@ -61,6 +68,9 @@ QString PlantDay::Summary::toJson() const
                         {QStringLiteral("labelsPrinted"), labelsPrinted},
                         {QStringLiteral("reportsSent"), reportsSent},
                         {QStringLiteral("reportsFailed"), reportsFailed},
+                        {QStringLiteral("suiteOutages"), suiteOutages},
+                        {QStringLiteral("suiteDownMs"), suiteDownMs},
+                        {QStringLiteral("halvesInDatabase"), halvesInDatabase},
                         {QStringLiteral("notices"), QJsonArray::fromStringList(notices)},
                         {QStringLiteral("errors"), QJsonArray::fromStringList(errors)}};
     return QString::fromUtf8(QJsonDocument(o).toJson());
@@ -163,54 +173,68 @@ double PlantDay::pesoRegistrado(const QString &id, bool bandaB)
 
 QVariant PlantDay::valorDaCarcaca(const QString &sql, const QString &id)
 {
-    db::Query q(m_banco.alias());
-    q.setSql(sql);
-    q.paramByName(QStringLiteral("id")).setString(id);
-    q.open();
-    return q.isEmpty() ? QVariant() : q.field(0).value();
+    return primeiroValor(sql, QStringLiteral("id"), id);
+}
+
+QVariant PlantDay::primeiroValor(const QString &sql, const QString &parametro, const QVariant &valor)
+{
+    try {
+        db::Query q(m_banco.alias());
+        q.setSql(sql);
+        if (valor.typeId() == QMetaType::QString)
+            q.paramByName(parametro).setString(valor.toString());
+        else if (!parametro.isEmpty())
+            q.paramByName(parametro).setInteger(valor.toLongLong());
+        q.open();
+        return q.isEmpty() ? QVariant() : q.field(0).value();
+    } catch (const db::DatabaseError &e) {
+        if (!e.connectionLost())
+            throw;
+        return {};
+    }
 }
 
 int PlantDay::relatoriosEntregues(qint64 desde)
 {
-    db::Query q(m_banco.alias());
-    q.setSql(QStringLiteral("SELECT COUNT(DISTINCT IDENTIFICADOR) AS N FROM VELKO_MAT.INTEGRACAO_LOG "
-                            "WHERE ID_INTEGRACAO_LOG > :desde AND SITUACAO = 'Executada'"));
-    q.paramByName(QStringLiteral("desde")).setInteger(desde);
-    q.open();
-    return int(q.fieldByName(QStringLiteral("N")).asInteger());
+    return primeiroValor(QStringLiteral("SELECT COUNT(DISTINCT IDENTIFICADOR) AS N FROM VELKO_MAT.INTEGRACAO_LOG "
+                                        "WHERE ID_INTEGRACAO_LOG > :n AND SITUACAO = 'Executada'"),
+                         QStringLiteral("n"), desde)
+        .toInt();
 }
 
 int PlantDay::relatoriosEnviados(qint64 desde)
 {
-    db::Query q(m_banco.alias());
-    q.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM VELKO_MAT.INTEGRACAO_LOG WHERE ID_INTEGRACAO_LOG > :desde "
-                            "AND SITUACAO = 'Executada'"));
-    q.paramByName(QStringLiteral("desde")).setInteger(desde);
-    q.open();
-    return int(q.fieldByName(QStringLiteral("N")).asInteger());
+    return primeiroValor(QStringLiteral("SELECT COUNT(*) AS N FROM VELKO_MAT.INTEGRACAO_LOG WHERE ID_INTEGRACAO_LOG > :n "
+                                        "AND SITUACAO = 'Executada'"),
+                         QStringLiteral("n"), desde)
+        .toInt();
 }
 
 qint64 PlantDay::ultimoLog()
 {
-    db::Query q(m_banco.alias());
-    q.setSql(QStringLiteral("SELECT COALESCE(MAX(ID_INTEGRACAO_LOG), 0) AS N FROM VELKO_MAT.INTEGRACAO_LOG"));
-    q.open();
-    return q.fieldByName(QStringLiteral("N")).asInteger();
+    return primeiroValor(QStringLiteral("SELECT COALESCE(MAX(ID_INTEGRACAO_LOG), 0) AS N FROM VELKO_MAT.INTEGRACAO_LOG"))
+        .toLongLong();
 }
 
 // Reports of the day that the integration log shows as failed and never as
 // delivered (a report is logged once per attempt, under its identifier).
 int PlantDay::relatoriosFalhos(qint64 desde)
 {
-    db::Query q(m_banco.alias());
-    q.setSql(QStringLiteral("SELECT COUNT(DISTINCT F.IDENTIFICADOR) AS N FROM VELKO_MAT.INTEGRACAO_LOG F "
-                            "WHERE F.ID_INTEGRACAO_LOG > :desde AND F.SITUACAO <> 'Executada' "
-                            "AND NOT EXISTS (SELECT 1 FROM VELKO_MAT.INTEGRACAO_LOG E WHERE E.ID_INTEGRACAO_LOG > :desde2 "
-                            "AND E.SITUACAO = 'Executada' AND E.IDENTIFICADOR = F.IDENTIFICADOR)"));
-    q.paramByName(QStringLiteral("desde")).setInteger(desde);
-    q.paramByName(QStringLiteral("desde2")).setInteger(desde);
-    q.open();
-    return int(q.fieldByName(QStringLiteral("N")).asInteger());
+    try {
+        db::Query q(m_banco.alias());
+        q.setSql(QStringLiteral("SELECT COUNT(DISTINCT F.IDENTIFICADOR) AS N FROM VELKO_MAT.INTEGRACAO_LOG F "
+                                "WHERE F.ID_INTEGRACAO_LOG > :desde AND F.SITUACAO <> 'Executada' "
+                                "AND NOT EXISTS (SELECT 1 FROM VELKO_MAT.INTEGRACAO_LOG E WHERE E.ID_INTEGRACAO_LOG > :desde2 "
+                                "AND E.SITUACAO = 'Executada' AND E.IDENTIFICADOR = F.IDENTIFICADOR)"));
+        q.paramByName(QStringLiteral("desde")).setInteger(desde);
+        q.paramByName(QStringLiteral("desde2")).setInteger(desde);
+        q.open();
+        return int(q.fieldByName(QStringLiteral("N")).asInteger());
+    } catch (const db::DatabaseError &e) {
+        if (!e.connectionLost())
+            throw;
+        return 0;
+    }
 }
 
 bool PlantDay::run(Summary &summary)
@@ -245,6 +269,13 @@ bool PlantDay::run(Summary &summary)
     iniciar->click();
     pausa(500);
 
+    // The station's own watch on the suite's server says when it lost it and for how long.
+    if (db::ConnectionWatch *vigia = db::ConnectionWatch::of(QStringLiteral("Data_Base"))) {
+        connect(vigia, &db::ConnectionWatch::lost, this, [&summary] { ++summary.suiteOutages; });
+        connect(vigia, &db::ConnectionWatch::restored, this, [&summary](qint64 ms) { summary.suiteDownMs += ms; });
+    }
+    std::unique_ptr<QProcess> reinicio;
+
     const QList<Carcaca> carcacas = carcacasEmEspera(m_options.carcasses);
     if (carcacas.size() < m_options.carcasses)
         m_erros << QStringLiteral("only %1 carcasses wait to be weighed").arg(carcacas.size());
@@ -263,8 +294,14 @@ bool PlantDay::run(Summary &summary)
         for (const bool bandaB : {false, true}) {
             const QChar banda = bandaB ? u'B' : u'A';
             metades << QStringLiteral("%1 not identified").arg(banda);
+            const int perdasAntes = summary.suiteOutages;
+            const auto identificado = [&] { return etiqueta->text().trimmed() == c.cracha && !seqAbate->text().isEmpty(); };
             m_plant.scanBadge(c.cracha);
-            if (!espera([&] { return etiqueta->text().trimmed() == c.cracha && !seqAbate->text().isEmpty(); }, 15000)) {
+            // A badge read while the suite's server was away is read again,
+            // as the operator would once the station says it is back.
+            if (!espera(identificado, 5000) && summary.suiteOutages > perdasAntes)
+                m_plant.scanBadge(c.cracha);
+            if (!espera(identificado, 15000)) {
                 m_erros << QStringLiteral("badge %1 was not identified").arg(c.cracha);
                 continue;
             }
@@ -274,9 +311,34 @@ bool PlantDay::run(Summary &summary)
                 adicionar->click();
             }
             const double peso = 231.5 + 6.5 * i - (bandaB ? 4.0 : 0.0);
+            if (i == m_options.suiteOutageCarcass && !bandaB && !m_options.suiteOutage.isEmpty()) {
+                // The suite's server restarts as the half goes on the scale.
+                reinicio = std::make_unique<QProcess>();
+                reinicio->setProgram(m_options.suiteOutage.first());
+                reinicio->setArguments(m_options.suiteOutage.mid(1));
+                reinicio->start();
+            }
+            const int perdasNaMetade = summary.suiteOutages;
             m_plant.scale(QStringLiteral("weigh %1").arg(peso, 0, 'f', 1));
             metades.last() = QStringLiteral("%1 not registered").arg(banda);
-            if (espera([&] { return metadeRegistrada(c.id, bandaB); }, 30000)) {
+            // A half lifted while the station was without the suite is put back
+            // once it is there again (bounded: the half is put back twice at most).
+            bool registrada = false;
+            for (int vez = 0; vez < 3 && !registrada; ++vez) {
+                registrada = espera([&] { return metadeRegistrada(c.id, bandaB); }, vez == 0 ? tempoPesagemMs + 4000 : 15000);
+                if (registrada || summary.suiteOutages == perdasNaMetade)
+                    break;
+                espera([&] {
+                    db::ConnectionWatch *v = db::ConnectionWatch::of(QStringLiteral("Data_Base"));
+                    return !v || v->connected();
+                }, 20000);
+                if ((registrada = metadeRegistrada(c.id, bandaB)))
+                    break;
+                m_plant.scale(QStringLiteral("weigh %1").arg(peso, 0, 'f', 1));
+            }
+            if (!registrada && summary.suiteOutages == perdasNaMetade)
+                registrada = espera([&] { return metadeRegistrada(c.id, bandaB); }, 30000 - tempoPesagemMs - 4000);
+            if (registrada) {
                 ++registradas;
                 metades.last() = QStringLiteral("%1 %2 kg").arg(banda).arg(pesoRegistrado(c.id, bandaB), 0, 'f', 1);
             } else
@@ -329,15 +391,35 @@ bool PlantDay::run(Summary &summary)
         antes = m_plant.labelsPrinted();
         pausa(1500);
     }
+    if (reinicio) {
+        espera([&] { return reinicio->state() == QProcess::NotRunning; }, 60000);
+        if (reinicio->state() != QProcess::NotRunning || reinicio->exitStatus() != QProcess::NormalExit
+            || reinicio->exitCode() != 0)
+            m_erros << QStringLiteral("the suite server's restart failed: ")
+                           + QString::fromLocal8Bit(reinicio->readAllStandardError()).trimmed();
+        else if (summary.suiteOutages == 0)
+            m_erros << QStringLiteral("the suite server restarted but the station never noticed");
+    }
     iniciar->click();
     pausa(300);
     dialogos.stop();
+
+    // Nothing lost, nothing doubled: the suite holds exactly the halves the day counts.
+    int naBase = 0;
+    for (const Carcaca &c : carcacas)
+        for (const bool bandaB : {false, true})
+            naBase += metadeRegistrada(c.id, bandaB) ? 1 : 0;
+    summary.halvesInDatabase = naBase;
 
     summary.halvesRegistered = registradas - summary.halvesReversed;
     summary.labelsPrinted = m_plant.labelsPrinted();
     summary.reportsSent = relatoriosEnviados(logAntes);
     summary.reportsFailed = relatoriosFalhos(logAntes);
     summary.notices += m_avisosServico;
+    if (summary.halvesInDatabase != summary.halvesRegistered)
+        m_erros << QStringLiteral("the suite holds %1 halves of the day's carcasses, the day counts %2")
+                       .arg(summary.halvesInDatabase)
+                       .arg(summary.halvesRegistered);
     summary.errors += m_erros;
     return true;
 }

@@ -27,6 +27,10 @@ public:
         int reversalCarcass = 3;    // after this carcass's second half, that half is reversed (-1: never)
         double timeScale = 0.25;    // as given to the scale simulator
         QString screenshot;         // PNG of the station in the middle of the day (empty: none)
+        // A command (program and arguments) that restarts the suite's server,
+        // run as this carcass's first half goes on the scale (empty: none).
+        QStringList suiteOutage;
+        int suiteOutageCarcass = 4;
     };
 
     struct Summary {
@@ -35,6 +39,9 @@ public:
         int labelsPrinted = 0;
         int reportsSent = 0;        // reports the integration log shows as delivered
         int reportsFailed = 0;      // reports the integration log shows as failed and never delivered
+        int suiteOutages = 0;       // times the station lost the suite's server
+        qint64 suiteDownMs = 0;     // how long it was without it, in all
+        int halvesInDatabase = -1;  // halves of the day's carcasses the suite holds at the end
         QStringList notices;        // what the station said while the service was down
         QStringList errors;         // anything else that went wrong
         QString toJson() const;
@@ -62,6 +69,10 @@ private:
     double pesoRegistrado(const QString &id, bool bandaB);
     // The first column of a statement on one carcass (:id), null when there is no row.
     QVariant valorDaCarcaca(const QString &sql, const QString &id);
+    // The first column of a statement with at most one parameter (a text or a whole number);
+    // null when there is no row or the suite's server cannot be reached
+    // (the station reopens the session the day watches through).
+    QVariant primeiroValor(const QString &sql, const QString &parametro = {}, const QVariant &valor = {});
     bool espera(const std::function<bool()> &condicao, int ms);
     void pausa(int ms);
     void respondeDialogos();

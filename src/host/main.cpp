@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QProcess>
 #include <QLibrary>
 #include <QRegularExpression>
 #include <QSettings>
@@ -133,6 +134,10 @@ int main(int argc, char **argv)
     cli.addOption({QStringLiteral("scripted"), QStringLiteral("Run a plant day by itself at the station (needs --simulators), "
                                                               "print its summary and close.")});
     cli.addOption({QStringLiteral("carcasses"), QStringLiteral("Carcasses of the scripted day."), QStringLiteral("n"), QStringLiteral("6")});
+    cli.addOption({QStringLiteral("suite-outage"), QStringLiteral("A command that restarts the suite's server, run by the "
+                                                                  "scripted day in its middle (a test of the station "
+                                                                  "outliving it)."),
+                   QStringLiteral("command")});
     cli.addOption({QStringLiteral("check"), QStringLiteral("Check the installation instead of opening the station: the suite "
                                                            "database and its routines, this terminal's row, the scale, the "
                                                            "badge scanner, the label printer and the services, one line "
@@ -338,6 +343,8 @@ int main(int argc, char **argv)
             if (roteiro) {
                 PlantDay::Options o;
                 o.carcasses = carcacas;
+                o.suiteOutage = QProcess::splitCommand(cli.value(QStringLiteral("suite-outage")));
+                o.suiteOutageCarcass = carcacas / 2;
                 o.screenshot = QDir(cli.value(QStringLiteral("simulators"))).absoluteFilePath(QStringLiteral("station.png"));
                 PlantDay dia(*planta, banco, o);
                 QObject::connect(&dia, &PlantDay::progresso, [](const QString &linha) { say(linha); });

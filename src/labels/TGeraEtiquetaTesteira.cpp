@@ -6,10 +6,14 @@
 #include "SpoolerCups.h"
 #include "TParametrosEtiqueta.h"
 
+#include "db/Database.h"
+#include "db/DatabaseError.h"
 #include "db/Query.h"
 
+#include <QDeadlineTimer>
 #include <QMutex>
 #include <QMutexLocker>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -69,7 +73,20 @@ void TGeraEtiquetaTesteira::run()
     // Nothing may escape a thread: the lock is released and the object freed
     // on every way out.
     try {
-        Execute();
+        // A job whose session lost the suite's server before any label left
+        // for the printer runs again once the server is back: the half it
+        // labels is committed, its label must not be lost with the connection.
+        for (int vez = 0;; ++vez) {
+            try {
+                Execute();
+                break;
+            } catch (const db::DatabaseError &e) {
+                if (!e.connectionLost() || etiquetaImpressa || etiqueta.iteracaoEtiquetas > 1 || vez >= 3
+                    || !esperaServidor())
+                    throw;
+                qCInfo(logEtiquetas) << "label job runs again: the suite's server is back";
+            }
+        }
     } catch (const AbortaEtiqueta &) {
     } catch (const std::exception &e) {
         qCWarning(logEtiquetas).noquote() << "label job ended by an error:" << textoDoErro(e);
@@ -77,6 +94,23 @@ void TGeraEtiquetaTesteira::run()
         qCWarning(logEtiquetas) << "label job ended by an unknown error";
     }
     FprocessoTerminado = true;
+}
+
+bool TGeraEtiquetaTesteira::esperaServidor()
+{
+    qCWarning(logEtiquetas) << "label job: the suite's server is away; waiting for it";
+    QDeadlineTimer limite(kEsperaServidorMs);
+    for (int pausa = 100; !limite.hasExpired() && !isInterruptionRequested(); pausa = std::min(pausa * 2, 1000)) {
+        try {
+            db::Database::byAlias(dataBaseNameThread).reconnect();
+            return true;
+        } catch (const db::DatabaseError &e) {
+            if (!e.connectionLost())
+                return false;
+        }
+        QThread::msleep(static_cast<unsigned long>(pausa));
+    }
+    return false;
 }
 
 void TGeraEtiquetaTesteira::Execute()

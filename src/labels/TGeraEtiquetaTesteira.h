@@ -103,6 +103,10 @@ private:
     void MarcaRegistroAbateImpresso(TEtiqueta etq);
 
     bool validouEtq = false;
+    // Reopens the job's session once the suite's server answers again
+    // (bounded by kEsperaServidorMs); false when it did not come back.
+    bool esperaServidor();
+    static constexpr int kEsperaServidorMs = 120000;
     bool etiquetaImpressa = false;
     bool Impressaodll = false;
     QString mensagemSincronizada;

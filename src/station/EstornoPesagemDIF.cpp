@@ -4,6 +4,7 @@
 // slaughter record) or leaves everything as it was. Nothing is reported to
 // the traceability service.
 #include "FluxoPesagemDIF.h"
+#include "db/DatabaseError.h"
 
 #include "DialogosEstacao.h"
 #include "db/Database.h"
@@ -207,7 +208,10 @@ bool FluxoPesagemDIF::estorna()
                                             ocorrencias.paramByName(QStringLiteral("BANDA")).value().toString());
         } catch (const std::exception &) {
         }
-        m_dialogos.erro(traceability::messageOf(e));
+        if (db::isConnectionLost(e))
+            mostraFalha(e);   // not reversed as far as the station knows: the list shows it once the server is back
+        else
+            m_dialogos.erro(traceability::messageOf(e));
         return false;
     }
     // Messages only once the transaction is over: no lock waits for the operator.

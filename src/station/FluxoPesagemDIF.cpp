@@ -2,10 +2,12 @@
 
 #include "DialogosEstacao.h"
 #include "ServicosEstacao.h"
+#include "db/ConnectionWatch.h"
 #include "db/Database.h"
 #include "db/DatabaseError.h"
 #include "shell/U_Global_Library.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
 #include <cmath>
@@ -20,9 +22,34 @@ const QString kAB = QStringLiteral("AB");
 
 QString textoDe(const std::exception &e)
 {
-    if (const auto *d = dynamic_cast<const db::DatabaseError *>(&e))
-        return d->message();
+    const auto tr = [](const char *t) { return QCoreApplication::translate("FluxoPesagemDIF", t); };
+    if (const auto *d = dynamic_cast<const db::DatabaseError *>(&e)) {
+        // A suite that cannot be written: what happened and what to do, in the
+        // station's words (the engine's are in the log).
+        switch (d->kind()) {
+        case db::DatabaseError::Kind::StorageFull:
+            qWarning("PesagemDIF: %s", e.what());
+            return tr("Sem espaço em disco para o banco de dados: nada foi gravado. Libere espaço no disco e repita a "
+                      "operação.");
+        case db::DatabaseError::Kind::StorageReadOnly:
+            qWarning("PesagemDIF: %s", e.what());
+            return tr("O banco de dados não aceita gravação (pasta ou arquivo sem permissão de escrita): nada foi "
+                      "gravado. Corrija a permissão e repita a operação.");
+        case db::DatabaseError::Kind::StorageFailure:
+            qWarning("PesagemDIF: %s", e.what());
+            return tr("Falha de leitura ou gravação nos arquivos do banco de dados: nada foi gravado. Verifique o "
+                      "disco e repita a operação.");
+        default:
+            return d->message();
+        }
+    }
     return QString::fromUtf8(e.what());
+}
+
+QString textoSemBanco()
+{
+    return QCoreApplication::translate("FluxoPesagemDIF",
+                                       "Sem comunicação com o banco de dados: aguardando o servidor voltar..");
 }
 
 bool metadeA(const QString &banda) { return banda == kA || banda == kAB; }
@@ -117,6 +144,15 @@ void FluxoPesagemDIF::mostra(const QString &nomeTerminal, bool terminalDIF)
 {
     m_nomeTerminal = nomeTerminal;
     FVerificaTerminalDIF = terminalDIF;
+    // The suite's server going away and coming back, as the module's watch sees it.
+    if (db::ConnectionWatch *vigia = db::ConnectionWatch::of(m_modelo.alias())) {
+        disconnect(vigia, nullptr, this, nullptr);
+        connect(vigia, &db::ConnectionWatch::lost, this, [this] {
+            emit mensagem(true, textoSemBanco());
+            emit somErro();
+        });
+        connect(vigia, &db::ConnectionWatch::restored, this, &FluxoPesagemDIF::conexaoRestabelecida);
+    }
     m_modelo.abreTransacao();
     m_modelo.abreParametro(vCodigoEmpresa);
     m_modelo.abreRegistroAbateDIF(FDataAbate.date());
@@ -262,7 +298,7 @@ bool FluxoPesagemDIF::identifica()
         return true;
     } catch (const std::exception &e) {
         // Reading failed: nothing was written and no transaction is open.
-        m_dialogos.erro(textoDe(e));
+        mostraFalha(e);
         recusa();
         return false;
     }
@@ -336,6 +372,12 @@ void FluxoPesagemDIF::RegistraPesagemDIF(double peso) { registraMetade(peso, fal
 void FluxoPesagemDIF::registraMetade(double peso, bool pelaEtiqueta)
 {
     db::Database &banco = db::Database::byAlias(m_modelo.alias());
+    const QVariant idRegistro = m_modelo.Q_RegistroAbate.isActive()
+        ? m_modelo.Q_RegistroAbate.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).value() : QVariant();
+    const QVariant idLote = m_modelo.Q_RegistroAbate.isActive()
+        ? m_modelo.Q_RegistroAbate.fieldByName(QStringLiteral("ID_LOTE_ABATE")).value() : QVariant();
+    const bool digitando = m_etiqueta.trimmed() != CodBarra;
+    m_gravada = false;
     try {
         // Only the carcass the last accepted identification left: a tag being
         // typed meanwhile is not the one on the scale. A confirmation needs
@@ -355,11 +397,113 @@ void FluxoPesagemDIF::registraMetade(double peso, bool pelaEtiqueta)
         m_modelo.Q_RegistroAbateDIF.cancelUpdates();
         m_modelo.Q_GravaPesagem.cancelUpdates();
         m_modelo.escolheBandaGravada(vBanda);
-        m_dialogos.erro(textoDe(e));
+        if (db::isConnectionLost(e)) {
+            // The server went away: the commit may or may not have happened.
+            // Nothing is shown as done or failed until the session is back
+            // and the carcass says which.
+            if (!idRegistro.isNull())
+                m_emDuvida = EmDuvida{idRegistro, idLote, vBanda, digitando, m_gravada};
+            mostraFalha(e);
+            return;
+        }
+        mostraFalha(e);
         emit mensagem(true, tr("Erro ao Registrar Pesagem"));
         emit somErro();
         reabreLista();
         emit bandaDefinida(m_bandaCombo, true);
+    }
+}
+
+void FluxoPesagemDIF::mostraFalha(const std::exception &e)
+{
+    if (db::isConnectionLost(e)) {
+        if (db::ConnectionWatch *vigia = db::ConnectionWatch::of(m_modelo.alias()))
+            vigia->notice(e);
+        emit mensagem(true, textoSemBanco());
+        emit somErro();
+        return;
+    }
+    m_dialogos.erro(textoDe(e));
+}
+
+bool FluxoPesagemDIF::suiteDisponivel() const
+{
+    const db::ConnectionWatch *vigia = db::ConnectionWatch::of(m_modelo.alias());
+    return !vigia || vigia->connected();
+}
+
+void FluxoPesagemDIF::conexaoRestabelecida()
+{
+    emit mensagem(false, tr("Comunicação com o banco de dados restabelecida."));
+    if (!m_emDuvida) {
+        if (m_carcacaPronta)
+            emit mensagem(false, tr("Aguardando Pesagem .. "));
+        reabreLista();
+        return;
+    }
+    const EmDuvida duvida = *std::exchange(m_emDuvida, std::nullopt);
+    if (duvida.gravada) {
+        // Committed and said so; what follows the commit was cut short.
+        emit mensagem(false, tr("Aguardando Leitura Crachá.. "));
+        mostraListas(idCarcacaPesagem, nullptr, std::nullopt);
+        try {
+            depoisDaGravacao(duvida.idRegistro, duvida.idLote, duvida.digitando);
+        } catch (const std::exception &e) {
+            if (db::isConnectionLost(e))
+                m_emDuvida = duvida;
+            mostraFalha(e);
+        }
+        return;
+    }
+    db::Database &banco = db::Database::byAlias(m_modelo.alias());
+    bool gravada = false;
+    try {
+        // Under the carcass's lock, as a registration reads it: a commit the
+        // server made before it went is there now, or never will be.
+        banco.startTransaction();
+        m_modelo.abreSituacaoRegistroAbate(duvida.idRegistro);
+        db::Query &sit = m_modelo.Q_SituacaoRegistroAbate;
+        const char *flag = metadeA(duvida.banda) ? "CLASSIFICADO_DIF" : "CLASSIFICADO_DIF_BANDA_B";
+        const char *quando = metadeA(duvida.banda) ? "DATA_PESAGEM_BANDA_A" : "DATA_PESAGEM_BANDA_B";
+        gravada = !sit.isEmpty() && numero(sit.fieldByName(QLatin1String(flag)).value()) == 1
+                  && !sit.fieldByName(QLatin1String(quando)).isNull();
+        if (gravada)
+            idCarcacaPesagem = numero(sit.fieldByName(QStringLiteral("ID_CARCACA_PESAGEM")).value());
+        banco.commit();
+    } catch (const std::exception &e) {
+        try {
+            banco.rollback();
+        } catch (const std::exception &) {
+        }
+        if (db::isConnectionLost(e))
+            m_emDuvida = duvida;   // gone again: asked again when it is back
+        mostraFalha(e);
+        return;
+    }
+    if (!gravada) {
+        // Rolled back with the connection: the half is weighed again, the
+        // occurrences typed for it still wait for it.
+        Nova_pesagem = true;
+        emit mensagem(true, tr("A pesagem da banda %1 não foi gravada: coloque a banda na balança novamente.")
+                                .arg(duvida.banda));
+        emit somErro();
+        reabreLista();
+        return;
+    }
+    m_carcacaPronta = false;
+    pausa_leitura = true;
+    CodBarra.clear();
+    emit pesagemGravada(numero(duvida.idRegistro), duvida.banda);
+    emit mensagem(false, tr("A pesagem da banda %1 foi gravada antes da falta de comunicação.").arg(duvida.banda));
+    emit somOk();
+    // What was typed for the half went with the commit: the lists are read as the suite has them.
+    mostraListas(idCarcacaPesagem, nullptr, std::nullopt);
+    try {
+        depoisDaGravacao(duvida.idRegistro, duvida.idLote, duvida.digitando);
+    } catch (const std::exception &e) {
+        if (db::isConnectionLost(e))
+            m_emDuvida = EmDuvida{duvida.idRegistro, duvida.idLote, duvida.banda, duvida.digitando, true};
+        mostraFalha(e);
     }
 }
 
@@ -377,7 +521,7 @@ void FluxoPesagemDIF::mostraLista(const std::function<void()> &le)
         le();
         emit listaAtualizada();
     } catch (const std::exception &e) {
-        m_dialogos.erro(textoDe(e));
+        mostraFalha(e);
     }
 }
 
@@ -406,9 +550,18 @@ void FluxoPesagemDIF::mostraListas(double idPesagem, const db::Query *lidas,
         mostraLista([&] { m_modelo.poeGridPrincipalCarcaca(QVariant(qlonglong(std::llround(idPesagem))), *lidas); });
         return;
     }
-    if (falha)
-        m_dialogos.erro(falha->message());
-    m_modelo.abreOcorrenciaGrid(0, vBanda);
+    if (falha) {
+        // The half is committed; only reading the lists failed.
+        mostraFalha(*falha);
+        if (falha->connectionLost())
+            return;   // read again when the session is back
+    }
+    try {
+        m_modelo.abreOcorrenciaGrid(0, vBanda);
+    } catch (const std::exception &e) {
+        mostraFalha(e);
+        return;
+    }
     reabreLista();
 }
 
@@ -675,6 +828,7 @@ void FluxoPesagemDIF::registra(double P)
     }
     for (db::Query *q : {&c, &dif, &pes, &oc})
         q->commitUpdates();
+    m_gravada = true;
     emit pesagemGravada(numero(idRegistro), vBanda);
     m_carcacaPronta = false;
     pausa_leitura = true;
@@ -686,7 +840,11 @@ void FluxoPesagemDIF::registra(double P)
     emit mensagem(false, tr("Aguardando Leitura Crachá.. "));
     emit somOk();
     mostraListas(idCarcacaPesagem, listaLida, falhaListas);
+    depoisDaGravacao(idRegistro, idLote, digitando);
+}
 
+void FluxoPesagemDIF::depoisDaGravacao(const QVariant &idRegistro, const QVariant &idLote, bool digitando)
+{
     // After the commit: a failing report cannot undo the registration, but it
     // is shown as a failure and no label is printed for it.
     m_modelo.abreTestaMetodo();
@@ -732,7 +890,7 @@ void FluxoPesagemDIF::adicionaOcorrencia()
             oc.cancel();
         } catch (const std::exception &) {
         }
-        m_dialogos.erro(textoDe(e));
+        mostraFalha(e);
     }
 }
 
@@ -755,6 +913,6 @@ void FluxoPesagemDIF::removeOcorrencia()
         }
     } catch (const std::exception &e) {
         oc.setCachedUpdates(true);
-        m_dialogos.erro(textoDe(e));
+        mostraFalha(e);
     }
 }

@@ -67,6 +67,15 @@ public:
     void removeOcorrencia();
     // Arms the scale loop (weighing started or the scale fell below the minimum).
     void armaPesagem() { Nova_pesagem = true; }
+    // Whether the suite's server can be reached now (always, for a suite
+    // without a server or without a watch on it): a weight from the scale is
+    // only handed over while it can.
+    bool suiteDisponivel() const;
+    // The session was opened again after the server was lost: a registration
+    // whose commit went unanswered is looked up under the carcass's lock and
+    // either finished (it committed: the reports and the label follow) or
+    // left for the half to be weighed again; the lists are read again.
+    void conexaoRestabelecida();
     // Reverses the last half this terminal weighed on the slaughter date, after
     // the operator's confirmation: all of it or nothing. Stops a running
     // weighing; leaves the station list refreshed and pausa_leitura false.
@@ -117,6 +126,13 @@ signals:
     void pesagemGravada(double idRegistroAbate, const QString &banda);
 
 private:
+    // A failure shown to the operator: a lost server in the status line (the
+    // watch reopens the session), anything else in a message box, in the
+    // station's own words for a suite that cannot be written.
+    void mostraFalha(const std::exception &e);
+    // What follows a committed registration outside the database: the
+    // reports, the tag edit and half combo for the next carcass, the label.
+    void depoisDaGravacao(const QVariant &idRegistro, const QVariant &idLote, bool digitando);
     void recusa();
     // Drops the occurrences still waiting in the list that were typed for
     // another carcass or half than this one; returns how many.
@@ -155,6 +171,18 @@ private:
     QString m_nomeTerminal;
     bool m_carcacaPronta = false;
     int m_pausaMs = 300;
+    // A registration whose commit the server never answered (it went away):
+    // looked up once the session is back.
+    struct EmDuvida {
+        QVariant idRegistro;
+        QVariant idLote;
+        QString banda;
+        bool digitando = false;
+        bool gravada = false;   // the commit was answered: only what follows it is left to do
+    };
+    std::optional<EmDuvida> m_emDuvida;
+    // The registration under way has committed (pesagemGravada was emitted).
+    bool m_gravada = false;
     // The key a new weighing row takes, read ahead with the registration's
     // other reads (0: none, the row takes the next one itself).
     double m_idPesagemReservado = 0;

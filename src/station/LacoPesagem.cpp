@@ -205,7 +205,11 @@ void LacoPesagem::trata(const LeituraBalanca &leitura)
                     f.Peso_Gravar = shell::roundedDecimal(N, 4);
             }
         }
-        if (f.Peso_Gravar > f.PesoMinimo && f.Nova_pesagem) {
+        // Without the suite's server no weight is taken: the half waits on
+        // the scale and registers once the station has the server again.
+        if (f.Peso_Gravar > f.PesoMinimo && f.Nova_pesagem && !f.suiteDisponivel()) {
+            f.Peso_Gravar = 0;
+        } else if (f.Peso_Gravar > f.PesoMinimo && f.Nova_pesagem) {
             const double peso = f.Peso_Gravar;
             // Handed over once: a later text in motion cannot hand it again.
             f.Peso_Gravar = 0;

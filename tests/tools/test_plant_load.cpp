@@ -1,6 +1,7 @@
 // plant-load end to end on both engines: a small run of several stations
 // leaves every half as its stations reported, and the checker run on its own
 // finds a fault planted behind the tool's back.
+#include "PrivateCluster.h"
 #include "TestSuiteDb.h"
 #include "db/Query.h"
 
@@ -65,6 +66,7 @@ class TestPlantLoad : public QObject {
 private slots:
     void runLeavesEveryHalfAsReported_data() { engineTable(); }
     void runLeavesEveryHalfAsReported();
+    void serverRestartsLoseNothing();
     void checkerFindsPlantedFault_data();
     void checkerFindsPlantedFault();
     void badOptions_data();
@@ -98,6 +100,40 @@ void TestPlantLoad::runLeavesEveryHalfAsReported()
     QVERIFY(p50 <= j.value(QStringLiteral("p95_ms")).toDouble());
     QVERIFY(j.value(QStringLiteral("p99_ms")).toDouble() <= j.value(QStringLiteral("max_ms")).toDouble());
     QVERIFY(j.value(QStringLiteral("lock_wait_max_ms")).toDouble() <= j.value(QStringLiteral("max_ms")).toDouble());
+}
+
+// Four stations at a line's pace while the suite's server restarts twice:
+// every station goes on by itself, no half is lost or recorded twice, and
+// each station's session is back soon after the server takes connections.
+void TestPlantLoad::serverRestartsLoseNothing()
+{
+    if (!engineAvailable(db::Engine::PostgreSQL)) {
+        if (qEnvironmentVariableIsSet("VELKO_REQUIRE_PG"))
+            QFAIL("PostgreSQL required but VELKO_TEST_PG is not set");
+        QSKIP("PostgreSQL not configured (VELKO_TEST_PG)");
+    }
+    QTemporaryDir pasta;
+    PrivateCluster cluster(pasta.filePath(QStringLiteral("pg")));
+    QVERIFY(!cluster.conninfo().isEmpty());
+    TestSuiteDb t(db::Engine::PostgreSQL, true, QStringLiteral("Data_Base"), kDia, cluster.conninfo());
+    const int antes = metadesPesadas();
+    const Execucao e = executa(alvo(t) + QStringList{"--stations", "4", "--halves", "15", "--interval-ms", "150",
+                                                      "--pause-ms", "20", "--reversals", "10", "--collisions", "10",
+                                                      "--misreads", "0", "--seed", "5", "--outages", "2",
+                                                      "--outage-command",
+                                                      QStringLiteral("bash %1 restart %2")
+                                                          .arg(QStringLiteral(VELKO_PG_CLUSTER_SCRIPT), cluster.folder())});
+    QVERIFY2(e.codigo == 0, qPrintable(e.saida + e.erros));
+    const QJsonObject &j = e.json;
+    for (const char *chave : {"lost", "duplicates", "duplicate_ordinals", "stray_occurrences", "errors"})
+        QVERIFY2(j.value(QLatin1String(chave)).toInt(-1) == 0, chave);
+    QCOMPARE(j.value(QStringLiteral("outages")).toInt(), 2);
+    // Every station saw both restarts (each lost its session and reopened it).
+    QVERIFY2(j.value(QStringLiteral("station_outages")).toInt() >= 4, qPrintable(e.saida));
+    QVERIFY2(j.value(QStringLiteral("registered")).toInt() >= 50, qPrintable(e.saida));
+    QCOMPARE(metadesPesadas() - antes,
+             j.value(QStringLiteral("registered")).toInt() - j.value(QStringLiteral("reversed")).toInt());
+    qInfo("reconnect_max_ms %.1f", j.value(QStringLiteral("reconnect_max_ms")).toDouble());
 }
 
 void TestPlantLoad::checkerFindsPlantedFault_data()
@@ -189,7 +225,8 @@ void TestPlantLoad::helpNamesEveryOption()
     QCOMPARE(e.codigo, 0);
     for (const char *opcao : {"--sqlite", "--postgres", "--stations", "--halves", "--interval-ms", "--pause-ms",
                               "--reversals", "--collisions", "--misreads", "--seed", "--date", "--journal",
-                              "--check-only", "--timeout-s", "lock_wait_max_ms", "Exit code 1"})
+                              "--check-only", "--timeout-s", "--outage-command", "--outages", "lock_wait_max_ms",
+                              "reconnect_max_ms", "Exit code 1"})
         QVERIFY2(e.saida.contains(QLatin1String(opcao)), opcao);
 }
 

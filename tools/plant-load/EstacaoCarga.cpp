@@ -2,15 +2,20 @@
 
 #include "Evento.h"
 #include "Plano.h"
+#include "db/ConnectionWatch.h"
 #include "db/Database.h"
+#include "db/Query.h"
 #include "station/DialogosEstacao.h"
 #include "station/FluxoPesagemDIF.h"
 #include "station/ServicosEstacao.h"
 #include "suite/DemoData.h"
 #include "suite/SuiteDatabase.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -19,11 +24,7 @@
 
 namespace {
 
-qint64 agoraNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+qint64 agoraNs() { return relogioNs(); }
 
 void diz(const Evento &e)
 {
@@ -59,9 +60,25 @@ QString etiqueta(const QString &cracha, const QString &banda) { return cracha + 
 
 class Estacao {
 public:
-    Estacao(const QString &terminal, FluxoPesagemDIF &fluxo, DialogosCarga &dialogos)
-        : m_terminal(terminal), m_fluxo(fluxo), m_dialogos(dialogos)
+    Estacao(const QString &terminal, FluxoPesagemDIF &fluxo, DialogosCarga &dialogos, db::ConnectionWatch &vigia)
+        : m_terminal(terminal), m_fluxo(fluxo), m_dialogos(dialogos), m_vigia(vigia)
     {
+        QObject::connect(&vigia, &db::ConnectionWatch::lost, [this] {
+            m_perdidaNs = agoraNs();
+            Evento e;
+            e.kind = QStringLiteral("lost");
+            e.station = m_terminal;
+            e.startNs = m_perdidaNs;
+            diz(e);
+        });
+        QObject::connect(&vigia, &db::ConnectionWatch::restored, [this] {
+            Evento e;
+            e.kind = QStringLiteral("restored");
+            e.station = m_terminal;
+            e.startNs = m_perdidaNs;
+            e.endNs = agoraNs();
+            diz(e);
+        });
         QObject::connect(&fluxo, &FluxoPesagemDIF::travasObtidas, [this] { m_travas = agoraNs(); });
         QObject::connect(&fluxo, &FluxoPesagemDIF::pesagemGravada, [this](double, const QString &banda) {
             m_gravado = agoraNs();
@@ -74,31 +91,54 @@ public:
         });
     }
 
+    // Lets the watch see the server's state (the station runs no event loop of its own).
+    void atende() { QCoreApplication::processEvents(); }
+
     void executa(const ItemPlano &item)
     {
+        atende();
         if (item.engano)
             leEngano(item);
         if (!item.invasao && m_perdidas.contains(item.carcaca)) {
             diz(evento(QStringLiteral("skipped"), item));
             return;
         }
-        m_fluxo.setEtiqueta(etiqueta(item.cracha, item.banda));
-        if (!m_fluxo.identifica()) {
-            recusada(item, QStringLiteral("identification"));
-            return;
-        }
+        // A step the server's absence cut short is done again once it is
+        // back, as the operator would (a half whose commit went unanswered is
+        // looked up by the workflow first, and counts when it committed).
         QList<int> digitadas;
-        if (item.ocorrencia && digita(item.ocorrencia))
-            digitadas << item.ocorrencia;
-        const qint64 entrega = agoraNs();
-        m_travas = m_gravado = 0;
-        m_numero = 0;
-        m_fluxo.RegistraPesagemDIF(item.peso);
+        qint64 entrega = 0;
+        bool atravessou = false;
+        for (int vez = 0;; ++vez) {
+            m_fluxo.setEtiqueta(etiqueta(item.cracha, item.banda));
+            if (!m_fluxo.identifica()) {
+                if (vez < 3 && esperaServidor()) {
+                    atravessou = true;
+                    continue;
+                }
+                recusada(item, QStringLiteral("identification"));
+                return;
+            }
+            if (vez == 0 && item.ocorrencia && digita(item.ocorrencia))
+                digitadas << item.ocorrencia;
+            entrega = agoraNs();
+            m_travas = m_gravado = 0;
+            m_numero = 0;
+            m_fluxo.RegistraPesagemDIF(item.peso);
+            if (!m_gravado && vez < 3 && esperaServidor()) {
+                atravessou = true;
+                if (m_gravado)
+                    break;
+                continue;
+            }
+            break;
+        }
         if (!m_gravado) {
             recusada(item, QStringLiteral("registration"));
             return;
         }
         Evento e = evento(QStringLiteral("registered"), item);
+        e.outage = atravessou;
         e.numeroCarcaca = m_numero;
         e.peso = item.peso;
         e.ocorrencias = digitadas;
@@ -199,11 +239,51 @@ private:
         Evento e = registro;
         e.kind = QStringLiteral("reversed");
         e.ocorrencias.clear();
+        e.outage = false;
         e.startNs = agoraNs();
         e.ok = m_fluxo.EstornaPesagem();
         e.endNs = agoraNs();
+        if (!e.ok && esperaServidor()) {
+            // A reversal whose commit went unanswered: the half says whether it happened.
+            e.outage = true;
+            e.ok = !metadeRegistrada(registro.carcaca, registro.banda);
+            if (!e.ok) {
+                e.ok = m_fluxo.EstornaPesagem();
+                e.endNs = agoraNs();
+            }
+        }
         diz(e);
         inesperados();
+    }
+
+    // After a step failed: when the server was lost meanwhile, waits for it
+    // to be back (the workflow has then looked up what was in doubt); false
+    // when the failure was of another kind.
+    bool esperaServidor()
+    {
+        atende();
+        if (m_vigia.connected())
+            return false;
+        const QDeadlineTimer limite(120000);
+        while (!m_vigia.connected() && !limite.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(5);
+        }
+        // Texts about the outage are no operator's concern here: the events say it.
+        m_dialogos.tira();
+        return m_vigia.connected();
+    }
+
+    bool metadeRegistrada(qlonglong carcaca, const QString &banda)
+    {
+        db::Query q;
+        q.setSql(banda == QLatin1String("A")
+                     ? QStringLiteral("SELECT COALESCE(CLASSIFICADO_DIF, 0) FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = :id")
+                     : QStringLiteral("SELECT COALESCE(CLASSIFICADO_DIF_BANDA_B, 0) FROM VELKO_PEC.REGISTRO_ABATE "
+                                      "WHERE ID_REGISTRO_ABATE = :id"));
+        q.paramByName(QStringLiteral("id")).setInteger(carcaca);
+        q.open();
+        return !q.isEmpty() && q.field(0).asInteger() == 1;
     }
 
     // Any text left is one no operator of this run should see; item: the
@@ -224,6 +304,8 @@ private:
     QString m_terminal;
     FluxoPesagemDIF &m_fluxo;
     DialogosCarga &m_dialogos;
+    db::ConnectionWatch &m_vigia;
+    qint64 m_perdidaNs = 0;
     QSet<qlonglong> m_perdidas;   // own carcasses whose half A another station won
     qint64 m_travas = 0;
     qint64 m_gravado = 0;
@@ -270,6 +352,8 @@ int executaEstacao(const QStringList &a)
         banco.open();
         DialogosCarga dialogos;
         ServicosCarga servicos;
+        // The station's own watch on its session, as the module keeps one.
+        db::ConnectionWatch vigia(banco);
         FluxoPesagemDIF fluxo(dialogos, servicos);
         fluxo.setPausaConfirmacaoMs(a[6].toInt());
         if (!fluxo.cria(suite::demo::kCodigoEmpresa, QDateTime(dia, QTime(8, 0)))) {
@@ -277,7 +361,7 @@ int executaEstacao(const QStringList &a)
             return 1;
         }
         fluxo.mostra(terminal, true);
-        Estacao estacao(terminal, fluxo, dialogos);
+        Estacao estacao(terminal, fluxo, dialogos, vigia);
         Evento pronto;
         pronto.kind = QStringLiteral("ready");
         pronto.station = terminal;
@@ -287,9 +371,10 @@ int executaEstacao(const QStringList &a)
         const qint64 inicio = agoraNs() + atraso;
         for (qsizetype i = 0; i < plano.size(); ++i) {
             // The line's pace: each half has its moment; a late one goes at once.
-            const qint64 espera = inicio + qint64(i) * intervalo - agoraNs();
-            if (espera > 0)
-                QThread::usleep(quint64(espera / 1000));
+            for (qint64 espera; (espera = inicio + qint64(i) * intervalo - agoraNs()) > 0;) {
+                estacao.atende();
+                QThread::usleep(quint64(std::min<qint64>(espera, 50000000) / 1000));
+            }
             estacao.executa(plano.at(i));
         }
     } catch (const std::exception &e) {

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <chrono>
 
 QJsonObject Evento::toJson() const
 {
@@ -37,6 +38,12 @@ QJsonObject Evento::toJson() const
         poe("end_ns", QString::number(endNs));
         poe("ok", ok);
     }
+    if (kind == QLatin1String("lost") || kind == QLatin1String("restored")) {
+        poe("start_ns", QString::number(startNs));
+        poe("end_ns", QString::number(endNs));
+    }
+    if (outage)
+        poe("outage", true);
     if (!text.isEmpty())
         poe("text", text);
     return o;
@@ -62,6 +69,7 @@ Evento Evento::fromJson(const QJsonObject &o)
     e.startNs = ns("start_ns");
     e.endNs = ns("end_ns");
     e.ok = o.value(QStringLiteral("ok")).toBool(true);
+    e.outage = o.value(QStringLiteral("outage")).toBool();
     e.text = o.value(QStringLiteral("text")).toString();
     return e;
 }
@@ -69,4 +77,10 @@ Evento Evento::fromJson(const QJsonObject &o)
 QString Evento::linha() const
 {
     return QString::fromUtf8(QJsonDocument(toJson()).toJson(QJsonDocument::Compact));
+}
+
+qint64 relogioNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }

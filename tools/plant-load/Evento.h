@@ -9,7 +9,8 @@
 // the events of all stations of one run can be set side by side.
 struct Evento {
     // "ready", "registered", "refused", "reversed", "skipped", "misread",
-    // "dialog" (a text no station expects), "error" (the station stopped), "done"
+    // "dialog" (a text no station expects), "error" (the station stopped),
+    // "lost" and "restored" (the suite's server; startNs lost, endNs back), "done"
     QString kind;
     QString station;
     qlonglong carcaca = 0;
@@ -25,9 +26,13 @@ struct Evento {
     qint64 startNs = 0;         // reversal asked
     qint64 endNs = 0;           // reversal over
     bool ok = true;             // the reversal said it reversed
+    bool outage = false;        // the step waited for the suite's server to come back
     QString text;
 
     QJsonObject toJson() const;
     static Evento fromJson(const QJsonObject &o);
     QString linha() const;      // one compact JSON line
 };
+
+// The machine's monotonic clock in nanoseconds, as every event gives its times.
+qint64 relogioNs();

@@ -59,10 +59,11 @@ int executaCarga(const Opcoes &o)
         entrada.dia = dia;
         entrada.tocadas = plano.tocadas;
         entrada.disputadas = plano.disputadas;
-        entrada.eventos = rodaEstacoes(o, dia, plano, segundos);
+        QList<qint64> voltas;
+        entrada.eventos = rodaEstacoes(o, dia, plano, segundos, voltas);
         if (!o.diario.isEmpty())
             escreveDiario(o.diario, {dia, o.estacoes, o.pausaMs, plano.tocadas, plano.disputadas, entrada.eventos});
-        return relata(o, entrada.eventos, verifica(entrada), segundos);
+        return relata(o, entrada.eventos, verifica(entrada), segundos, voltas);
     } catch (const db::DatabaseError &e) {
         QTextStream(stderr) << "plant-load: " << e.message() << Qt::endl;
     } catch (const std::exception &e) {

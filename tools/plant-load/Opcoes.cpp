@@ -1,6 +1,7 @@
 #include "Opcoes.h"
 
 #include <QCommandLineParser>
+#include <QProcess>
 
 QString nomeMotor(db::Engine e)
 {
@@ -42,12 +43,18 @@ QString textoAjuda()
         "  --journal FILE        writes what the stations did, for --check-only\n"
         "  --check-only          checks the suite against the --journal of an earlier run\n"
         "  --timeout-s N         stops the stations after N seconds (default 600)\n"
+        "  --outage-command CMD  restarts the suite's server while the stations weigh\n"
+        "                        (e.g. \"pg_ctlcluster 15 main restart\"); the run\n"
+        "                        reports how soon each station registered again\n"
+        "  --outages N           times CMD runs, spread over the run (1..20, default 1)\n"
         "  --help                this text\n"
         "\n"
         "Prints a table and, as its last line, one JSON object: registered, reversed,\n"
         "refused, lost, duplicates, duplicate_ordinals, stray_occurrences, the commit\n"
         "times p50_ms, p95_ms, p99_ms, max_ms, lock_wait_max_ms, errors, stations,\n"
-        "engine, seconds, ... Exit code 1 when a check fails, 2 on a bad option, else 0.\n");
+        "engine, seconds, and with outages outages, station_outages, reconnect_max_ms\n"
+        "(from the server taking connections again to a station's session reopened),\n"
+        "... Exit code 1 when a check fails, 2 on a bad option, else 0.\n");
 }
 
 QString leOpcoes(const QStringList &argumentos, Opcoes &o)
@@ -74,6 +81,8 @@ QString leOpcoes(const QStringList &argumentos, Opcoes &o)
     const auto diario = opcao("journal", "FILE");
     const auto soVerifica = opcao("check-only");
     const auto limite = opcao("timeout-s", "N");
+    const auto comandoQueda = opcao("outage-command", "CMD");
+    const auto quedas = opcao("outages", "N");
     const auto ajuda = opcao("help");
     if (!parser.parse(argumentos))
         return parser.errorText();
@@ -119,6 +128,8 @@ QString leOpcoes(const QStringList &argumentos, Opcoes &o)
     inteiro(disputas, 0, 100, o.pctDisputa);
     inteiro(enganos, 0, 100, o.pctEngano);
     inteiro(limite, 1, 86400, o.limiteS);
+    o.quedas = parser.isSet(comandoQueda) ? 1 : 0;
+    inteiro(quedas, 1, 20, o.quedas);
     int s = int(o.semente);
     inteiro(semente, 0, std::numeric_limits<int>::max(), s);
     o.semente = quint32(s);
@@ -128,6 +139,13 @@ QString leOpcoes(const QStringList &argumentos, Opcoes &o)
         o.dia = QDate::fromString(parser.value(dia), QStringLiteral("yyyy-MM-dd"));
         if (!o.dia.isValid())
             return QStringLiteral("invalid date \"%1\" (expected YYYY-MM-DD)").arg(parser.value(dia));
+    }
+    if (parser.isSet(comandoQueda)) {
+        o.comandoQueda = QProcess::splitCommand(parser.value(comandoQueda));
+        if (o.comandoQueda.isEmpty())
+            return QStringLiteral("--outage-command needs a command");
+    } else if (parser.isSet(quedas)) {
+        return QStringLiteral("--outages needs --outage-command");
     }
     o.diario = parser.value(diario);
     o.soVerifica = parser.isSet(soVerifica);

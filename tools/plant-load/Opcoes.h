@@ -21,6 +21,8 @@ struct Opcoes {
     QString diario;            // journal file; empty: none
     bool soVerifica = false;
     int limiteS = 600;
+    QStringList comandoQueda;  // restarts the suite's server (program and arguments); empty: never
+    int quedas = 0;            // times it is run, spread over the run
     bool ajuda = false;
 };
 

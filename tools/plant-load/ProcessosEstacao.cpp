@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTextStream>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -68,7 +69,8 @@ void aguarda(std::vector<Filho> &filhos, int ms)
 
 } // namespace
 
-QList<Evento> rodaEstacoes(const Opcoes &o, const QDate &dia, const Plano &plano, double &segundos)
+QList<Evento> rodaEstacoes(const Opcoes &o, const QDate &dia, const Plano &plano, double &segundos,
+                           QList<qint64> &voltas)
 {
     std::vector<Filho> filhos(size_t(o.estacoes));
     for (int k = 0; k < o.estacoes; ++k) {
@@ -96,9 +98,38 @@ QList<Evento> rodaEstacoes(const Opcoes &o, const QDate &dia, const Plano &plano
         f.processo->write("go\n");
     relogio.restart();
     const qint64 limite = qint64(o.limiteS) * 1000;
+    const int planejadas = o.estacoes * o.metades;
+    std::unique_ptr<QProcess> queda;
+    auto registradas = [&filhos] {
+        int n = 0;
+        for (const Filho &f : filhos)
+            for (const Evento &e : f.eventos)
+                n += e.kind == QLatin1String("registered") ? 1 : 0;
+        return n;
+    };
     while (!todos([](const Filho &f) { return f.processo->state() == QProcess::NotRunning; })
-           && relogio.elapsed() < limite)
+           && relogio.elapsed() < limite) {
         aguarda(filhos, 100);
+        if (queda && queda->state() == QProcess::NotRunning) {
+            const bool ok = queda->exitStatus() == QProcess::NormalExit && queda->exitCode() == 0;
+            voltas << (ok ? relogioNs() : -1);
+            if (!ok)
+                QTextStream(stderr) << "plant-load: the outage command failed: " << queda->readAllStandardError()
+                                    << Qt::endl;
+            queda.reset();
+        }
+        const int feitas = int(voltas.size()) + (queda ? 1 : 0);
+        if (!queda && feitas < o.quedas && registradas() >= planejadas * (feitas + 1) / (o.quedas + 1)) {
+            queda = std::make_unique<QProcess>();
+            queda->setProgram(o.comandoQueda.first());
+            queda->setArguments(o.comandoQueda.mid(1));
+            queda->start();
+        }
+    }
+    if (queda) {
+        queda->waitForFinished(60000);
+        voltas << (queda->exitStatus() == QProcess::NormalExit && queda->exitCode() == 0 ? relogioNs() : -1);
+    }
     segundos = double(relogio.elapsed()) / 1000;
     QList<Evento> eventos;
     for (Filho &f : filhos) {

@@ -20,6 +20,8 @@ struct Medidas {
     {
         if (e.kind == QLatin1String("registered")) {
             ++registradas;
+            if (e.outage)
+                return;   // it waited for the server: no measure of the registration
             gravacao << double(e.commitNs - e.handoverNs) / 1e6;
             if (e.locksNs) {
                 travas << double(e.locksNs - e.handoverNs) / 1e6;
@@ -51,7 +53,8 @@ double arredonda(double v) { return std::round(v * 10) / 10; }
 
 } // namespace
 
-int relata(const Opcoes &o, const QList<Evento> &eventos, const Verificacao &v, double segundos)
+int relata(const Opcoes &o, const QList<Evento> &eventos, const Verificacao &v, double segundos,
+           const QList<qint64> &voltas)
 {
     QMap<QString, Medidas> porEstacao;
     Medidas todas;
@@ -101,6 +104,42 @@ int relata(const Opcoes &o, const QList<Evento> &eventos, const Verificacao &v, 
         out << "  " << v.detalhes.at(i) << '\n';
     if (v.detalhes.size() > mostrados)
         out << "  ... " << v.detalhes.size() - mostrados << " more\n";
+    // Each station's first reopening after each outage, from the moment the
+    // server took connections again (a station may be back before the
+    // restart command said so: counted as 0).
+    double reconexaoMax = 0;
+    int reaberturas = 0;
+    bool quedaFalhou = false;
+    QMap<QString, QList<qint64>> voltasPorEstacao;
+    for (const Evento &e : eventos)
+        if (e.kind == QLatin1String("restored"))
+            voltasPorEstacao[e.station] << e.endNs;
+    for (auto i = voltasPorEstacao.cbegin(); i != voltasPorEstacao.cend(); ++i)
+        reaberturas += int(i.value().size());
+    for (qsizetype k = 0; k < voltas.size(); ++k) {
+        if (voltas[k] < 0) {
+            quedaFalhou = true;
+            continue;
+        }
+        for (auto i = voltasPorEstacao.cbegin(); i != voltasPorEstacao.cend(); ++i) {
+            // The station's first reopening after the previous outage ended is this one's.
+            const qint64 depoisDe = k > 0 ? voltas[k - 1] : 0;
+            for (const qint64 de : i.value()) {
+                if (de <= depoisDe)
+                    continue;
+                reconexaoMax = std::max(reconexaoMax, std::max(0.0, double(de - voltas[k]) / 1e6));
+                break;
+            }
+        }
+    }
+    if (!voltas.isEmpty())
+        out << QStringLiteral("suite server restarted %1 time(s)%2; stations reopened their sessions %3 time(s), "
+                              "at most %4 ms after it took connections again")
+                   .arg(voltas.size())
+                   .arg(quedaFalhou ? QStringLiteral(" (a restart FAILED)") : QString())
+                   .arg(reaberturas)
+                   .arg(reconexaoMax, 0, 'f', 1)
+            << '\n';
     const QJsonObject json{
         {QStringLiteral("registered"), v.registered},
         {QStringLiteral("reversed"), v.reversed},
@@ -123,7 +162,10 @@ int relata(const Opcoes &o, const QList<Evento> &eventos, const Verificacao &v, 
         {QStringLiteral("stations"), o.estacoes},
         {QStringLiteral("engine"), nomeMotor(o.alvo.engine)},
         {QStringLiteral("seconds"), arredonda(segundos)},
+        {QStringLiteral("outages"), int(voltas.size())},
+        {QStringLiteral("station_outages"), reaberturas},
+        {QStringLiteral("reconnect_max_ms"), arredonda(reconexaoMax)},
     };
     out << QJsonDocument(json).toJson(QJsonDocument::Compact) << Qt::endl;
-    return v.falhou() ? 1 : 0;
+    return v.falhou() || quedaFalhou ? 1 : 0;
 }

@@ -1,0 +1,185 @@
+// The station's workflow when the suite's server goes away around a
+// registration, on a PostgreSQL cluster of the test's own: the station
+// stays up, says so, takes no weight meanwhile, and once the server is back
+// finds out whether the half was recorded, never recording it twice.
+#include "EstacaoDb.h"
+#include "EstacaoGravada.h"
+#include "PrivateCluster.h"
+#include "TestSuiteDb.h"
+#include "db/ConnectionWatch.h"
+#include "db/Database.h"
+#include "station/FluxoPesagemDIF.h"
+#include "suite/TerminalName.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <utility>
+
+using testing_support::PrivateCluster;
+using testing_support::TestSuiteDb;
+using testing_support::valor;
+
+namespace {
+
+const QDate kDia = QDate::currentDate();
+
+struct Estacao {
+    DialogosGravados dialogos;
+    ServicosGravados servicos;
+    db::ConnectionWatch vigia{db::Database::byAlias(QStringLiteral("Data_Base"))};
+    FluxoPesagemDIF fluxo{dialogos, servicos};
+
+    Estacao()
+    {
+        fluxo.setPausaConfirmacaoMs(0);
+        if (!fluxo.cria(1, QDateTime(kDia, QTime(8, 0))))
+            throw std::runtime_error("no storage address");
+        fluxo.mostra(suite::nomeTerminalLocal(), true);
+    }
+    int chamadas(const QString &inicio) const
+    {
+        int n = 0;
+        for (const QString &c : servicos.chamadas)
+            n += c.startsWith(inicio) ? 1 : 0;
+        return n;
+    }
+};
+
+QVariant ra(const char *coluna, int id)
+{
+    return valor(QStringLiteral("SELECT %1 FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = :ID")
+                     .arg(QLatin1String(coluna)),
+                 {id});
+}
+
+int ocorrenciasDe(int idRegistro)
+{
+    return valor("SELECT COUNT(*) FROM VELKO_PEC.REGISTRO_ABATE_OCORRENCIA WHERE ID_REGISTRO_ABATE = :ID", {idRegistro})
+        .toInt();
+}
+
+QString ultimoStatus(const QSignalSpy &status) { return status.isEmpty() ? QString() : status.last().at(1).toString(); }
+
+} // namespace
+
+class TestServidorEstacao : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void reiniciadoNaGravacao();
+    void perdidoDepoisDoCommit();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_pasta;
+    std::unique_ptr<PrivateCluster> m_cluster;
+};
+
+void TestServidorEstacao::initTestCase()
+{
+    if (!testing_support::engineAvailable(db::Engine::PostgreSQL)) {
+        if (qEnvironmentVariableIsSet("VELKO_REQUIRE_PG"))
+            QFAIL("PostgreSQL required but VELKO_TEST_PG is not set");
+        QSKIP("PostgreSQL not configured (VELKO_TEST_PG)");
+    }
+    m_pasta = std::make_unique<QTemporaryDir>();
+    m_cluster = std::make_unique<PrivateCluster>(m_pasta->filePath(QStringLiteral("pg")));
+    QVERIFY(!m_cluster->conninfo().isEmpty());
+}
+
+void TestServidorEstacao::cleanupTestCase()
+{
+    m_cluster.reset();
+}
+
+// The server restarts while the registration holds its locks: nothing of it
+// is recorded, the station says the half is to be weighed again, and the
+// next weight records it once, with its occurrence once.
+void TestServidorEstacao::reiniciadoNaGravacao()
+{
+    TestSuiteDb t(db::Engine::PostgreSQL, true, QStringLiteral("Data_Base"), kDia, m_cluster->conninfo());
+    Estacao e;
+    QSignalSpy status(&e.fluxo, &FluxoPesagemDIF::mensagem);
+    QSignalSpy gravadas(&e.fluxo, &FluxoPesagemDIF::pesagemGravada);
+    QSignalSpy restabelecida(&e.vigia, &db::ConnectionWatch::restored);
+    e.fluxo.setEtiqueta(QStringLiteral("1030"));
+    QVERIFY(e.fluxo.identifica());
+    e.fluxo.modelo().Q_Ocorrencia.first();
+    e.fluxo.adicionaOcorrencia();
+    bool reiniciou = false;
+    QObject::connect(&e.fluxo, &FluxoPesagemDIF::travasObtidas, [&] {
+        if (!reiniciou)
+            reiniciou = m_cluster->run(QStringLiteral("restart"));
+    });
+    e.fluxo.RegistraPesagemDIF(250);
+    QVERIFY(reiniciou);
+    QVERIFY2(e.dialogos.todas().isEmpty(), qPrintable(e.dialogos.todas().join(u'\n')));
+    QCOMPARE(status.last().at(0).toBool(), true);
+    QVERIFY2(ultimoStatus(status).startsWith(QStringLiteral("Sem comunicação com o banco de dados")),
+             qPrintable(ultimoStatus(status)));
+    QVERIFY(!e.fluxo.suiteDisponivel());
+    QCOMPARE(gravadas.count(), 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(restabelecida.count(), 1, 15000);
+    QVERIFY(e.fluxo.suiteDisponivel());
+    QCOMPARE(ultimoStatus(status), QStringLiteral("A pesagem da banda A não foi gravada: coloque a banda na balança novamente."));
+    QVERIFY(ra("CLASSIFICADO_DIF", 30).isNull());
+    QCOMPARE(ocorrenciasDe(30), 0);
+    QVERIFY(e.fluxo.Nova_pesagem);
+    QVERIFY(e.servicos.chamadas.isEmpty());
+
+    // The half is weighed again: recorded once, its occurrence with it.
+    e.fluxo.RegistraPesagemDIF(250);
+    QVERIFY2(e.dialogos.todas().isEmpty(), qPrintable(e.dialogos.todas().join(u'\n')));
+    QCOMPARE(gravadas.count(), 1);
+    QCOMPARE(ra("CLASSIFICADO_DIF", 30).toInt(), 1);
+    QCOMPARE(ocorrenciasDe(30), 1);
+    QCOMPARE(e.chamadas(QStringLiteral("etiqueta A")), 1);
+}
+
+// The server ends the session right after the commit: the station does not
+// call it a failure, finds the half recorded once the session is back, and
+// reports and labels it once.
+void TestServidorEstacao::perdidoDepoisDoCommit()
+{
+    TestSuiteDb t(db::Engine::PostgreSQL, true, QStringLiteral("Data_Base"), kDia, m_cluster->conninfo());
+    std::unique_ptr<db::Database> outra = t.openAnother(QStringLiteral("Outra"));
+    Estacao e;
+    QSignalSpy status(&e.fluxo, &FluxoPesagemDIF::mensagem);
+    QSignalSpy gravadas(&e.fluxo, &FluxoPesagemDIF::pesagemGravada);
+    QSignalSpy restabelecida(&e.vigia, &db::ConnectionWatch::restored);
+    const qlonglong pid = valor("SELECT pg_backend_pid()").toLongLong();
+    e.fluxo.setEtiqueta(QStringLiteral("1030"));
+    QVERIFY(e.fluxo.identifica());
+    e.fluxo.modelo().Q_Ocorrencia.first();
+    e.fluxo.adicionaOcorrencia();
+    bool encerrada = false;
+    QObject::connect(&e.fluxo, &FluxoPesagemDIF::pesagemGravada, [&] {
+        if (!std::exchange(encerrada, true)) {
+            db::Query fim(outra->alias());
+            fim.setSql(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+            fim.open();
+        }
+    });
+    e.fluxo.RegistraPesagemDIF(250);
+    QVERIFY(encerrada);
+    QCOMPARE(gravadas.count(), 1);
+    QVERIFY2(e.dialogos.todas().isEmpty(), qPrintable(e.dialogos.todas().join(u'\n')));
+    QVERIFY(!ultimoStatus(status).contains(QStringLiteral("Erro")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(restabelecida.count(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(e.chamadas(QStringLiteral("etiqueta A")), 1, 5000);
+    QVERIFY2(e.dialogos.todas().isEmpty(), qPrintable(e.dialogos.todas().join(u'\n')));
+    QCOMPARE(gravadas.count(), 1);
+    QCOMPARE(e.chamadas(QStringLiteral("classificacao A")), 1);
+    QCOMPARE(ra("CLASSIFICADO_DIF", 30).toInt(), 1);
+    QCOMPARE(ocorrenciasDe(30), 1);
+    // The occurrence list holds nothing waiting to be written again.
+    QVERIFY(!e.fluxo.modelo().Q_OcorrenciaGrid.updatesPending());
+    QVERIFY(!e.fluxo.carcacaPronta());
+}
+
+QTEST_MAIN(TestServidorEstacao)
+#include "test_servidor_estacao.moc"
