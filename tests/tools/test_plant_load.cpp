@@ -117,7 +117,7 @@ void TestPlantLoad::serverRestartsLoseNothing()
     QVERIFY(!cluster.conninfo().isEmpty());
     TestSuiteDb t(db::Engine::PostgreSQL, true, QStringLiteral("Data_Base"), kDia, cluster.conninfo());
     const int antes = metadesPesadas();
-    const Execucao e = executa(alvo(t) + QStringList{"--stations", "4", "--halves", "15", "--interval-ms", "150",
+    const Execucao e = executa(alvo(t) + QStringList{"--stations", "4", "--halves", "15", "--interval-ms", "400",
                                                       "--pause-ms", "20", "--reversals", "10", "--collisions", "10",
                                                       "--misreads", "0", "--seed", "5", "--outages", "2",
                                                       "--outage-command",
@@ -133,7 +133,8 @@ void TestPlantLoad::serverRestartsLoseNothing()
     QVERIFY2(j.value(QStringLiteral("registered")).toInt() >= 50, qPrintable(e.saida));
     QCOMPARE(metadesPesadas() - antes,
              j.value(QStringLiteral("registered")).toInt() - j.value(QStringLiteral("reversed")).toInt());
-    qInfo("reconnect_max_ms %.1f", j.value(QStringLiteral("reconnect_max_ms")).toDouble());
+    qInfo("reconnect_max_ms %.1f, without_server_max_ms %.1f", j.value(QStringLiteral("reconnect_max_ms")).toDouble(),
+          j.value(QStringLiteral("without_server_max_ms")).toDouble());
 }
 
 void TestPlantLoad::checkerFindsPlantedFault_data()

@@ -9,7 +9,9 @@
 #include "db/Database.h"
 #include "db/DatabaseError.h"
 
+#include <QDeadlineTimer>
 #include <QTextStream>
+#include <QThread>
 
 int executaCarga(const Opcoes &o)
 {
@@ -61,6 +63,20 @@ int executaCarga(const Opcoes &o)
         entrada.disputadas = plano.disputadas;
         QList<qint64> voltas;
         entrada.eventos = rodaEstacoes(o, dia, plano, segundos, voltas);
+        if (!voltas.isEmpty()) {
+            // The restarts ended this session too: the checks need a new one.
+            QDeadlineTimer limite(60000);
+            for (;;) {
+                try {
+                    banco.reconnect();
+                    break;
+                } catch (const db::DatabaseError &e) {
+                    if (!e.connectionLost() || limite.hasExpired())
+                        throw;
+                    QThread::msleep(200);
+                }
+            }
+        }
         if (!o.diario.isEmpty())
             escreveDiario(o.diario, {dia, o.estacoes, o.pausaMs, plano.tocadas, plano.disputadas, entrada.eventos});
         return relata(o, entrada.eventos, verifica(entrada), segundos, voltas);

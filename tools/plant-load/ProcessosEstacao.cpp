@@ -110,6 +110,8 @@ QList<Evento> rodaEstacoes(const Opcoes &o, const QDate &dia, const Plano &plano
     while (!todos([](const Filho &f) { return f.processo->state() == QProcess::NotRunning; })
            && relogio.elapsed() < limite) {
         aguarda(filhos, 100);
+        if (queda)
+            queda->waitForFinished(0);   // no event loop here: its state is polled
         if (queda && queda->state() == QProcess::NotRunning) {
             const bool ok = queda->exitStatus() == QProcess::NormalExit && queda->exitCode() == 0;
             voltas << (ok ? relogioNs() : -1);

@@ -111,9 +111,14 @@ int relata(const Opcoes &o, const QList<Evento> &eventos, const Verificacao &v, 
     int reaberturas = 0;
     bool quedaFalhou = false;
     QMap<QString, QList<qint64>> voltasPorEstacao;
-    for (const Evento &e : eventos)
-        if (e.kind == QLatin1String("restored"))
+    double semServidorMax = 0;   // a station's longest time without its session
+    for (const Evento &e : eventos) {
+        if (e.kind == QLatin1String("restored")) {
             voltasPorEstacao[e.station] << e.endNs;
+            if (e.startNs > 0)
+                semServidorMax = std::max(semServidorMax, double(e.endNs - e.startNs) / 1e6);
+        }
+    }
     for (auto i = voltasPorEstacao.cbegin(); i != voltasPorEstacao.cend(); ++i)
         reaberturas += int(i.value().size());
     for (qsizetype k = 0; k < voltas.size(); ++k) {
@@ -134,11 +139,12 @@ int relata(const Opcoes &o, const QList<Evento> &eventos, const Verificacao &v, 
     }
     if (!voltas.isEmpty())
         out << QStringLiteral("suite server restarted %1 time(s)%2; stations reopened their sessions %3 time(s), "
-                              "at most %4 ms after it took connections again")
+                              "at most %4 ms after it took connections again, %5 ms without it at most")
                    .arg(voltas.size())
                    .arg(quedaFalhou ? QStringLiteral(" (a restart FAILED)") : QString())
                    .arg(reaberturas)
                    .arg(reconexaoMax, 0, 'f', 1)
+                   .arg(semServidorMax, 0, 'f', 1)
             << '\n';
     const QJsonObject json{
         {QStringLiteral("registered"), v.registered},
@@ -165,6 +171,7 @@ int relata(const Opcoes &o, const QList<Evento> &eventos, const Verificacao &v, 
         {QStringLiteral("outages"), int(voltas.size())},
         {QStringLiteral("station_outages"), reaberturas},
         {QStringLiteral("reconnect_max_ms"), arredonda(reconexaoMax)},
+        {QStringLiteral("without_server_max_ms"), arredonda(semServidorMax)},
     };
     out << QJsonDocument(json).toJson(QJsonDocument::Compact) << Qt::endl;
     return v.falhou() || quedaFalhou ? 1 : 0;
