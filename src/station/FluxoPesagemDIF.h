@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ModeloPesagemDIF.h"
+#include "ParametrosPesagem.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -11,6 +12,7 @@
 
 class DialogosEstacao;
 class ServicosEstacao;
+struct PesagemRegistrada;
 
 // The workflow of the DIF weighing station, without widgets: start-up data,
 // carcass identification, occurrences and the registration of one half. The
@@ -21,7 +23,9 @@ class ServicosEstacao;
 // No database transaction is open while the operator works: the
 // identification only reads; the registration opens one short transaction,
 // reads the carcass again under it (another station may have registered the
-// half meanwhile), writes and commits, or rolls back and leaves none open.
+// half meanwhile), writes and commits, or rolls back and leaves none open
+// (RegistroPesagemDIF, in phases); a reversal likewise (EstornoPesagemDIF).
+// What follows a commit (the lists, the reports, the label) is started here.
 class FluxoPesagemDIF : public QObject {
     Q_OBJECT
 public:
@@ -65,8 +69,6 @@ public:
     void adicionaOcorrencia();
     // Removes the current occurrence row after confirmation.
     void removeOcorrencia();
-    // Arms the scale loop (weighing started or the scale fell below the minimum).
-    void armaPesagem() { Nova_pesagem = true; }
     // Reverses the last half this terminal weighed on the slaughter date, after
     // the operator's confirmation: all of it or nothing. Stops a running
     // weighing; leaves the station list refreshed and pausa_leitura false.
@@ -81,16 +83,8 @@ public:
     QString vBanda;
     QString vSequencia;
     bool pausa_leitura = true;
-    bool Nova_pesagem = false;
-    double Peso_Gravar = 0;
-    QString tipo_fator;
-    int fator = 0;
-    double k = 0;
-    double fator_macho = 0;
-    double fator_femea = 0;
-    double vTara = 0;
-    double PesoMinimo = 0;
-    double idCarcacaPesagem = 0;
+    // What the carcass accepted last is weighed with.
+    const ParametrosPesagem &parametrosPesagem() const { return m_pesagem; }
     // A carcass was identified for the tag now in CodBarra and not yet registered.
     bool carcacaPronta() const { return m_carcacaPronta; }
 
@@ -106,6 +100,8 @@ signals:
     // The half combo shows this half; enabled or locked.
     void bandaDefinida(const QString &banda, bool habilitada);
     void taraDefinida(double tara);
+    // A carcass was accepted: what the scale loop weighs it with.
+    void pesagemPreparada(const ParametrosPesagem &parametros);
     // The quality list was positioned or closed by the automatic classification.
     void qualidadeAlterada();
     void carcacaAlterada();
@@ -121,24 +117,21 @@ private:
     // Drops the occurrences still waiting in the list that were typed for
     // another carcass or half than this one; returns how many.
     int descartaOcorrenciasAlheias(const QVariant &idRegistro, const QString &banda);
-    // The refusal text when the half is already classified, by the carcass's flags.
-    QString jaClassificada(db::Query &carcaca);
     void AplicaClassificacaoAutomatica(bool &seguir);
     void CarregaParametrosPesagem();
     // The registration with its failure handling; pelaEtiqueta: a
     // confirmation, which needs the tag in the edit.
     void registraMetade(double peso, bool pelaEtiqueta);
     void registra(double peso);
+    // The tag registered leaves the edit, unless another one is being typed
+    // there; returns whether one is.
+    bool soltaEtiqueta();
+    // After the commit: the operator's pause, the lists, the reports and the label.
+    void concluiRegistro(const PesagemRegistrada &feita, bool digitando);
     bool estorna();
     // Reads the station list (le) and tells the screen; a failure is shown.
     void mostraLista(const std::function<void()> &le);
     void reabreLista();
-    // After a registration the occurrence list is emptied for the next half
-    // and the station list's rows of the weighing row are read again, with
-    // the commit: only soMetade's row when that half is the weighing row's
-    // only one in the list. Returns the dataset that reads them, or null when
-    // the station list is to be read whole instead.
-    db::Query *preparaListas(double idPesagem, const QString &soMetade);
     // Shows the lists so read (lidas); when they were not (falha: the read
     // after a good commit failed, and is shown), reads them whole.
     void mostraListas(double idPesagem, const db::Query *lidas, const std::optional<db::DatabaseError> &falha);
@@ -155,7 +148,5 @@ private:
     QString m_nomeTerminal;
     bool m_carcacaPronta = false;
     int m_pausaMs = 300;
-    // The key a new weighing row takes, read ahead with the registration's
-    // other reads (0: none, the row takes the next one itself).
-    double m_idPesagemReservado = 0;
+    ParametrosPesagem m_pesagem;
 };
