@@ -464,14 +464,6 @@
 <context>
     <name>LacoPesagem</name>
     <message>
-        <source>a ligação falhou</source>
-        <translation>the connection failed</translation>
-    </message>
-    <message>
-        <source>a balança não envia leituras há %1 s</source>
-        <translation>the scale has sent no reading for %1 s</translation>
-    </message>
-    <message>
         <source>Estabilizando Peso..</source>
         <translation>Stabilising Weight..</translation>
     </message>
@@ -486,10 +478,6 @@
     <message>
         <source>Erro na Rotina de Pesagem Genérica. Erro:</source>
         <translation>Error in the Generic Weighing Routine. Error:</translation>
-    </message>
-    <message>
-        <source>ligação encerrada</source>
-        <translation>connection closed</translation>
     </message>
     <message>
         <source>Sem comunicação com a balança: %1</source>
@@ -623,6 +611,21 @@
     <message>
         <source>SEM LEITURA</source>
         <translation>NO READING</translation>
+    </message>
+</context>
+<context>
+    <name>peripherals::VigiaBalanca</name>
+    <message>
+        <source>a ligação falhou</source>
+        <translation>the connection failed</translation>
+    </message>
+    <message>
+        <source>a balança não envia leituras há %1 s</source>
+        <translation>the scale has sent no reading for %1 s</translation>
+    </message>
+    <message>
+        <source>ligação encerrada</source>
+        <translation>connection closed</translation>
     </message>
 </context>
 </TS>

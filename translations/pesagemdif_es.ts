@@ -464,14 +464,6 @@
 <context>
     <name>LacoPesagem</name>
     <message>
-        <source>a ligação falhou</source>
-        <translation>la conexión falló</translation>
-    </message>
-    <message>
-        <source>a balança não envia leituras há %1 s</source>
-        <translation>la balanza no envía lecturas hace %1 s</translation>
-    </message>
-    <message>
         <source>Estabilizando Peso..</source>
         <translation>Estabilizando Peso..</translation>
     </message>
@@ -486,10 +478,6 @@
     <message>
         <source>Erro na Rotina de Pesagem Genérica. Erro:</source>
         <translation>Error en la Rutina de Pesaje Genérica. Error:</translation>
-    </message>
-    <message>
-        <source>ligação encerrada</source>
-        <translation>conexión cerrada</translation>
     </message>
     <message>
         <source>Sem comunicação com a balança: %1</source>
@@ -623,6 +611,21 @@
     <message>
         <source>SEM LEITURA</source>
         <translation>SIN LECTURA</translation>
+    </message>
+</context>
+<context>
+    <name>peripherals::VigiaBalanca</name>
+    <message>
+        <source>a ligação falhou</source>
+        <translation>la conexión falló</translation>
+    </message>
+    <message>
+        <source>a balança não envia leituras há %1 s</source>
+        <translation>la balanza no envía lecturas hace %1 s</translation>
+    </message>
+    <message>
+        <source>ligação encerrada</source>
+        <translation>conexión cerrada</translation>
     </message>
 </context>
 </TS>

@@ -59,11 +59,13 @@ struct TelaAberta {
         }
         tela->laco().configura(p);
         tela->btnIniciarPesagem->click();
-        FluxoPesagemDIF &f = tela->fluxo();
-        f.pausa_leitura = false;
-        f.Nova_pesagem = false;
-        f.vTara = 1.5;
-        f.PesoMinimo = 50;
+        tela->fluxo().pausa_leitura = false;
+        LacoPesagem &laco = tela->laco();
+        laco.setArmada(false);
+        ParametrosPesagem pesagem;
+        pesagem.tara = 1.5;
+        pesagem.pesoMinimo = 50;
+        laco.setPesagem(pesagem);
     }
     ~TelaAberta()
     {

@@ -1,6 +1,8 @@
 #include "FluxoPesagemDIF.h"
 
 #include "DialogosEstacao.h"
+#include "EstornoPesagemDIF.h"
+#include "RegistroPesagemDIF.h"
 #include "ServicosEstacao.h"
 #include "db/ConnectionWatch.h"
 #include "db/Database.h"
@@ -25,7 +27,7 @@ QString textoDe(const std::exception &e)
     const auto tr = [](const char *t) { return QCoreApplication::translate("FluxoPesagemDIF", t); };
     if (const auto *d = dynamic_cast<const db::DatabaseError *>(&e)) {
         // A suite that cannot be written: what happened and what to do, in the
-        // station's words (the engine's are in the log).
+        // station's words (the engine's go to the log).
         switch (d->kind()) {
         case db::DatabaseError::Kind::StorageFull:
             qWarning("PesagemDIF: %s", e.what());
@@ -57,16 +59,6 @@ bool metadeA(const QString &banda) { return banda == kA || banda == kAB; }
 // Flags and keys are numbers; a null reads as 0.
 double numero(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
 
-// A failure of the registration with the operator's text.
-class FalhaRegistro : public std::runtime_error {
-public:
-    explicit FalhaRegistro(const QString &texto) : std::runtime_error(texto.toStdString()), m_texto(texto) {}
-    const QString &texto() const { return m_texto; }
-
-private:
-    QString m_texto;
-};
-
 } // namespace
 
 FluxoPesagemDIF::FluxoPesagemDIF(DialogosEstacao &dialogos, ServicosEstacao &servicos, const QString &alias,
@@ -88,25 +80,6 @@ FluxoPesagemDIF::FluxoPesagemDIF(DialogosEstacao &dialogos, ServicosEstacao &ser
             QStringLiteral("TOQ.ID_TIPO_OCORRENCIA_QUALIDADE = OQ.ID_TIPO_OCORRENCIA_QUALIDADE"),
             q.fieldByName(QStringLiteral("ID_OCORRENCIA_QUALIDADE")).value());
         q.fieldByName(QStringLiteral("DESCRICAO_TIPO")).setValue(tipo.isNull() ? QString() : tipo.toString());
-    };
-    m_modelo.Q_GravaPesagem.afterInsert = [this](db::Query &q) {
-        db::Query &c = m_modelo.Q_RegistroAbate;
-        const double id = m_idPesagemReservado > 0 ? std::exchange(m_idPesagemReservado, 0)
-                                                   : ProximoSequencial(QStringLiteral("VELKO_PEC.SQ_CARCACA_PESAGEM"));
-        q.fieldByName(QStringLiteral("ID_CARCACA_PESAGEM")).setValue(id);
-        idCarcacaPesagem = id;
-        q.fieldByName(QStringLiteral("ID_LOTE_ABATE")).setValue(c.fieldByName(QStringLiteral("ID_LOTE_ABATE")).value());
-        q.fieldByName(QStringLiteral("IMPRESSO")).setValue(0);
-        q.fieldByName(QStringLiteral("ID_ESPECIE_GADO"))
-            .setValue(c.fieldByName(QStringLiteral("ID_ESPECIE_GADO")).value());
-        q.fieldByName(QStringLiteral("NOME_TERMINAL")).setValue(m_nomeTerminal);
-        q.fieldByName(QStringLiteral("TARA")).setValue(vTara);
-        q.fieldByName(QStringLiteral("ID_IDADE")).setValue(c.fieldByName(QStringLiteral("ID_IDADE")).value());
-        q.fieldByName(QStringLiteral("ID_TIPIFICACAO_CARCACA"))
-            .setValue(atual(m_modelo.Q_TipificacaoCarcaca, QStringLiteral("ID_TIPIFICACAO_CARCACA")));
-        for (const char *campo : {"Número Carcaça1", "Número Carcaça2", "Peso", "PESO2", "SEQUENCIA1", "SEQUENCIA2"})
-            q.fieldByName(QString::fromUtf8(campo)).setValue(0);
-        q.fieldByName(QStringLiteral("LOCAL_PESAGEM_DIF")).setValue(QStringLiteral("D"));
     };
 }
 
@@ -142,8 +115,6 @@ bool FluxoPesagemDIF::cria(int codigoEmpresa, const QDateTime &dataAbate)
 
 void FluxoPesagemDIF::mostra(const QString &nomeTerminal, bool terminalDIF)
 {
-    m_nomeTerminal = nomeTerminal;
-    FVerificaTerminalDIF = terminalDIF;
     // The suite's server going away and coming back, as the module's watch sees it.
     if (db::ConnectionWatch *vigia = db::ConnectionWatch::of(m_modelo.alias())) {
         disconnect(vigia, nullptr, this, nullptr);
@@ -153,6 +124,8 @@ void FluxoPesagemDIF::mostra(const QString &nomeTerminal, bool terminalDIF)
         });
         connect(vigia, &db::ConnectionWatch::restored, this, &FluxoPesagemDIF::conexaoRestabelecida);
     }
+    m_nomeTerminal = nomeTerminal;
+    FVerificaTerminalDIF = terminalDIF;
     m_modelo.abreTransacao();
     m_modelo.abreParametro(vCodigoEmpresa);
     m_modelo.abreRegistroAbateDIF(FDataAbate.date());
@@ -266,7 +239,7 @@ bool FluxoPesagemDIF::identifica()
 
         const int modo = modoClassificacaoAutomatica();
         auto campo = [&ra](const char *nome) { return numero(ra.fieldByName(QString::fromLatin1(nome)).value()); };
-        QString motivo = jaClassificada(ra);
+        QString motivo = RegistroPesagemDIF::jaClassificada(ra, vBanda);
         if (motivo.isEmpty() && modo == 1) {
             if (campo("ID_CLASSIFICACAO_AUTO") == 0 && metadeA(vBanda))
                 motivo = tr("OPERAÇÃO NÃO PERMITIDA! Classificação automática da banda A não informada . Por favor verifique.");
@@ -294,7 +267,9 @@ bool FluxoPesagemDIF::identifica()
         m_modelo.abreRegistroAbateDIF(data);
         pausa_leitura = false;
         m_carcacaPronta = true;
-        emit taraDefinida(vTara);
+        m_pesagem.sexo = ra.fieldByName(QStringLiteral("SEXO")).asString();
+        emit pesagemPreparada(m_pesagem);
+        emit taraDefinida(m_pesagem.tara);
         return true;
     } catch (const std::exception &e) {
         // Reading failed: nothing was written and no transaction is open.
@@ -302,20 +277,6 @@ bool FluxoPesagemDIF::identifica()
         recusa();
         return false;
     }
-}
-
-QString FluxoPesagemDIF::jaClassificada(db::Query &carcaca)
-{
-    auto flag = [&carcaca](const char *nome) { return numero(carcaca.fieldByName(QString::fromLatin1(nome)).value()); };
-    if (flag("CLASSIFICADO") == 1 && metadeA(vBanda))
-        return tr("OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada.");
-    if (flag("CLASSIFICADO_DIF") == 1 && metadeA(vBanda))
-        return tr("OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada no DIF.");
-    if (flag("CLASSIFICADO_DIF_BANDA_B") == 1 && vBanda == kB)
-        return tr("OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada no DIF para Banda B.");
-    if (flag("CLASSIFICADO_BANDA_B") == 1 && vBanda == kB)
-        return tr("OPERAÇÃO NÃO PERMITIDA! Etiqueta já Classificada para Banda B.");
-    return {};
 }
 
 void FluxoPesagemDIF::AplicaClassificacaoAutomatica(bool &seguir)
@@ -348,22 +309,22 @@ void FluxoPesagemDIF::CarregaParametrosPesagem()
         db::Query fatores(m_modelo.alias());
         fatores.setSql(ModeloPesagemDIF::textoFatores());
         fatores.open();
-        tipo_fator = fatores.fieldByName(QStringLiteral("Tipo_Fator")).asString();
-        fator = int(fatores.fieldByName(QStringLiteral("Fator")).asInteger());
-        k = fatores.fieldByName(QStringLiteral("K")).asFloat();
-        fator_macho = fatores.fieldByName(QStringLiteral("fator_macho")).asFloat();
-        fator_femea = fatores.fieldByName(QStringLiteral("fator_femea")).asFloat();
+        FatoresPesagem &f = m_pesagem.fatores;
+        f.tipo_fator = fatores.fieldByName(QStringLiteral("Tipo_Fator")).asString();
+        f.fator = int(fatores.fieldByName(QStringLiteral("Fator")).asInteger());
+        f.k = fatores.fieldByName(QStringLiteral("K")).asFloat();
+        f.fator_macho = fatores.fieldByName(QStringLiteral("fator_macho")).asFloat();
+        f.fator_femea = fatores.fieldByName(QStringLiteral("fator_femea")).asFloat();
         db::Query &ra = m_modelo.Q_RegistroAbate;
-        PesoMinimo = double(std::llround(numero(ra.fieldByName(QStringLiteral("PESO_MINIMO")).value())));
+        m_pesagem.pesoMinimo = double(std::llround(numero(ra.fieldByName(QStringLiteral("PESO_MINIMO")).value())));
         m_modelo.abreTaraGrupoEspecie(ra.fieldByName(QStringLiteral("ID_GRUPO_ESPECIE")).value(), vCodigoEmpresa);
         if (!m_modelo.qryTaraGrupoEspecie.isEmpty())
-            vTara = m_modelo.qryTaraGrupoEspecie.fieldByName(QStringLiteral("tara")).asFloat();
+            m_pesagem.tara = m_modelo.qryTaraGrupoEspecie.fieldByName(QStringLiteral("tara")).asFloat();
         else
-            vTara = m_modelo.Q_Parametro.fieldByName(QStringLiteral("tara_pesagem_carcaca")).asFloat();
+            m_pesagem.tara = m_modelo.Q_Parametro.fieldByName(QStringLiteral("tara_pesagem_carcaca")).asFloat();
     } catch (const std::exception &) {
-        tipo_fator = QStringLiteral("K");
-        fator = 0;
-        k = fator_macho = fator_femea = 0;
+        m_pesagem.fatores = FatoresPesagem();
+        m_pesagem.fatores.tipo_fator = QStringLiteral("K");
     }
 }
 
@@ -372,10 +333,10 @@ void FluxoPesagemDIF::RegistraPesagemDIF(double peso) { registraMetade(peso, fal
 void FluxoPesagemDIF::registraMetade(double peso, bool pelaEtiqueta)
 {
     db::Database &banco = db::Database::byAlias(m_modelo.alias());
-    const QVariant idRegistro = m_modelo.Q_RegistroAbate.isActive()
-        ? m_modelo.Q_RegistroAbate.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).value() : QVariant();
-    const QVariant idLote = m_modelo.Q_RegistroAbate.isActive()
-        ? m_modelo.Q_RegistroAbate.fieldByName(QStringLiteral("ID_LOTE_ABATE")).value() : QVariant();
+    db::Query &carcaca = m_modelo.Q_RegistroAbate;
+    const QVariant idRegistro = carcaca.isActive() ? carcaca.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).value() : QVariant();
+    const QVariant idLote = carcaca.isActive() ? carcaca.fieldByName(QStringLiteral("ID_LOTE_ABATE")).value() : QVariant();
+    const QString banda = vBanda;
     const bool digitando = m_etiqueta.trimmed() != CodBarra;
     m_gravada = false;
     try {
@@ -388,6 +349,8 @@ void FluxoPesagemDIF::registraMetade(double peso, bool pelaEtiqueta)
             throw FalhaRegistro(tr("É Necessário informar o terminal do DIF nos parâmetros de produção."));
         registra(peso);
     } catch (const std::exception &e) {
+        if (const auto *falha = dynamic_cast<const FalhaRegistro *>(&e); falha && falha->somImediato())
+            emit somErro();
         try {
             if (banco.inTransaction())
                 banco.rollback();
@@ -402,7 +365,7 @@ void FluxoPesagemDIF::registraMetade(double peso, bool pelaEtiqueta)
             // Nothing is shown as done or failed until the session is back
             // and the carcass says which.
             if (!idRegistro.isNull())
-                m_emDuvida = EmDuvida{idRegistro, idLote, vBanda, digitando, m_gravada};
+                m_emDuvida = EmDuvida{idRegistro, idLote, banda, digitando, m_gravada, m_idPesagemGravada};
             mostraFalha(e);
             return;
         }
@@ -442,17 +405,15 @@ void FluxoPesagemDIF::conexaoRestabelecida()
         return;
     }
     const EmDuvida duvida = *std::exchange(m_emDuvida, std::nullopt);
+    PesagemRegistrada feita;
+    feita.idRegistroAbate = duvida.idRegistro;
+    feita.idLoteAbate = duvida.idLote;
+    feita.banda = duvida.banda;
+    feita.idCarcacaPesagem = duvida.idCarcacaPesagem;
     if (duvida.gravada) {
-        // Committed and said so; what follows the commit was cut short.
+        // Committed and said so; only what follows the commit was cut short.
         emit mensagem(false, tr("Aguardando Leitura Crachá.. "));
-        mostraListas(idCarcacaPesagem, nullptr, std::nullopt);
-        try {
-            depoisDaGravacao(duvida.idRegistro, duvida.idLote, duvida.digitando);
-        } catch (const std::exception &e) {
-            if (db::isConnectionLost(e))
-                m_emDuvida = duvida;
-            mostraFalha(e);
-        }
+        terminaDepoisDaVolta(feita, duvida.digitando);
         return;
     }
     db::Database &banco = db::Database::byAlias(m_modelo.alias());
@@ -468,7 +429,7 @@ void FluxoPesagemDIF::conexaoRestabelecida()
         gravada = !sit.isEmpty() && numero(sit.fieldByName(QLatin1String(flag)).value()) == 1
                   && !sit.fieldByName(QLatin1String(quando)).isNull();
         if (gravada)
-            idCarcacaPesagem = numero(sit.fieldByName(QStringLiteral("ID_CARCACA_PESAGEM")).value());
+            feita.idCarcacaPesagem = numero(sit.fieldByName(QStringLiteral("ID_CARCACA_PESAGEM")).value());
         banco.commit();
     } catch (const std::exception &e) {
         try {
@@ -476,14 +437,14 @@ void FluxoPesagemDIF::conexaoRestabelecida()
         } catch (const std::exception &) {
         }
         if (db::isConnectionLost(e))
-            m_emDuvida = duvida;   // gone again: asked again when it is back
+            m_emDuvida = duvida;   // gone again: looked up when it is back
         mostraFalha(e);
         return;
     }
     if (!gravada) {
         // Rolled back with the connection: the half is weighed again, the
         // occurrences typed for it still wait for it.
-        Nova_pesagem = true;
+        emit pesarNovamente();
         emit mensagem(true, tr("A pesagem da banda %1 não foi gravada: coloque a banda na balança novamente.")
                                 .arg(duvida.banda));
         emit somErro();
@@ -497,12 +458,17 @@ void FluxoPesagemDIF::conexaoRestabelecida()
     emit mensagem(false, tr("A pesagem da banda %1 foi gravada antes da falta de comunicação.").arg(duvida.banda));
     emit somOk();
     // What was typed for the half went with the commit: the lists are read as the suite has them.
-    mostraListas(idCarcacaPesagem, nullptr, std::nullopt);
+    terminaDepoisDaVolta(feita, duvida.digitando);
+}
+
+void FluxoPesagemDIF::terminaDepoisDaVolta(const PesagemRegistrada &feita, bool digitando)
+{
     try {
-        depoisDaGravacao(duvida.idRegistro, duvida.idLote, duvida.digitando);
+        depoisDaGravacao(feita, digitando);
     } catch (const std::exception &e) {
         if (db::isConnectionLost(e))
-            m_emDuvida = EmDuvida{duvida.idRegistro, duvida.idLote, duvida.banda, duvida.digitando, true};
+            m_emDuvida = EmDuvida{feita.idRegistroAbate, feita.idLoteAbate, feita.banda, digitando, true,
+                                  feita.idCarcacaPesagem};
         mostraFalha(e);
     }
 }
@@ -530,19 +496,6 @@ void FluxoPesagemDIF::reabreLista()
     mostraLista([this] { m_modelo.abreGridPrincipal(FDataAbate.date(), m_nomeTerminal); });
 }
 
-db::Query *FluxoPesagemDIF::preparaListas(double idPesagem, const QString &soMetade)
-{
-    // What this station changed in its list since reading it is the rows of
-    // the weighing just registered: only they are read again. The whole list
-    // is read at start-up, after a reversal and after a failure.
-    m_modelo.preparaOcorrenciaGrid(0, vBanda);
-    db::Query &lista = m_modelo.Q_GridPrincipal;
-    if (!lista.isActive() || lista.state() != db::Query::State::Browse || lista.updatesPending())
-        return nullptr;
-    return &m_modelo.preparaGridPrincipalCarcaca(FDataAbate.date(), m_nomeTerminal,
-                                                 QVariant(qlonglong(std::llround(idPesagem))), soMetade);
-}
-
 void FluxoPesagemDIF::mostraListas(double idPesagem, const db::Query *lidas,
                                    const std::optional<db::DatabaseError> &falha)
 {
@@ -567,269 +520,36 @@ void FluxoPesagemDIF::mostraListas(double idPesagem, const db::Query *lidas,
 
 void FluxoPesagemDIF::registra(double P)
 {
-    db::Database &banco = db::Database::byAlias(m_modelo.alias());
-    db::Query &c = m_modelo.Q_RegistroAbate;
-    const QVariant idRegistro = c.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).value();
-    const QVariant idLote = c.fieldByName(QStringLiteral("ID_LOTE_ABATE")).value();
-    const QVariant destino = atual(m_modelo.Q_SiglaTipificacao, QStringLiteral("ID_TIPIFICACAO_GADO"));
-    const double pesagemDestino = numero(atual(m_modelo.Q_SiglaTipificacao, QStringLiteral("PESAGEM_CARCACA_DIF")));
-    const QVariant motivo = atual(m_modelo.Q_MotivoDIF, QStringLiteral("ID_MOTIVO_ENTRADA_DIF"));
-    const QVariant tipificacao = atual(m_modelo.Q_TipificacaoCarcaca, QStringLiteral("ID_TIPIFICACAO_CARCACA"));
-    if (!m_modelo.Q_QualidadeCarcaca.isActive())
-        m_modelo.abreQualidadeCarcaca();
-    const QVariant qualidade = atual(m_modelo.Q_QualidadeCarcaca, QStringLiteral("ID_QUALIDADE_CARCACA"));
-    const QVariant endereco = atual(m_modelo.Q_Endereco, QStringLiteral("ID_ENDERECO_ALMOXARIFADO"));
-
-    // The carcass as it stands now (another station may have registered this
-    // half meanwhile), read under its lock at the start of the transaction,
-    // and with it what the registration reads of it: its DIF row, its weighing
-    // row as identified and the lot's weighed halves. For a carcass without a
-    // weighing row the class of this half's weight and the keys of the rows
-    // it creates come too. One exchange with the server for all of them.
-    const QVariant idPesagemLida = c.fieldByName(QStringLiteral("ID_CARCACA_PESAGEM")).value();
-    db::Query &sit = m_modelo.Q_SituacaoRegistroAbate;
-    db::Query &dif = m_modelo.Q_RegistroAbateDIF;
-    db::Query &pes = m_modelo.Q_GravaPesagem;
-    db::Query &par = m_modelo.Q_Parametro;
-    const QVariant especie = c.fieldByName(QStringLiteral("ID_ESPECIE_GADO")).value();
-    // The weight a class is looked up for: the carcass's total, less the
-    // default discount where it applies.
-    const auto pesoClasse = [&](double total) {
-        const double perc = numero(par.fieldByName(QStringLiteral("perc_desconto_acerto_preco")).value());
-        if (numero(par.fieldByName(QStringLiteral("utiliza_desconto_default_preco")).value()) == 1 && perc > 0
-            && pesagemDestino == 0)
-            return total - perc * total / 100;
-        return total;
-    };
-    const auto preparaSequencias = [this](std::vector<db::Query *> &leituras, bool doDIF, bool daPesagem) {
-        if (doDIF) {
-            ModeloPesagemDIF::preparaSequencia(m_modelo.Q_SequenciaDIF, QStringLiteral("VELKO_PEC.SQ_REGISTRO_ABATE_DIF"));
-            leituras.push_back(&m_modelo.Q_SequenciaDIF);
-        }
-        if (daPesagem) {
-            ModeloPesagemDIF::preparaSequencia(m_modelo.Q_SequenciaPesagem,
-                                               QStringLiteral("VELKO_PEC.SQ_CARCACA_PESAGEM"));
-            leituras.push_back(&m_modelo.Q_SequenciaPesagem);
-        }
-    };
-    m_modelo.preparaSituacaoRegistroAbate(idRegistro);
-    m_modelo.preparaRegistroAbateDIFDaCarcaca(idRegistro);
-    m_modelo.preparaTotalCarcaca(idLote);
-    // The lot is locked before its ordinal is read: a station registering in
-    // the same lot waits here and then reads this one's ordinal too.
-    std::vector<db::Query *> leituras{&sit, &m_modelo.Q_TravaLote, &m_modelo.Q_TotalCarcaca, &dif};
-    if (m_modelo.preparaGravaPesagem(idPesagemLida))
-        leituras.push_back(&pes);
-    const bool semPesagem = idPesagemLida.isNull();
-    if (semPesagem) {
-        m_modelo.preparaClassifPeso(pesoClasse(P), especie, vCodigoEmpresa);
-        leituras.push_back(&m_modelo.Q_ClassifPeso);
-        preparaSequencias(leituras, true, true);
-    }
-    db::Query::openTogether(leituras, true);
+    RegistroPesagemDIF registro(m_modelo, {vCodigoEmpresa, FDataAbate.date(), m_nomeTerminal, CodBarra, vBanda, P, m_pesagem});
+    registro.releSobTrava();
     emit travasObtidas();
-    if (sit.isEmpty())
-        throw FalhaRegistro(tr("ATENÇÃO! Não foi localizado o Registro Abate para o Crachá (\"") + CodBarra
-                            + tr("\") e na Data Abate (\"%1\") . Por Favor verifique.")
-                                  .arg(FDataAbate.date().toString(QStringLiteral("dd/MM/yyyy"))));
-    const QString jaFeita = jaClassificada(sit);
-    if (!jaFeita.isEmpty())
-        throw FalhaRegistro(jaFeita);
-    const QVariant idPesagemAtual = sit.fieldByName(QStringLiteral("ID_CARCACA_PESAGEM")).value();
-    // Another station gave the carcass its weighing row since it was identified.
-    const bool outraPesagem = idPesagemAtual.isNull() != idPesagemLida.isNull()
-                              || (!idPesagemAtual.isNull() && numero(idPesagemAtual) != numero(idPesagemLida));
-    if (outraPesagem)
-        m_modelo.abreGravaPesagem(idPesagemAtual);
-    // One server time stamps the half (on PostgreSQL the clock stands still
-    // within a transaction anyway); the user is the session's.
-    const QDateTime agora = sit.fieldByName(QStringLiteral("DATA_SERVIDOR")).asDateTime();
-    const QString usuario = sit.fieldByName(QStringLiteral("USUARIO_SESSAO")).asString();
-    const double Q = std::max(numero(m_modelo.Q_TotalCarcaca.fieldByName(QStringLiteral("qtde")).value()),
-                              numero(m_modelo.Q_TotalCarcaca.fieldByName(QStringLiteral("ordinal")).value()));
-    const QVariant ordem = sit.fieldByName(QStringLiteral("ORDEM_PESAGEM")).value();
+    registro.confere();
+    registro.gravaDIF();
+    const bool digitando = soltaEtiqueta();
+    // From here on a failure leaves the station paused until the next tag.
+    pausa_leitura = true;
+    registro.gravaPesagem();
+    registro.gravaCarcaca();
+    registro.gravaOcorrencias();
+    concluiRegistro(registro.confirma(), digitando);
+}
 
-    // Weight class of the whole carcass, always looked up for this carcass's
-    // total (0 is looked up as 0.1): never the class of an earlier carcass.
-    // What was not read above is read now, in one exchange (a key read ahead
-    // and left unused leaves a gap in its sequence, as a rollback does).
-    const bool difNovo = dif.isEmpty();
-    const bool pesagemNova = pes.isEmpty();
-    const double T = (pesagemNova ? 0.0 : numero(pes.fieldByName(QStringLiteral("Total")).value())) + P;
-    std::vector<db::Query *> segundas;
-    if (!semPesagem || !pesagemNova) {
-        m_modelo.preparaClassifPeso(pesoClasse(T), especie, vCodigoEmpresa);
-        segundas.push_back(&m_modelo.Q_ClassifPeso);
-    }
-    if (!semPesagem)
-        preparaSequencias(segundas, difNovo, pesagemNova);
-    db::Query::openTogether(segundas);
-    const auto sequencial = [](db::Query &q, const char *nome) {
-        if (q.isEmpty())
-            throw db::DatabaseError(QStringLiteral("Sequence %1 não existe!").arg(QLatin1String(nome)));
-        return q.fieldByName(QStringLiteral("SEQUENCIAL")).asFloat();
-    };
-
-    // DIF row: the one of this carcass, or a new one.
-    if (!difNovo) {
-        dif.edit();
-    } else {
-        dif.append();
-        dif.fieldByName(QStringLiteral("ID_REGISTRO_ABATE_DIF"))
-            .setValue(sequencial(m_modelo.Q_SequenciaDIF, "VELKO_PEC.SQ_REGISTRO_ABATE_DIF"));
-        dif.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistro);
-    }
-    dif.fieldByName(QStringLiteral("ID_TIPIFICACAO")).setValue(destino);
-    dif.fieldByName(QStringLiteral("ID_MOTIVO_ENTRADA_DIF")).setValue(motivo);
-    dif.fieldByName(QStringLiteral("MUTILACAO")).setValue(0);
-    dif.fieldByName(QStringLiteral("CONTUSAO")).setValue(0);
-    for (const char *campo : {"ID_GRAU_MUTILACAO", "ID_QUARTO_MUTILACAO", "ID_GRAU_CONTUSAO", "ID_QUARTO_CONTUSAO",
-                              "PESO_BANDA1_SAIDA", "PESO_BANDA2_SAIDA"})
-        dif.fieldByName(QString::fromLatin1(campo)).clear();
-    dif.fieldByName(vBanda == kA ? QStringLiteral("PESO_BANDA1_SAIDA") : QStringLiteral("PESO_BANDA2_SAIDA")).setValue(P);
-    dif.post();
-
-    // A tag other than the one identified is being typed: it stays in the
-    // edit for the operator to confirm.
+bool FluxoPesagemDIF::soltaEtiqueta()
+{
     const bool digitando = m_etiqueta.trimmed() != CodBarra;
     CodBarra.clear();
     if (!digitando) {
         m_etiqueta.clear();
         emit etiquetaLimpa(false);
     }
+    return digitando;
+}
 
-    // Carcass weighing row: the one the carcass points at now, or a new one.
-    if (pesagemNova) {
-        m_idPesagemReservado = sequencial(m_modelo.Q_SequenciaPesagem, "VELKO_PEC.SQ_CARCACA_PESAGEM");
-        pes.append();
-    } else {
-        pes.edit();
-    }
-    const bool bandaB = c.fieldByName(QStringLiteral("BANDA")).asString() != kA;
-    auto poe = [&pes](const QString &campo, const QVariant &v) { pes.fieldByName(campo).setValue(v); };
-    if (bandaB) {
-        poe(QStringLiteral("PESO2"), P);
-        poe(QStringLiteral("SEQUENCIA2"), fator);
-        poe(QStringLiteral("ID_QUALIDADE_CARCACA_B"), qualidade);
-        poe(QStringLiteral("ID_TIPIFICACAO_GADO_B"), destino);
-        poe(QStringLiteral("ID_ENDERECO_ALMOXARIFADO_B"), endereco);
-        poe(QStringLiteral("Número Carcaça2"), Q + 1);
-        poe(QStringLiteral("ORDEM_PESAGEM2"), ordem);
-    } else {
-        poe(QStringLiteral("Peso"), P);
-        poe(QStringLiteral("SEQUENCIA1"), fator);
-        poe(QStringLiteral("ID_QUALIDADE_CARCACA"), qualidade);
-        poe(QStringLiteral("ID_TIPIFICACAO_GADO"), destino);
-        poe(QStringLiteral("ID_ENDERECO_ALMOXARIFADO"), endereco);
-        poe(QStringLiteral("Número Carcaça1"), Q + 1);
-        poe(QStringLiteral("ORDEM_PESAGEM1"), ordem);
-    }
-    pausa_leitura = true;
-    idCarcacaPesagem = numero(pes.fieldByName(QStringLiteral("ID_CARCACA_PESAGEM")).value());
-    poe(QStringLiteral("Total"), T);
-    if (m_modelo.Q_ClassifPeso.isEmpty())
-        throw FalhaRegistro(tr("Classificação Pesagem não cadastrada para a empresa selecionada."));
-    poe(QStringLiteral("ID_CLASSIFICACAO_PESAGEM"),
-        m_modelo.Q_ClassifPeso.fieldByName(QStringLiteral("ID_CLASSIFICACAO_PESAGEM")).value());
-    poe(QStringLiteral("PERCENTUAL_DESCONTO_PESO"), par.fieldByName(QStringLiteral("perc_desconto_acerto_preco")).value());
-    if (P > 0 && P <= PesoMinimo) {
-        emit somErro();
-        throw FalhaRegistro(tr("Peso miníno inválido para está espécie!"));
-    }
-    pes.post();
-
-    // Carcass row: only the columns of this half (and those every half shares).
-    m_modelo.escolheBandaGravada(vBanda);
-    c.edit();
-    auto poeC = [&c](const QString &campo, const QVariant &v) { c.fieldByName(campo).setValue(v); };
-    poeC(QStringLiteral("ID_TIPIFICACAO_CARCACA"), tipificacao);
-    if (metadeA(vBanda)) {
-        poeC(QStringLiteral("CLASSIFICADO"), 1);
-        poeC(QStringLiteral("CLASSIFICADO_DIF"), 1);
-        poeC(QStringLiteral("DATA_CLASSIFICACAO"), agora);
-        poeC(QStringLiteral("USUARIO_CLASSIFICACAO"), usuario);
-        poeC(QStringLiteral("ID_TIPIFICACAO"), destino);
-        poeC(QStringLiteral("ID_QUALIDADE"), qualidade);
-        poeC(QStringLiteral("DATA_PESAGEM_BANDA_A"), agora);
-        poeC(QStringLiteral("ID_ENDERECO_ALMOXARIFADO"), endereco);
-    } else {
-        poeC(QStringLiteral("CLASSIFICADO_BANDA_B"), 1);
-        poeC(QStringLiteral("USUARIO_CLASS_BANDA_B"), usuario);
-        poeC(QStringLiteral("DATA_CLASS_BANDA_B"), agora);
-        poeC(QStringLiteral("ID_TIPIFICACAO_B"), destino);
-        poeC(QStringLiteral("ID_QUALIDADE_B"), qualidade);
-        poeC(QStringLiteral("CLASSIFICADO_DIF_BANDA_B"), 1);
-        poeC(QStringLiteral("DATA_PESAGEM_BANDA_B"), agora);
-        poeC(QStringLiteral("ID_ENDERECO_ALMOXARIFADO_B"), endereco);
-    }
-    poeC(QStringLiteral("ULTIMO_PONTO_ATUALIZADO"), QStringLiteral("DIF"));
-    poeC(QStringLiteral("ULTIMA_BANDA_CLASSIFICADA"), vBanda);
-    poeC(QStringLiteral("ID_CARCACA_PESAGEM"), idPesagemAtual.isNull() ? QVariant(idCarcacaPesagem) : idPesagemAtual);
-    c.post();
-
-    // Occurrences typed before the carcass was known get it now; should the
-    // registration fail, they wait again for the carcass the operator reads next.
-    db::Query &oc = m_modelo.Q_OcorrenciaGrid;
-    struct Espera {
-        int linha;
-        QVariant registro;
-        QVariant banda;
-        QVariant codigo;
-        QVariant descricaoTipo;
-    };
-    std::vector<Espera> esperando;
-    for (oc.first(); !oc.eof(); oc.next()) {
-        if (numero(oc.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).value()) == 0) {
-            esperando.push_back({oc.recNo(), oc.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).value(),
-                                 oc.fieldByName(QStringLiteral("BANDA")).value(),
-                                 oc.fieldByName(QStringLiteral("CODIGO")).value(),
-                                 oc.fieldByName(QStringLiteral("DESCRICAO_TIPO")).value()});
-            oc.edit();
-            oc.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistro);
-            oc.fieldByName(QStringLiteral("BANDA")).setValue(vBanda);
-            oc.post();
-        }
-    }
-    // A weighing row created now has in the list the rows of this carcass
-    // only: this half's, and the other half's if the carcass says it was
-    // weighed here already (it then had a weighing row, save in odd data).
-    const bool outraMetadeNaLista =
-        metadeA(vBanda) ? numero(sit.fieldByName(QStringLiteral("CLASSIFICADO_DIF_BANDA_B")).value()) == 1
-                              && !sit.fieldByName(QStringLiteral("DATA_PESAGEM_BANDA_B")).isNull()
-                        : numero(sit.fieldByName(QStringLiteral("CLASSIFICADO_DIF")).value()) == 1
-                              && !sit.fieldByName(QStringLiteral("DATA_PESAGEM_BANDA_A")).isNull();
-    const QString soMetade = pesagemNova && !outraMetadeNaLista ? (metadeA(vBanda) ? kA : kB) : QString();
-    db::Query *listaLida = preparaListas(idCarcacaPesagem, soMetade);
-    std::optional<db::DatabaseError> falhaListas;
-    try {
-        // Every write of the half, the commit and the lists shown after it go
-        // in one exchange with the server (the lists read whole come after it).
-        if (listaLida) {
-            falhaListas = db::Query::applyCommitAndOpen({&dif, &pes, &c, &oc}, {&oc, listaLida});
-        } else {
-            db::Query::applyTogether({&dif, &pes, &c, &oc});
-            banco.commit();
-        }
-    } catch (...) {
-        // The rows go back as typed, without reading anything (the
-        // transaction may refuse any read now).
-        const auto antesDeGravar = std::exchange(oc.beforePost, nullptr);
-        for (const Espera &e : esperando) {
-            oc.setRecNo(e.linha);
-            oc.edit();
-            oc.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(e.registro);
-            oc.fieldByName(QStringLiteral("BANDA")).setValue(e.banda);
-            oc.fieldByName(QStringLiteral("CODIGO")).setValue(e.codigo);
-            oc.fieldByName(QStringLiteral("DESCRICAO_TIPO")).setValue(e.descricaoTipo);
-            oc.post();
-        }
-        oc.beforePost = antesDeGravar;
-        throw;
-    }
-    for (db::Query *q : {&c, &dif, &pes, &oc})
-        q->commitUpdates();
+void FluxoPesagemDIF::concluiRegistro(const PesagemRegistrada &feita, bool digitando)
+{
     m_gravada = true;
-    emit pesagemGravada(numero(idRegistro), vBanda);
+    m_idPesagemGravada = feita.idCarcacaPesagem;
+    emit pesagemGravada(numero(feita.idRegistroAbate), feita.banda);
     m_carcacaPronta = false;
     pausa_leitura = true;
     // The operator's pause (the half leaves the scale) comes after the commit:
@@ -839,27 +559,69 @@ void FluxoPesagemDIF::registra(double P)
         QThread::msleep(static_cast<unsigned long>(m_pausaMs));
     emit mensagem(false, tr("Aguardando Leitura Crachá.. "));
     emit somOk();
-    mostraListas(idCarcacaPesagem, listaLida, falhaListas);
-    depoisDaGravacao(idRegistro, idLote, digitando);
+    depoisDaGravacao(feita, digitando);
 }
 
-void FluxoPesagemDIF::depoisDaGravacao(const QVariant &idRegistro, const QVariant &idLote, bool digitando)
+void FluxoPesagemDIF::depoisDaGravacao(const PesagemRegistrada &feita, bool digitando)
 {
-    // After the commit: a failing report cannot undo the registration, but it
-    // is shown as a failure and no label is printed for it.
+    mostraListas(feita.idCarcacaPesagem, feita.listaLida, feita.falhaListas);
+
+    // A failing report cannot undo the registration, but it is shown as a
+    // failure and no label is printed for it.
     m_modelo.abreTestaMetodo();
     if (!m_modelo.Q_TestaMetodo.isEmpty()) {
         // The station waits for the service: the status line says why.
         emit mensagem(false, tr("Enviando Rastreabilidade.."));
-        m_servicos.enviaClassificacaoRastreabilidade(m_modelo, vBanda, FVerificaTerminalDIF);
-        m_servicos.enviaPesoResgateRastreabilidade(m_modelo, idRegistro, idLote, FVerificaTerminalDIF);
+        m_servicos.enviaClassificacaoRastreabilidade(m_modelo, feita.banda, FVerificaTerminalDIF);
+        m_servicos.enviaPesoResgateRastreabilidade(m_modelo, feita.idRegistroAbate, feita.idLoteAbate,
+                                                   FVerificaTerminalDIF);
         emit mensagem(false, tr("Aguardando Leitura Crachá.. "));
     }
     if (!digitando) {
         emit etiquetaLimpa(true);
         emit bandaDefinida(m_bandaCombo, true);
     }
-    m_servicos.imprimeEtiquetaCarcaca(m_modelo, vBanda, idCarcacaPesagem);
+    m_servicos.imprimeEtiquetaCarcaca(m_modelo, feita.banda, feita.idCarcacaPesagem);
+}
+
+bool FluxoPesagemDIF::EstornaPesagem()
+{
+    bool estornada = false;
+    if (m_dialogos.pergunta(tr("Deseja estornar a ultima pesagem?"))) {
+        // The scale loop must not register while the records are being reset.
+        pausa_leitura = true;
+        emit paraPesagem();
+        estornada = estorna();
+    }
+    reabreLista();
+    pausa_leitura = false;
+    return estornada;
+}
+
+bool FluxoPesagemDIF::estorna()
+{
+    EstornoPesagemDIF estorno(m_modelo, vCodigoEmpresa, FDataAbate.date(), m_nomeTerminal);
+    const EstornoPesagemDIF::Resultado r = estorno.executa();
+    // Messages only once the transaction is over: no lock waits for the operator.
+    switch (r.situacao) {
+    case EstornoPesagemDIF::Situacao::Falha:
+        if (r.semServidor)
+            mostraFalha(db::DatabaseError(r.erro, {}, db::DatabaseError::Kind::ConnectionLost));
+        else
+            m_dialogos.erro(r.erro);
+        return false;
+    case EstornoPesagemDIF::Situacao::SemPesagem:
+        m_dialogos.erro(tr("Atenção! Não foi possível localizar pesagens realizadas por esta Estação de Trabalho ou não "
+                           "foi realizada nenhuma pesagem."));
+        return false;
+    case EstornoPesagemDIF::Situacao::SemRegistroDIF:
+        m_dialogos.aviso(tr("ATENÇÃO! Não foi encontrado nenhum Registro Abate D.I.F. para estorno. Por favor verifique."));
+        return false;
+    case EstornoPesagemDIF::Situacao::Estornada:
+        break;
+    }
+    emit mensagem(false, tr("Pesagem Estornada .."));
+    return true;
 }
 
 void FluxoPesagemDIF::adicionaOcorrencia()

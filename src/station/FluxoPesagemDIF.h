@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ModeloPesagemDIF.h"
+#include "ParametrosPesagem.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -11,6 +12,7 @@
 
 class DialogosEstacao;
 class ServicosEstacao;
+struct PesagemRegistrada;
 
 // The workflow of the DIF weighing station, without widgets: start-up data,
 // carcass identification, occurrences and the registration of one half. The
@@ -21,7 +23,9 @@ class ServicosEstacao;
 // No database transaction is open while the operator works: the
 // identification only reads; the registration opens one short transaction,
 // reads the carcass again under it (another station may have registered the
-// half meanwhile), writes and commits, or rolls back and leaves none open.
+// half meanwhile), writes and commits, or rolls back and leaves none open
+// (RegistroPesagemDIF, in phases); a reversal likewise (EstornoPesagemDIF).
+// What follows a commit (the lists, the reports, the label) is started here.
 class FluxoPesagemDIF : public QObject {
     Q_OBJECT
 public:
@@ -65,16 +69,14 @@ public:
     void adicionaOcorrencia();
     // Removes the current occurrence row after confirmation.
     void removeOcorrencia();
-    // Arms the scale loop (weighing started or the scale fell below the minimum).
-    void armaPesagem() { Nova_pesagem = true; }
     // Whether the suite's server can be reached now (always, for a suite
-    // without a server or without a watch on it): a weight from the scale is
-    // only handed over while it can.
+    // without a server or without a watch on it): the scale loop hands over
+    // a weight only while it can.
     bool suiteDisponivel() const;
     // The session was opened again after the server was lost: a registration
     // whose commit went unanswered is looked up under the carcass's lock and
-    // either finished (it committed: the reports and the label follow) or
-    // left for the half to be weighed again; the lists are read again.
+    // either finished (it committed: the lists, the reports and the label
+    // follow) or left for the half to be weighed again; the lists are read again.
     void conexaoRestabelecida();
     // Reverses the last half this terminal weighed on the slaughter date, after
     // the operator's confirmation: all of it or nothing. Stops a running
@@ -90,16 +92,8 @@ public:
     QString vBanda;
     QString vSequencia;
     bool pausa_leitura = true;
-    bool Nova_pesagem = false;
-    double Peso_Gravar = 0;
-    QString tipo_fator;
-    int fator = 0;
-    double k = 0;
-    double fator_macho = 0;
-    double fator_femea = 0;
-    double vTara = 0;
-    double PesoMinimo = 0;
-    double idCarcacaPesagem = 0;
+    // What the carcass accepted last is weighed with.
+    const ParametrosPesagem &parametrosPesagem() const { return m_pesagem; }
     // A carcass was identified for the tag now in CodBarra and not yet registered.
     bool carcacaPronta() const { return m_carcacaPronta; }
 
@@ -115,6 +109,8 @@ signals:
     // The half combo shows this half; enabled or locked.
     void bandaDefinida(const QString &banda, bool habilitada);
     void taraDefinida(double tara);
+    // A carcass was accepted: what the scale loop weighs it with.
+    void pesagemPreparada(const ParametrosPesagem &parametros);
     // The quality list was positioned or closed by the automatic classification.
     void qualidadeAlterada();
     void carcacaAlterada();
@@ -124,37 +120,40 @@ signals:
     void travasObtidas();
     // The half's registration committed (before the pause, the reports and the label).
     void pesagemGravada(double idRegistroAbate, const QString &banda);
+    // The half on the scale is to be weighed again (its registration was lost
+    // with the server): the scale loop takes the next stable weight.
+    void pesarNovamente();
 
 private:
     // A failure shown to the operator: a lost server in the status line (the
     // watch reopens the session), anything else in a message box, in the
     // station's own words for a suite that cannot be written.
     void mostraFalha(const std::exception &e);
-    // What follows a committed registration outside the database: the
-    // reports, the tag edit and half combo for the next carcass, the label.
-    void depoisDaGravacao(const QVariant &idRegistro, const QVariant &idLote, bool digitando);
     void recusa();
     // Drops the occurrences still waiting in the list that were typed for
     // another carcass or half than this one; returns how many.
     int descartaOcorrenciasAlheias(const QVariant &idRegistro, const QString &banda);
-    // The refusal text when the half is already classified, by the carcass's flags.
-    QString jaClassificada(db::Query &carcaca);
     void AplicaClassificacaoAutomatica(bool &seguir);
     void CarregaParametrosPesagem();
     // The registration with its failure handling; pelaEtiqueta: a
     // confirmation, which needs the tag in the edit.
     void registraMetade(double peso, bool pelaEtiqueta);
     void registra(double peso);
+    // The tag registered leaves the edit, unless another one is being typed
+    // there; returns whether one is.
+    bool soltaEtiqueta();
+    // After the commit: the operator's pause, the lists, the reports and the label.
+    void concluiRegistro(const PesagemRegistrada &feita, bool digitando);
+    // What follows a commit outside the database: the lists, the reports, the
+    // tag edit and half combo for the next carcass, the label.
+    void depoisDaGravacao(const PesagemRegistrada &feita, bool digitando);
+    // depoisDaGravacao once the session is back, kept in doubt again when
+    // the server goes away meanwhile.
+    void terminaDepoisDaVolta(const PesagemRegistrada &feita, bool digitando);
     bool estorna();
     // Reads the station list (le) and tells the screen; a failure is shown.
     void mostraLista(const std::function<void()> &le);
     void reabreLista();
-    // After a registration the occurrence list is emptied for the next half
-    // and the station list's rows of the weighing row are read again, with
-    // the commit: only soMetade's row when that half is the weighing row's
-    // only one in the list. Returns the dataset that reads them, or null when
-    // the station list is to be read whole instead.
-    db::Query *preparaListas(double idPesagem, const QString &soMetade);
     // Shows the lists so read (lidas); when they were not (falha: the read
     // after a good commit failed, and is shown), reads them whole.
     void mostraListas(double idPesagem, const db::Query *lidas, const std::optional<db::DatabaseError> &falha);
@@ -171,19 +170,20 @@ private:
     QString m_nomeTerminal;
     bool m_carcacaPronta = false;
     int m_pausaMs = 300;
-    // A registration whose commit the server never answered (it went away):
-    // looked up once the session is back.
+    ParametrosPesagem m_pesagem;
+    // A registration the server's loss cut short: looked up once the session
+    // is back (gravada: the commit was answered, only what follows it is left).
     struct EmDuvida {
         QVariant idRegistro;
         QVariant idLote;
         QString banda;
         bool digitando = false;
-        bool gravada = false;   // the commit was answered: only what follows it is left to do
+        bool gravada = false;
+        double idCarcacaPesagem = 0;
     };
     std::optional<EmDuvida> m_emDuvida;
-    // The registration under way has committed (pesagemGravada was emitted).
+    // The registration under way has committed (pesagemGravada was emitted),
+    // with this weighing row.
     bool m_gravada = false;
-    // The key a new weighing row takes, read ahead with the registration's
-    // other reads (0: none, the row takes the next one itself).
-    double m_idPesagemReservado = 0;
+    double m_idPesagemGravada = 0;
 };

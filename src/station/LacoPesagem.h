@@ -1,9 +1,10 @@
 #pragma once
 
 #include "FormatoPeso.h"
-#include "peripherals/EstadoConexao.h"
+#include "ParametrosPesagem.h"
 #include "peripherals/LeitorBalanca.h"
 #include "peripherals/TParametrizacaoPeriferico.h"
+#include "peripherals/VigiaBalanca.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -30,18 +31,21 @@ struct ExibicaoPeso {
 // The station's scale reading loop, without widgets: every text of the scale
 // (through peripherals::LeitorBalanca, which interprets it) is corrected,
 // rounded to the scale's interval, netted and shown, and the first stable net
-// weight above the minimum while the workflow is armed goes to its
-// registration. The workflow's flags drive it: pausa_leitura (texts only
-// refresh the display) and Nova_pesagem (one registration per arming, armed
-// again when the scale shows less than the minimum).
+// weight above the minimum while the loop is armed goes to the workflow's
+// registration. Two flags drive it: the workflow's pausa_leitura (texts only
+// refresh the display) and the loop's own arming (one registration per
+// arming, armed again when the scale shows less than the minimum).
 //
-// It also watches the link: a socket error or disconnection, a serial port
-// that goes away, or no text for prazoSilencioMs() is reported on the status
-// line, and the scale is opened again every intervaloReconexaoMs() (quietly)
-// until texts arrive again. A registration needs a stable reading taken from
-// texts received since the link was last (re)established: enough of them to
-// make the verdict on their own (the repetitions the terminal asks for, plus
-// one), so a reading from before an interruption is never registered.
+// What it weighs with (tare, minimum, the plant's corrections, the carcass's
+// sex) comes from the workflow as one ParametrosPesagem value each time a
+// carcass is accepted; the loop reads no dataset.
+//
+// The link is watched by peripherals::VigiaBalanca: a loss is shown on the
+// status line and the weight display, and a registration needs a stable
+// reading taken from texts received since the link was last (re)established:
+// enough of them to make the verdict on their own (the repetitions the
+// terminal asks for, plus one), so a reading from before an interruption is
+// never registered.
 //
 // The display and the status line follow the texts at most once per pass of
 // the event loop (a burst of texts is shown once, with the newest reading);
@@ -56,18 +60,21 @@ public:
     // interval, decimals, the pause between texts).
     void configura(const peripherals::TParametrizacaoPeriferico &parametros);
 
-    // Weighing started: armed, the scale opened; paused until a tag is accepted
-    // when the tag edit is blank.
+    // Weighing started: armed, the scale opened and watched; paused until a
+    // tag is accepted when the tag edit is blank.
     void inicia(bool etiquetaVazia);
     // Weighing stopped: disarmed, paused, the scale closed.
     void para();
-    bool ativa() const { return m_ativa; }
-    bool ligada() const { return m_ativa && !m_perdida; }
+    bool ativa() const { return m_vigia.ativa(); }
+    bool ligada() const { return m_vigia.ativa() && !m_vigia.perdida(); }
+    peripherals::VigiaBalanca &vigia() { return m_vigia; }
 
-    void setPrazoSilencioMs(int ms);
-    int prazoSilencioMs() const { return m_prazoSilencioMs; }
-    void setIntervaloReconexaoMs(int ms);
-    int intervaloReconexaoMs() const { return m_intervaloReconexaoMs; }
+    // What the carcass accepted last is weighed with.
+    void setPesagem(const ParametrosPesagem &pesagem) { m_pesagem = pesagem; }
+    const ParametrosPesagem &pesagem() const { return m_pesagem; }
+    // Armed: the next stable net weight above the minimum is handed over.
+    bool armada() const { return m_armada; }
+    void setArmada(bool armada) { m_armada = armada; }
 
     // One interpreted scale text (what LeitorBalanca reports), as the loop
     // takes it; also the way to drive the loop without a device.
@@ -97,32 +104,29 @@ signals:
 private:
     enum class Status { Nenhum, Estabilizando, Aguardando };
     void trata(const peripherals::LeituraBalanca &leitura);
+    // The one place that decides whether this reading (W: corrected) hands a
+    // weight to the registration: armed, stable, taken from the present
+    // link, above the minimum. Disarms when it does.
+    std::optional<double> pesoATomar(const peripherals::LeituraBalanca &leitura, double W);
     void exibeDepois(const ExibicaoPeso &e, Status status);
-    void vigia();
-    void estadoConexao(peripherals::EstadoConexao estado, const QString &texto);
-    void textoRecebido();
-    void perde(const QString &motivo);
-    void restabelece();
-    void reabre();
-    QString sexoDaCarcaca() const;
+    void interrompida(const QString &detalhe);
+    void ligacao(bool ligada, const QString &motivo);
     ExibicaoPeso exibicao(double bruto, double liquido, ExibicaoPeso::Cor cor) const;
 
     FluxoPesagemDIF &m_fluxo;
     peripherals::LeitorBalanca &m_balanca;
+    // Made before the loop connects to the reader: it hears each text first.
+    peripherals::VigiaBalanca m_vigia;
     peripherals::TParametrizacaoPeriferico m_parametros;
-    QTimer *m_silencio;
-    QTimer *m_reconexao;
+    ParametrosPesagem m_pesagem;
     QTimer *m_espera;
     QTimer *m_mostra;
     QElapsedTimer m_ultimoTratado;
-    QElapsedTimer m_ultimoTexto;
     std::optional<ExibicaoPeso> m_exibicao;
     Status m_status = Status::Nenhum;
     std::optional<peripherals::LeituraBalanca> m_pendente;
-    int m_prazoSilencioMs = 3000;
-    int m_intervaloReconexaoMs = 2000;
     int m_frescas = 0;          // texts processed since the link was (re)established
-    bool m_ativa = false;
-    bool m_perdida = false;
-    bool m_abrindo = false;
+    bool m_armada = false;
+    // A stable net weight kept until it is handed over or a stable text replaces it.
+    double m_pesoGravar = 0;
 };

@@ -427,6 +427,36 @@ void ModeloPesagemDIF::escolheBandaGravada(const QString &banda)
         QStringList{s(kRegistroAbateComum) + s(banda == QLatin1String("B") ? kRegistroAbateBandaB : kRegistroAbateBandaA)};
 }
 
+void ModeloPesagemDIF::poeMetadeNaCarcaca(const MetadeCarcaca &m)
+{
+    escolheBandaGravada(m.banda);
+    db::Query &c = Q_RegistroAbate;
+    auto poe = [&c](const char *campo, const QVariant &v) { c.fieldByName(QString::fromLatin1(campo)).setValue(v); };
+    poe("ID_TIPIFICACAO_CARCACA", m.tipificacaoCarcaca);
+    if (m.banda != QLatin1String("B")) {
+        poe("CLASSIFICADO", 1);
+        poe("CLASSIFICADO_DIF", 1);
+        poe("DATA_CLASSIFICACAO", m.agora);
+        poe("USUARIO_CLASSIFICACAO", m.usuario);
+        poe("ID_TIPIFICACAO", m.destino);
+        poe("ID_QUALIDADE", m.qualidade);
+        poe("DATA_PESAGEM_BANDA_A", m.agora);
+        poe("ID_ENDERECO_ALMOXARIFADO", m.endereco);
+    } else {
+        poe("CLASSIFICADO_BANDA_B", 1);
+        poe("USUARIO_CLASS_BANDA_B", m.usuario);
+        poe("DATA_CLASS_BANDA_B", m.agora);
+        poe("ID_TIPIFICACAO_B", m.destino);
+        poe("ID_QUALIDADE_B", m.qualidade);
+        poe("CLASSIFICADO_DIF_BANDA_B", 1);
+        poe("DATA_PESAGEM_BANDA_B", m.agora);
+        poe("ID_ENDERECO_ALMOXARIFADO_B", m.endereco);
+    }
+    poe("ULTIMO_PONTO_ATUALIZADO", QStringLiteral("DIF"));
+    poe("ULTIMA_BANDA_CLASSIFICADA", m.banda);
+    poe("ID_CARCACA_PESAGEM", m.idCarcacaPesagem);
+}
+
 void ModeloPesagemDIF::abreSiglaTipificacao() { Q_SiglaTipificacao.close(); Q_SiglaTipificacao.open(); }
 void ModeloPesagemDIF::abreTipificacaoCarcaca() { Q_TipificacaoCarcaca.close(); Q_TipificacaoCarcaca.open(); }
 void ModeloPesagemDIF::abreQualidadeCarcaca() { Q_QualidadeCarcaca.close(); Q_QualidadeCarcaca.open(); }

@@ -3,8 +3,10 @@
 #include "db/Query.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 // The statements of the DIF weighing station: lookup lists, company and
 // weighing parameters, the carcass and its DIF, weighing and occurrence rows,
@@ -126,6 +128,23 @@ public:
     // Points the carcass row's modify statement at the columns of one half:
     // "B" writes half B's columns, anything else half A's.
     void escolheBandaGravada(const QString &banda);
+
+    // What a registration writes in the carcass row: its half's columns and
+    // the ones every half shares.
+    struct MetadeCarcaca {
+        QString banda;   // "B" half B, anything else half A
+        QVariant tipificacaoCarcaca;
+        QVariant destino;
+        QVariant qualidade;
+        QVariant endereco;
+        QVariant idCarcacaPesagem;
+        QDateTime agora;
+        QString usuario;
+    };
+    // Chooses the half's modify statement and sets its columns in the current
+    // carcass row (Q_RegistroAbate, in edit): the columns of a half are named
+    // beside their statement only.
+    void poeMetadeNaCarcaca(const MetadeCarcaca &m);
 
     // The weighing factors statement (short-lived: created, read, freed).
     static QStringList textoFatores();

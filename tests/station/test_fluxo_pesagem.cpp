@@ -228,9 +228,10 @@ void TestFluxoPesagem::identificacao()
         QCOMPARE(e.fluxo.CodBarra, tag.trimmed());
         QVERIFY(!e.fluxo.pausa_leitura);
         QVERIFY(e.fluxo.carcacaPronta());
-        QVERIFY(e.fluxo.vTara == 1.5 || e.fluxo.vTara == 1.2);   // tare of the species group
-        QVERIFY(e.fluxo.PesoMinimo >= 40);
-        QCOMPARE(e.fluxo.tipo_fator, QStringLiteral("K"));
+        const ParametrosPesagem &pesagem = e.fluxo.parametrosPesagem();
+        QVERIFY(pesagem.tara == 1.5 || pesagem.tara == 1.2);   // tare of the species group
+        QVERIFY(pesagem.pesoMinimo >= 40);
+        QCOMPARE(pesagem.fatores.tipo_fator, QStringLiteral("K"));
         QCOMPARE(status.last().at(1).toString(), QStringLiteral("Aguardando Pesagem .. "));
         QCOMPARE(para.count(), 0);
         QVERIFY(e.dialogos.todas().isEmpty());
@@ -314,7 +315,6 @@ void TestFluxoPesagem::confirmacaoSemPeso()
     QCOMPARE(dif("PESO_BANDA1_SAIDA", 24).toDouble(), 0.0);
     QCOMPARE(status.last().at(1).toString(), QStringLiteral("Aguardando Leitura Crachá.. "));
     const qlonglong idPesagem = cp("ID_CARCACA_PESAGEM", 24).toLongLong();
-    QCOMPARE(qlonglong(e.fluxo.idCarcacaPesagem), idPesagem);
     QCOMPARE(e.servicos.chamadas, (QStringList{QStringLiteral("classificacao A"),
                                                QStringLiteral("resgate 24 %1").arg(ra("ID_LOTE_ABATE", 24).toInt()),
                                                QStringLiteral("etiqueta A %1").arg(idPesagem)}));
@@ -398,7 +398,7 @@ void TestFluxoPesagem::pesoMinimo()
     QSignalSpy status(&e.fluxo, &FluxoPesagemDIF::mensagem);
     QSignalSpy som(&e.fluxo, &FluxoPesagemDIF::somErro);
     QVERIFY(e.le("1030"));
-    e.fluxo.RegistraPesagemDIF(e.fluxo.PesoMinimo + acima);
+    e.fluxo.RegistraPesagemDIF(e.fluxo.parametrosPesagem().pesoMinimo + acima);
     QVERIFY(!transacaoAberta());
     if (aceito) {
         QVERIFY(e.dialogos.erros.isEmpty());
@@ -431,7 +431,7 @@ void TestFluxoPesagem::descontoEOrdinal()
     QCOMPARE(cp("PESO1", 41).toDouble(), 102.0);   // stored unreduced
     QCOMPARE(cp("PERCENTUAL_DESCONTO_PESO", 41).toDouble(), 2.5);
     QCOMPARE(cp("CARCACA1", 41).toInt(), 1);
-    QCOMPARE(cp("TARA", 41).toDouble(), e.fluxo.vTara);
+    QCOMPARE(cp("TARA", 41).toDouble(), e.fluxo.parametrosPesagem().tara);
     // The next half of the lot is the second.
     QVERIFY(e.le("1042"));
     e.fluxo.RegistraPesagemDIF(140);

@@ -275,8 +275,10 @@ void TestLacoPesagem::umaVezPorColocacao()
     // Started without a tag: paused, the text only shows a zero gross and the negative tare.
     e.laco.inicia(true);
     QVERIFY(balanca.aceita());
-    QVERIFY(e.fluxo.Nova_pesagem && e.fluxo.pausa_leitura);
-    e.fluxo.vTara = 1.5;
+    QVERIFY(e.laco.armada() && e.fluxo.pausa_leitura);
+    ParametrosPesagem antes;
+    antes.tara = 1.5;
+    e.laco.setPesagem(antes);
     ENVIA(balanca, e, texto(245.5, true));
     QCOMPARE(e.ultima().textoBruto(), QStringLiteral("0000.0"));
     QCOMPARE(e.ultima().textoTara(), QStringLiteral("-1.5"));
@@ -285,9 +287,12 @@ void TestLacoPesagem::umaVezPorColocacao()
 
     QVERIFY(e.le(QStringLiteral("1024")));
     QVERIFY(!e.fluxo.pausa_leitura);
-    const double tara = e.fluxo.vTara;
-    const double minimo = e.fluxo.PesoMinimo;
+    // The loop weighs with what the workflow read for the carcass accepted.
+    const double tara = e.fluxo.parametrosPesagem().tara;
+    const double minimo = e.fluxo.parametrosPesagem().pesoMinimo;
     QVERIFY(minimo > 5);
+    QCOMPARE(e.laco.pesagem().tara, tara);
+    QCOMPARE(e.laco.pesagem().pesoMinimo, minimo);
 
     // In motion: yellow, stabilising; below the minimum: red, waiting.
     ENVIA(balanca, e, texto(200.0, false));
@@ -324,24 +329,24 @@ void TestLacoPesagem::umaVezPorColocacao()
     QCOMPARE(e.registrados.size(), 1);
     // Taken off (in motion below the minimum): armed, but nothing of the last half is registered.
     ENVIA(balanca, e, texto(10.0, false));
-    QVERIFY(e.fluxo.Nova_pesagem);
+    QVERIFY(e.laco.armada());
     QCOMPARE(e.registrados.size(), 1);
     ENVIA(balanca, e, texto(180.0, false));
     QCOMPARE(e.registrados.size(), 1);
     ENVIA(balanca, e, texto(180.0, true));
     QCOMPARE(e.registrados.size(), 2);
-    QCOMPARE(e.registrados.last(), 180.0 - e.fluxo.vTara);
-    QCOMPARE(saida(25), 180.0 - e.fluxo.vTara);
+    QCOMPARE(e.registrados.last(), 180.0 - e.fluxo.parametrosPesagem().tara);
+    QCOMPARE(saida(25), 180.0 - e.fluxo.parametrosPesagem().tara);
 
     // A new tag and the scale in motion below the minimum at once: armed, and
     // the weight just registered is not handed over again.
     QVERIFY(e.le(QStringLiteral("1026")));
     ENVIA(balanca, e, texto(20.0, false));
-    QVERIFY(e.fluxo.Nova_pesagem);
+    QVERIFY(e.laco.armada());
     QCOMPARE(e.registrados.size(), 2);
 
     e.laco.para();
-    QVERIFY(!e.fluxo.Nova_pesagem && e.fluxo.pausa_leitura);
+    QVERIFY(!e.laco.armada() && e.fluxo.pausa_leitura);
     QVERIFY(!e.balanca.aberta());
     QVERIFY2(e.problemas().isEmpty(), qPrintable(e.problemas()));
 }
@@ -381,7 +386,8 @@ void TestLacoPesagem::correcoes()
     BalancaTcp balanca;
     Estacao e;
     QVERIFY(e.pesa(balanca, tcp(balanca.porta())));
-    QCOMPARE(e.fluxo.tipo_fator, tipo);
+    QCOMPARE(e.laco.pesagem().fatores.tipo_fator, tipo);
+    QCOMPARE(e.laco.pesagem().sexo, QStringLiteral("M"));
     for (int i = 0; i < 2; ++i)
         ENVIA(balanca, e, texto(bruto, true));
     QVERIFY2(e.problemas().isEmpty(), qPrintable(e.problemas()));
@@ -391,7 +397,7 @@ void TestLacoPesagem::correcoes()
         return;
     }
     QCOMPARE(e.exibidos.first().textoBruto(), exibido);
-    QCOMPARE(e.registrados, QList<double>{shell::roundedDecimal(corrigido - e.fluxo.vTara, 4)});
+    QCOMPARE(e.registrados, QList<double>{shell::roundedDecimal(corrigido - e.fluxo.parametrosPesagem().tara, 4)});
 }
 
 // 1000 kg and more registers (no thousands separator in the way).
@@ -404,7 +410,7 @@ void TestLacoPesagem::milQuilos()
     QVERIFY(e.pesa(balanca, tcp(balanca.porta())));
     ENVIA(balanca, e, texto(1234.5, true));
     QVERIFY2(e.problemas().isEmpty(), qPrintable(e.problemas()));
-    const double liquido = shell::roundedDecimal(1234.5 - e.fluxo.vTara, 4);
+    const double liquido = shell::roundedDecimal(1234.5 - e.fluxo.parametrosPesagem().tara, 4);
     QCOMPARE(e.registrados, QList<double>{liquido});
     QCOMPARE(saida(24), liquido);
     QCOMPARE(e.exibidos.first().textoBruto(), QStringLiteral("1234.5"));
@@ -434,7 +440,7 @@ void TestLacoPesagem::semInicioFimCR()
     pty.write(texto(245.5, true, false).mid(4));
     QTRY_COMPARE_WITH_TIMEOUT(e.registrados.size(), 1, 5000);
     QCOMPARE(e.textos, 2);
-    QCOMPARE(e.registrados.first(), shell::roundedDecimal(245.5 - e.fluxo.vTara, 4));
+    QCOMPARE(e.registrados.first(), shell::roundedDecimal(245.5 - e.fluxo.parametrosPesagem().tara, 4));
     QVERIFY2(e.problemas().isEmpty(), qPrintable(e.problemas()));
 }
 
@@ -455,7 +461,7 @@ void TestLacoPesagem::tcpOutraRotina()
     e.laco.inicia(false);
     QVERIFY(balanca.aceita());
     ENVIA(balanca, e, texto(245.5, true));
-    QCOMPARE(e.registrados, QList<double>{shell::roundedDecimal(245.5 - e.fluxo.vTara, 4)});
+    QCOMPARE(e.registrados, QList<double>{shell::roundedDecimal(245.5 - e.fluxo.parametrosPesagem().tara, 4)});
 }
 
 // A serial terminal whose routine is not the generic one opens its port and
@@ -496,7 +502,7 @@ void TestLacoPesagem::leituraAnteriorNaoRegistra()
     p.QuantidadeVerificacaoPeso = 2;
     Estacao e;
     QSignalSpy ligacao(&e.laco, &LacoPesagem::ligacaoAlterada);
-    e.laco.setIntervaloReconexaoMs(150);
+    e.laco.vigia().setIntervaloReconexaoMs(150);
     e.laco.configura(p);
     QVERIFY(e.le(QStringLiteral("1024")));
     e.laco.inicia(false);
@@ -524,7 +530,7 @@ void TestLacoPesagem::leituraAnteriorNaoRegistra()
     ENVIA(*balanca, e, texto(245.5, true));
     QVERIFY(e.registrados.isEmpty());
     ENVIA(*balanca, e, texto(245.5, true));
-    QCOMPARE(e.registrados, QList<double>{shell::roundedDecimal(245.5 - e.fluxo.vTara, 4)});
+    QCOMPARE(e.registrados, QList<double>{shell::roundedDecimal(245.5 - e.fluxo.parametrosPesagem().tara, 4)});
     QVERIFY(e.avisos.isEmpty());   // reconnecting stops nobody with a box
     QCOMPARE(ligacao.size(), 2);
     QCOMPARE(ligacao.at(1).at(0).toBool(), true);
@@ -537,8 +543,8 @@ void TestLacoPesagem::silencioEVolta()
     TestSuiteDb t(dbEngine, true, QStringLiteral("Data_Base"), kDia);
     BalancaTcp balanca;
     Estacao e;
-    e.laco.setPrazoSilencioMs(300);
-    e.laco.setIntervaloReconexaoMs(1000);
+    e.laco.vigia().setPrazoSilencioMs(300);
+    e.laco.vigia().setIntervaloReconexaoMs(1000);
     e.laco.configura(tcp(balanca.porta()));
     e.laco.inicia(true);
     QVERIFY(balanca.aceita());
@@ -571,7 +577,7 @@ void TestLacoPesagem::portaSerialPerdida()
     p.balancaComunicacao = QStringLiteral("S");
     p.PortaComunicacao = nome;
     Estacao e;
-    e.laco.setIntervaloReconexaoMs(100);
+    e.laco.vigia().setIntervaloReconexaoMs(100);
     e.laco.configura(p);
     e.laco.inicia(true);
     QVERIFY(e.balanca.portaSerial()->isOpen());
@@ -596,7 +602,7 @@ void TestLacoPesagem::simuladorReiniciado()
     TestSuiteDb t(dbEngine, true, QStringLiteral("Data_Base"), kDia);
     const quint16 porta = portaLivre();
     Estacao e;
-    e.laco.setIntervaloReconexaoMs(200);
+    e.laco.vigia().setIntervaloReconexaoMs(200);
     e.laco.configura(tcp(porta));
     QVERIFY(e.le(QStringLiteral("1024")));
     auto primeiro = std::make_unique<Simulador>();
@@ -611,7 +617,7 @@ void TestLacoPesagem::simuladorReiniciado()
     QVERIFY(segundo.inicia(porta, QStringLiteral("weigh 245.5")));
     QTRY_VERIFY_WITH_TIMEOUT(e.laco.ligada(), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(e.registrados.size(), 1, 10000);
-    QCOMPARE(e.registrados.first(), shell::roundedDecimal(245.5 - e.fluxo.vTara, 4));
+    QCOMPARE(e.registrados.first(), shell::roundedDecimal(245.5 - e.fluxo.parametrosPesagem().tara, 4));
     QTest::qWait(1500);   // the rest of the placement: held, taken off
     QCOMPARE(e.registrados.size(), 1);
     QVERIFY2(e.problemas().isEmpty(), qPrintable(e.problemas()));

@@ -104,6 +104,7 @@ void TestServidorEstacao::reiniciadoNaGravacao()
     QSignalSpy status(&e.fluxo, &FluxoPesagemDIF::mensagem);
     QSignalSpy gravadas(&e.fluxo, &FluxoPesagemDIF::pesagemGravada);
     QSignalSpy restabelecida(&e.vigia, &db::ConnectionWatch::restored);
+    QSignalSpy pesarNovamente(&e.fluxo, &FluxoPesagemDIF::pesarNovamente);
     e.fluxo.setEtiqueta(QStringLiteral("1030"));
     QVERIFY(e.fluxo.identifica());
     e.fluxo.modelo().Q_Ocorrencia.first();
@@ -127,7 +128,7 @@ void TestServidorEstacao::reiniciadoNaGravacao()
     QCOMPARE(ultimoStatus(status), QStringLiteral("A pesagem da banda A não foi gravada: coloque a banda na balança novamente."));
     QVERIFY(ra("CLASSIFICADO_DIF", 30).isNull());
     QCOMPARE(ocorrenciasDe(30), 0);
-    QVERIFY(e.fluxo.Nova_pesagem);
+    QCOMPARE(pesarNovamente.count(), 1);
     QVERIFY(e.servicos.chamadas.isEmpty());
 
     // The half is weighed again: recorded once, its occurrence with it.

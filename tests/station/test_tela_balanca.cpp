@@ -158,7 +158,7 @@ void TestTelaBalanca::pesagemCompleta()
     QTRY_COMPARE_WITH_TIMEOUT(tela->lblBanda->text(), QStringLiteral("A"), 5000);
     QCOMPARE(tela->edtEtiqueta->text(), QStringLiteral("1024"));
     QVERIFY(!tela->fluxo().pausa_leitura);
-    const double tara = tela->fluxo().vTara;
+    const double tara = tela->fluxo().parametrosPesagem().tara;
     balanca.escreve("weigh 245.5");
     QTRY_COMPARE_WITH_TIMEOUT(registrados.size(), 1, 10000);
     QVERIFY2(mensagens.isEmpty(), qPrintable(mensagens.join('\n')));
@@ -172,16 +172,16 @@ void TestTelaBalanca::pesagemCompleta()
     // registered until the scale has been emptied and loaded again.
     leitor.escreve("1025");
     QTRY_COMPARE_WITH_TIMEOUT(tela->edtEtiqueta->text(), QStringLiteral("1025"), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(tela->fluxo().Nova_pesagem, 10000);   // the placement ends: emptied
+    QTRY_VERIFY_WITH_TIMEOUT(tela->laco().armada(), 10000);   // the placement ends: emptied
     QCOMPARE(registrados.size(), 1);
     balanca.escreve("weigh 180");
     QTRY_COMPARE_WITH_TIMEOUT(registrados.size(), 2, 10000);
-    QCOMPARE(saida(25), shell::roundedDecimal(180 - tela->fluxo().vTara, 4));
+    QCOMPARE(saida(25), shell::roundedDecimal(180 - tela->fluxo().parametrosPesagem().tara, 4));
     QTest::qWait(1000);
     QCOMPARE(registrados.size(), 2);
 
     // The scale goes away: the status line says so, in red.
-    tela->laco().setIntervaloReconexaoMs(200);
+    tela->laco().vigia().setIntervaloReconexaoMs(200);
     balanca.para();
     QTRY_VERIFY_WITH_TIMEOUT(tela->lblMensagem->text().startsWith(QStringLiteral("Sem comunicação com a balança")), 5000);
     // In the station's words, not the system's.

@@ -302,9 +302,11 @@ void TestTelaPesagem::painelDoPeso()
     QTest::keyClick(tela->edtEtiqueta, Qt::Key_Return);
     QCOMPARE(tela->lblBanda->text(), QStringLiteral("A"));
     // The loop as the scale drives it (no scale is started here: none answers).
-    FluxoPesagemDIF &fluxo = tela->fluxo();
-    fluxo.PesoMinimo = 50;
-    const double tara = fluxo.vTara;
+    LacoPesagem &laco = tela->laco();
+    ParametrosPesagem pesagem = laco.pesagem();
+    pesagem.pesoMinimo = 50;
+    laco.setPesagem(pesagem);
+    const double tara = pesagem.tara;
     QVERIFY(tara > 0);
     QSignalSpy registrados(&tela->laco(), &LacoPesagem::registrado);
 
@@ -318,7 +320,7 @@ void TestTelaPesagem::painelDoPeso()
                           {20.0, true, QStringLiteral("ABAIXO DO MÍNIMO"), PainelPeso::vermelho},
                           {245.5, true, QStringLiteral("ESTÁVEL"), PainelPeso::verde}};
     for (const Caso &c : casos) {
-        fluxo.Nova_pesagem = false;   // shown, not registered
+        laco.setArmada(false);   // shown, not registered
         tela->laco().LeituraGenerica({c.peso, c.estavel, true});
         QTRY_COMPARE(tela->lblEstadoPeso->text(), c.estado);
         QCOMPARE(tela->lblPesoBruto->text(), FormataPeso(c.peso));
@@ -392,8 +394,10 @@ void TestTelaPesagem::telaNoMonitor()
     QTest::keyClicks(tela->edtEtiqueta, QStringLiteral("1024"));
     QTest::keyClick(tela->edtEtiqueta, Qt::Key_Return);
     QCOMPARE(tela->lblBanda->text(), QStringLiteral("A"));
-    FluxoPesagemDIF &fluxo = tela->fluxo();
-    fluxo.PesoMinimo = 50;
+    LacoPesagem &laco = tela->laco();
+    ParametrosPesagem pesagem = laco.pesagem();
+    pesagem.pesoMinimo = 50;
+    laco.setPesagem(pesagem);
 
     struct Tamanho {
         QSize tamanho;
@@ -409,7 +413,7 @@ void TestTelaPesagem::telaNoMonitor()
         const QString nome = QStringLiteral("%1x%2").arg(m.tamanho.width()).arg(m.tamanho.height());
         tela->setWindowState(Qt::WindowNoState);
         tela->resize(m.tamanho);
-        fluxo.Nova_pesagem = false;   // shown, not registered
+        laco.setArmada(false);   // shown, not registered
         tela->laco().LeituraGenerica({m.peso, m.estavel, true});
         tela->laco().mostraPendente();
         tela->mostrarMensagem(false, QStringLiteral("Aguardando Pesagem .. "));
