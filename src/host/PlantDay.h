@@ -30,7 +30,7 @@ public:
         // A command (program and arguments) that restarts the suite's server,
         // run as this carcass's first half goes on the scale (empty: none).
         QStringList suiteOutage;
-        int suiteOutageCarcass = 4;
+        int suiteOutageCarcass = 1;
     };
 
     struct Summary {

@@ -344,7 +344,6 @@ int main(int argc, char **argv)
                 PlantDay::Options o;
                 o.carcasses = carcacas;
                 o.suiteOutage = QProcess::splitCommand(cli.value(QStringLiteral("suite-outage")));
-                o.suiteOutageCarcass = carcacas / 2;
                 o.screenshot = QDir(cli.value(QStringLiteral("simulators"))).absoluteFilePath(QStringLiteral("station.png"));
                 PlantDay dia(*planta, banco, o);
                 QObject::connect(&dia, &PlantDay::progresso, [](const QString &linha) { say(linha); });

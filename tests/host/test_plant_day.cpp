@@ -1,3 +1,4 @@
+#include "PrivateCluster.h"
 #include "TestSuiteDb.h"
 #include "db/Query.h"
 
@@ -23,6 +24,7 @@ class TestPlantDay : public QObject {
 private slots:
     void scriptedDay_data() { testing_support::engineTable(); }
     void scriptedDay();
+    void suiteServerRestarted();
 };
 
 namespace {
@@ -171,6 +173,54 @@ void TestPlantDay::scriptedDay()
     const QImage tela(planta + "/station.png");
     QVERIFY(!tela.isNull());
     QVERIFY(tela.width() > 300 && tela.height() > 200);
+}
+
+// The day on PostgreSQL with the suite's server restarted as a half goes on
+// the scale: the host and its station stay up, the day ends with its
+// summary and no error, says how long the station was without the server,
+// and the suite holds every half the summary counts, each once.
+void TestPlantDay::suiteServerRestarted()
+{
+    if (!testing_support::engineAvailable(db::Engine::PostgreSQL)) {
+        if (qEnvironmentVariableIsSet("VELKO_REQUIRE_PG"))
+            QFAIL("PostgreSQL required but VELKO_TEST_PG is not set");
+        QSKIP("PostgreSQL not configured (VELKO_TEST_PG)");
+    }
+    QTemporaryDir pasta;
+    testing_support::PrivateCluster cluster(pasta.filePath("pg"));
+    QVERIFY(!cluster.conninfo().isEmpty());
+    TestSuiteDb t(db::Engine::PostgreSQL, true, QStringLiteral("Fixture"), {}, cluster.conninfo());
+    const qint64 antes = metadesPesadas(QStringLiteral("Fixture"));
+    const QString planta = pasta.filePath("plant");
+    const QString reinicio = QStringLiteral("bash %1 restart %2").arg(QStringLiteral(VELKO_PG_CLUSTER_SCRIPT), cluster.folder());
+    QProcess host;
+    host.start(HOST_BIN, {"--module", MODULE_LIB, "--tools", TOOLS_DIR, "--simulators", planta, "--scripted",
+                          "--carcasses", "5", "--postgres", t.target().pgConnInfo, "--suite-outage", reinicio});
+    QVERIFY(host.waitForFinished(600000));
+    const QString out = QString::fromUtf8(host.readAllStandardOutput());
+    const QString err = QString::fromUtf8(host.readAllStandardError());
+    QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0, qPrintable(out + err));
+    QVERIFY2(out.contains("plant day done"), qPrintable(out));
+    QVERIFY2(!err.contains("Ex_F_PesagemDIF"), qPrintable(err));
+
+    QFile json(planta + "/summary.json");
+    QVERIFY(json.open(QIODevice::ReadOnly));
+    const QJsonObject resumo = QJsonDocument::fromJson(json.readAll()).object();
+    QVERIFY2(resumo.value("errors").toArray().isEmpty(), qPrintable(out));
+    QVERIFY2(resumo.value("suiteOutages").toInt() >= 1, qPrintable(out));
+    QVERIFY(resumo.value("suiteDownMs").toInteger() > 0);
+    QCOMPARE(resumo.value("halvesRegistered").toInt(), 9);
+    QCOMPARE(resumo.value("halvesInDatabase").toInt(), 9);
+    QVERIFY2(out.contains(QRegularExpression("suite server lost: [1-9]\\d* time\\(s\\), [1-9]\\d* ms without it; "
+                                             "halves in the database: 9")),
+             qPrintable(out));
+    // Seen from outside the host (the restart ended this test's session too):
+    // each half once, each half's label printed once.
+    t.database().reconnect();
+    QCOMPARE(metadesPesadas(QStringLiteral("Fixture")) - antes, qint64(9));
+    QFile etiquetas(planta + "/labels.zpl");
+    QVERIFY(etiquetas.open(QIODevice::ReadOnly));
+    QCOMPARE(int(etiquetas.readAll().count("^XA")), 5 * 2);
 }
 
 QTEST_MAIN(TestPlantDay)
