@@ -71,6 +71,7 @@ private slots:
     void cleanupTestCase();
     void reiniciadoNaGravacao();
     void perdidoDepoisDoCommit();
+    void suiteSemGravacao();
 
 private:
     std::unique_ptr<QTemporaryDir> m_pasta;
@@ -82,7 +83,7 @@ void TestServidorEstacao::initTestCase()
     if (!testing_support::engineAvailable(db::Engine::PostgreSQL)) {
         if (qEnvironmentVariableIsSet("VELKO_REQUIRE_PG"))
             QFAIL("PostgreSQL required but VELKO_TEST_PG is not set");
-        QSKIP("PostgreSQL not configured (VELKO_TEST_PG)");
+        return;   // the cases on a server are skipped one by one
     }
     m_pasta = std::make_unique<QTemporaryDir>();
     m_cluster = std::make_unique<PrivateCluster>(m_pasta->filePath(QStringLiteral("pg")));
@@ -99,6 +100,8 @@ void TestServidorEstacao::cleanupTestCase()
 // next weight records it once, with its occurrence once.
 void TestServidorEstacao::reiniciadoNaGravacao()
 {
+    if (!m_cluster)
+        QSKIP("PostgreSQL not configured (VELKO_TEST_PG)");
     TestSuiteDb t(db::Engine::PostgreSQL, true, QStringLiteral("Data_Base"), kDia, m_cluster->conninfo());
     Estacao e;
     QSignalSpy status(&e.fluxo, &FluxoPesagemDIF::mensagem);
@@ -145,6 +148,8 @@ void TestServidorEstacao::reiniciadoNaGravacao()
 // reports and labels it once.
 void TestServidorEstacao::perdidoDepoisDoCommit()
 {
+    if (!m_cluster)
+        QSKIP("PostgreSQL not configured (VELKO_TEST_PG)");
     TestSuiteDb t(db::Engine::PostgreSQL, true, QStringLiteral("Data_Base"), kDia, m_cluster->conninfo());
     std::unique_ptr<db::Database> outra = t.openAnother(QStringLiteral("Outra"));
     Estacao e;
@@ -180,6 +185,39 @@ void TestServidorEstacao::perdidoDepoisDoCommit()
     // The occurrence list holds nothing waiting to be written again.
     QVERIFY(!e.fluxo.modelo().Q_OcorrenciaGrid.updatesPending());
     QVERIFY(!e.fluxo.carcacaPronta());
+}
+
+// The embedded suite stops taking writes during a registration (a folder or
+// file made read-only; a full disk is refused the same way, see the data
+// layer's test): the station says so in its own words, nothing of the half
+// stays, and once it takes writes again the same half registers.
+void TestServidorEstacao::suiteSemGravacao()
+{
+    TestSuiteDb t(db::Engine::SQLite, true, QStringLiteral("Data_Base"), kDia);
+    Estacao e;
+    QSignalSpy gravadas(&e.fluxo, &FluxoPesagemDIF::pesagemGravada);
+    e.fluxo.setEtiqueta(QStringLiteral("1030"));
+    QVERIFY(e.fluxo.identifica());
+    e.fluxo.modelo().Q_Ocorrencia.first();
+    e.fluxo.adicionaOcorrencia();
+    testing_support::executa(QStringLiteral("PRAGMA query_only = 1"));
+    e.fluxo.RegistraPesagemDIF(250);
+    QCOMPARE(gravadas.count(), 0);
+    QCOMPARE(e.dialogos.erros,
+             QStringList{QStringLiteral("O banco de dados não aceita gravação (pasta ou arquivo sem permissão de "
+                                        "escrita): nada foi gravado. Corrija a permissão e repita a operação.")});
+    QVERIFY(!db::Database::byAlias(QStringLiteral("Data_Base")).inTransaction());
+    QVERIFY(ra("CLASSIFICADO_DIF", 30).isNull());
+    QCOMPARE(ocorrenciasDe(30), 0);
+    QVERIFY(e.fluxo.suiteDisponivel());
+
+    testing_support::executa(QStringLiteral("PRAGMA query_only = 0"));
+    e.dialogos.erros.clear();
+    e.fluxo.RegistraPesagemDIF(250);
+    QVERIFY2(e.dialogos.todas().isEmpty(), qPrintable(e.dialogos.todas().join(u'\n')));
+    QCOMPARE(gravadas.count(), 1);
+    QCOMPARE(ra("CLASSIFICADO_DIF", 30).toInt(), 1);
+    QCOMPARE(ocorrenciasDe(30), 1);
 }
 
 QTEST_MAIN(TestServidorEstacao)
