@@ -14,7 +14,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <algorithm>
 #include <memory>
+#include <thread>
 #include <utility>
 
 using testing_support::PrivateCluster;
@@ -71,6 +74,7 @@ private slots:
     void cleanupTestCase();
     void reiniciadoNaGravacao();
     void perdidoDepoisDoCommit();
+    void reiniciadoNoEstorno();
     void suiteSemGravacao();
 
 private:
@@ -185,6 +189,47 @@ void TestServidorEstacao::perdidoDepoisDoCommit()
     // The occurrence list holds nothing waiting to be written again.
     QVERIFY(!e.fluxo.modelo().Q_OcorrenciaGrid.updatesPending());
     QVERIFY(!e.fluxo.carcacaPronta());
+}
+
+// The server restarts while a reversal waits for the carcass's lock: the
+// reversal is not said to be done, nothing of it stays, and once the server
+// is back the same reversal goes through.
+void TestServidorEstacao::reiniciadoNoEstorno()
+{
+    if (!m_cluster)
+        QSKIP("PostgreSQL not configured (VELKO_TEST_PG)");
+    TestSuiteDb t(db::Engine::PostgreSQL, true, QStringLiteral("Data_Base"), kDia, m_cluster->conninfo());
+    std::unique_ptr<db::Database> outra = t.openAnother(QStringLiteral("Outra"));
+    Estacao e;
+    QSignalSpy status(&e.fluxo, &FluxoPesagemDIF::mensagem);
+    QSignalSpy restabelecida(&e.vigia, &db::ConnectionWatch::restored);
+    e.fluxo.setEtiqueta(QStringLiteral("1030"));
+    QVERIFY(e.fluxo.identifica());
+    e.fluxo.RegistraPesagemDIF(250);
+    QCOMPARE(ra("CLASSIFICADO_DIF", 30).toInt(), 1);
+
+    // Another station holds the carcass; the server restarts while the reversal waits for it.
+    outra->startTransaction();
+    db::Query trava(outra->alias());
+    trava.setSql(QStringLiteral("SELECT ID_REGISTRO_ABATE FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 30 FOR UPDATE"));
+    trava.open();
+    std::thread reinicio([this] {
+        QThread::msleep(700);
+        m_cluster->run(QStringLiteral("restart"));
+    });
+    const bool estornada = e.fluxo.EstornaPesagem();
+    reinicio.join();
+    QVERIFY(!estornada);
+    QVERIFY2(e.dialogos.erros.isEmpty(), qPrintable(e.dialogos.erros.join(u'\n')));
+    QVERIFY(std::any_of(status.begin(), status.end(), [](const QList<QVariant> &m) {
+        return m.at(0).toBool() && m.at(1).toString().startsWith(QStringLiteral("Sem comunicação com o banco de dados"));
+    }));
+    QTRY_COMPARE_WITH_TIMEOUT(restabelecida.count(), 1, 15000);
+    QCOMPARE(ra("CLASSIFICADO_DIF", 30).toInt(), 1);
+
+    QVERIFY(e.fluxo.EstornaPesagem());
+    QVERIFY2(e.dialogos.erros.isEmpty(), qPrintable(e.dialogos.erros.join(u'\n')));
+    QVERIFY(ra("CLASSIFICADO_DIF", 30).isNull());
 }
 
 // The embedded suite stops taking writes during a registration (a folder or
