@@ -131,6 +131,7 @@ void TestPlantLoad::serverRestartsLoseNothing()
     // Every station saw both restarts (each lost its session and reopened it).
     QVERIFY2(j.value(QStringLiteral("station_outages")).toInt() >= 4, qPrintable(e.saida));
     QVERIFY2(j.value(QStringLiteral("registered")).toInt() >= 50, qPrintable(e.saida));
+    t.database().reconnect();   // the restarts ended this test's session too
     QCOMPARE(metadesPesadas() - antes,
              j.value(QStringLiteral("registered")).toInt() - j.value(QStringLiteral("reversed")).toInt());
     qInfo("reconnect_max_ms %.1f, without_server_max_ms %.1f", j.value(QStringLiteral("reconnect_max_ms")).toDouble(),
