@@ -127,6 +127,21 @@ db::ConnectionSettings connectionSettings(const Target &target)
         if (!ok)
             throw db::DatabaseError(QStringLiteral("Invalid port \"%1\" in the connection string").arg(port));
     }
+    // A server that vanishes (the network gone, a host powered off) answers
+    // nothing: without limits a connection attempt or a statement would wait
+    // for the system's TCP timeouts, many minutes with the station frozen.
+    // These end them within seconds, as a lost connection; the connection
+    // string may set its own.
+    static const std::pair<const char *, const char *> kLimites[] = {
+        {"connect_timeout", "5"},          // seconds to reach a server
+        {"keepalives_idle", "10"},         // an idle session is probed after 10 s...
+        {"keepalives_interval", "3"},      // ...every 3 s...
+        {"keepalives_count", "3"},         // ...and given up after 3 unanswered probes
+        {"tcp_user_timeout", "15000"},     // ms a statement's data may stay unacknowledged
+    };
+    for (const auto &[chave, valor] : kLimites)
+        if (!kv.contains(QLatin1String(chave)))
+            kv.insert(QLatin1String(chave), QLatin1String(valor));
     QStringList options;
     for (auto it = kv.cbegin(); it != kv.cend(); ++it)
         options << it.key() + u'=' + it.value();

@@ -348,14 +348,23 @@ void TestSuiteDatabase::postgresSettings_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("options");
+    // Every connection gets limits on how long a vanished server is waited for, unless it sets its own.
+    const QString limites = "keepalives_count=3;keepalives_idle=10;keepalives_interval=3";
     QTest::newRow("keywords") << "host=127.0.0.1 port=32815 dbname=velko user=postgres" << "127.0.0.1" << 32815 << "velko"
-                              << "postgres" << "" << "";
+                              << "postgres" << ""
+                              << "connect_timeout=5;" + limites + ";tcp_user_timeout=15000";
     QTest::newRow("quoted password and extras")
-        << "host=db.local dbname=suite user=dif password='se cr\\'et' sslmode=require connect_timeout=5" << "db.local" << -1
-        << "suite" << "dif" << "se cr'et" << "connect_timeout=5;sslmode=require";
-    QTest::newRow("spaces around equals") << "host = /tmp  dbname = velko" << "/tmp" << -1 << "velko" << "" << "" << "";
+        << "host=db.local dbname=suite user=dif password='se cr\\'et' sslmode=require connect_timeout=9" << "db.local" << -1
+        << "suite" << "dif" << "se cr'et" << "connect_timeout=9;" + limites + ";sslmode=require;tcp_user_timeout=15000";
+    QTest::newRow("spaces around equals") << "host = /tmp  dbname = velko" << "/tmp" << -1 << "velko" << "" << ""
+                                          << "connect_timeout=5;" + limites + ";tcp_user_timeout=15000";
     QTest::newRow("uri") << "postgresql://dif:pw@10.0.0.5:5433/velko?sslmode=disable" << "10.0.0.5" << 5433 << "velko"
-                         << "dif" << "pw" << "sslmode=disable";
+                         << "dif" << "pw" << "connect_timeout=5;" + limites + ";sslmode=disable;tcp_user_timeout=15000";
+    // A primary and its standby: one port per server, the one taking writes asked for.
+    QTest::newRow("primary and standby")
+        << "host=suite-a,suite-b port=5432,5433 dbname=velko user=dif target_session_attrs=read-write"
+        << "suite-a,suite-b" << -1 << "velko" << "dif" << ""
+        << "connect_timeout=5;" + limites + ";port=5432,5433;target_session_attrs=read-write;tcp_user_timeout=15000";
 }
 
 void TestSuiteDatabase::postgresSettings()
