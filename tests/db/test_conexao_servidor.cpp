@@ -68,17 +68,6 @@ struct Estacao {
     int restauracoes = 0;
 };
 
-bool exigePostgres()
-{
-    if (testing_support::engineAvailable(db::Engine::PostgreSQL))
-        return true;
-    if (qEnvironmentVariableIsSet("VELKO_REQUIRE_PG"))
-        QTest::qFail("PostgreSQL required but VELKO_TEST_PG is not set", __FILE__, __LINE__);
-    else
-        QTest::qSkip("PostgreSQL not configured (VELKO_TEST_PG)", __FILE__, __LINE__);
-    return false;
-}
-
 } // namespace
 
 class TestConexaoServidor : public QObject {
@@ -93,8 +82,7 @@ private slots:
 
 void TestConexaoServidor::sessaoEncerradaPeloServidor()
 {
-    if (!exigePostgres())
-        return;
+    VELKO_NEEDS_POSTGRES();
     TestSuiteDb suite(db::Engine::PostgreSQL, false, QStringLiteral("Host"));
     Estacao e(suite);
     QCOMPARE(dobro(e.modulo.alias(), 21), 42);
@@ -121,8 +109,7 @@ void TestConexaoServidor::sessaoEncerradaPeloServidor()
 
 void TestConexaoServidor::servidorReiniciado()
 {
-    if (!exigePostgres())
-        return;
+    VELKO_NEEDS_POSTGRES();
     QTemporaryDir pasta;
     PrivateCluster cluster(pasta.path() + QStringLiteral("/pg"));
     QVERIFY(!cluster.conninfo().isEmpty());
@@ -174,8 +161,7 @@ void TestConexaoServidor::servidorReiniciado()
 
 void TestConexaoServidor::standbyAssume()
 {
-    if (!exigePostgres())
-        return;
+    VELKO_NEEDS_POSTGRES();
     QTemporaryDir pasta;
     PrivateCluster primario(pasta.path() + QStringLiteral("/primario"));
     QVERIFY(!primario.conninfo().isEmpty());

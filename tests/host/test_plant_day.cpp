@@ -181,11 +181,7 @@ void TestPlantDay::scriptedDay()
 // and the suite holds every half the summary counts, each once.
 void TestPlantDay::suiteServerRestarted()
 {
-    if (!testing_support::engineAvailable(db::Engine::PostgreSQL)) {
-        if (qEnvironmentVariableIsSet("VELKO_REQUIRE_PG"))
-            QFAIL("PostgreSQL required but VELKO_TEST_PG is not set");
-        QSKIP("PostgreSQL not configured (VELKO_TEST_PG)");
-    }
+    VELKO_NEEDS_POSTGRES();
     QTemporaryDir pasta;
     testing_support::PrivateCluster cluster(pasta.filePath("pg"));
     QVERIFY(!cluster.conninfo().isEmpty());

@@ -33,4 +33,19 @@ inline QVariant valor(const QString &sql, const QVariantList &valores = {})
     return q.isEmpty() ? QVariant() : q.field(0).value();
 }
 
+// A column of one carcass's slaughter row.
+inline QVariant ra(const char *coluna, int id)
+{
+    return valor(QStringLiteral("SELECT %1 FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = :ID")
+                     .arg(QLatin1String(coluna)),
+                 {id});
+}
+
+// The occurrences stored for one carcass.
+inline int ocorrenciasDe(int idRegistro)
+{
+    return valor("SELECT COUNT(*) FROM VELKO_PEC.REGISTRO_ABATE_OCORRENCIA WHERE ID_REGISTRO_ABATE = :ID", {idRegistro})
+        .toInt();
+}
+
 } // namespace testing_support

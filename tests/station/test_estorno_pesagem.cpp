@@ -16,6 +16,7 @@ using testing_support::executa;
 using testing_support::inconsistencias;
 using testing_support::TestSuiteDb;
 using testing_support::valor;
+using testing_support::ra;
 
 namespace {
 
@@ -57,13 +58,6 @@ struct Estacao {
         registra(QStringLiteral("1024"), 130, 2);
     }
 };
-
-QVariant ra(const char *coluna, int id)
-{
-    return valor(QStringLiteral("SELECT %1 FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = :ID")
-                     .arg(QLatin1String(coluna)),
-                 {id});
-}
 
 QVariant cpPorId(const char *coluna, const QVariant &idPesagem)
 {

@@ -19,6 +19,8 @@
 using testing_support::executa;
 using testing_support::TestSuiteDb;
 using testing_support::valor;
+using testing_support::ra;
+using testing_support::ocorrenciasDe;
 
 namespace {
 
@@ -45,13 +47,6 @@ struct Estacao {
     void destino(int id) { fluxo.modelo().Q_SiglaTipificacao.locate({QStringLiteral("ID_TIPIFICACAO_GADO")}, {id}); }
 };
 
-QVariant ra(const char *coluna, int id)
-{
-    return valor(QStringLiteral("SELECT %1 FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = :ID")
-                     .arg(QLatin1String(coluna)),
-                 {id});
-}
-
 QVariant cp(const char *coluna, int idRegistro)
 {
     return valor(QStringLiteral("SELECT C.%1 FROM VELKO_PEC.CARCACA_PESAGEM C JOIN VELKO_PEC.REGISTRO_ABATE R "
@@ -65,12 +60,6 @@ QVariant dif(const char *coluna, int idRegistro)
     return valor(QStringLiteral("SELECT %1 FROM VELKO_PEC.REGISTRO_ABATE_DIF WHERE ID_REGISTRO_ABATE = :ID")
                      .arg(QLatin1String(coluna)),
                  {idRegistro});
-}
-
-int ocorrenciasDe(int idRegistro)
-{
-    return valor("SELECT COUNT(*) FROM VELKO_PEC.REGISTRO_ABATE_OCORRENCIA WHERE ID_REGISTRO_ABATE = :ID", {idRegistro})
-        .toInt();
 }
 
 // The station list as a registration left it shows what reading it whole

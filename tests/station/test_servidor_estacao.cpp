@@ -23,6 +23,8 @@
 using testing_support::PrivateCluster;
 using testing_support::TestSuiteDb;
 using testing_support::valor;
+using testing_support::ra;
+using testing_support::ocorrenciasDe;
 
 namespace {
 
@@ -41,6 +43,14 @@ struct Estacao {
             throw std::runtime_error("no storage address");
         fluxo.mostra(suite::nomeTerminalLocal(), true);
     }
+    // Identifies a tag and types the first occurrence of the list for it.
+    void identificaComOcorrencia(const QString &tag)
+    {
+        fluxo.setEtiqueta(tag);
+        QVERIFY(fluxo.identifica());
+        fluxo.modelo().Q_Ocorrencia.first();
+        fluxo.adicionaOcorrencia();
+    }
     int chamadas(const QString &inicio) const
     {
         int n = 0;
@@ -49,19 +59,6 @@ struct Estacao {
         return n;
     }
 };
-
-QVariant ra(const char *coluna, int id)
-{
-    return valor(QStringLiteral("SELECT %1 FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = :ID")
-                     .arg(QLatin1String(coluna)),
-                 {id});
-}
-
-int ocorrenciasDe(int idRegistro)
-{
-    return valor("SELECT COUNT(*) FROM VELKO_PEC.REGISTRO_ABATE_OCORRENCIA WHERE ID_REGISTRO_ABATE = :ID", {idRegistro})
-        .toInt();
-}
 
 QString ultimoStatus(const QSignalSpy &status) { return status.isEmpty() ? QString() : status.last().at(1).toString(); }
 
@@ -112,10 +109,7 @@ void TestServidorEstacao::reiniciadoNaGravacao()
     QSignalSpy gravadas(&e.fluxo, &FluxoPesagemDIF::pesagemGravada);
     QSignalSpy restabelecida(&e.vigia, &db::ConnectionWatch::restored);
     QSignalSpy pesarNovamente(&e.fluxo, &FluxoPesagemDIF::pesarNovamente);
-    e.fluxo.setEtiqueta(QStringLiteral("1030"));
-    QVERIFY(e.fluxo.identifica());
-    e.fluxo.modelo().Q_Ocorrencia.first();
-    e.fluxo.adicionaOcorrencia();
+    e.identificaComOcorrencia(QStringLiteral("1030"));
     bool reiniciou = false;
     QObject::connect(&e.fluxo, &FluxoPesagemDIF::travasObtidas, [&] {
         if (!reiniciou)
@@ -161,10 +155,7 @@ void TestServidorEstacao::perdidoDepoisDoCommit()
     QSignalSpy gravadas(&e.fluxo, &FluxoPesagemDIF::pesagemGravada);
     QSignalSpy restabelecida(&e.vigia, &db::ConnectionWatch::restored);
     const qlonglong pid = valor("SELECT pg_backend_pid()").toLongLong();
-    e.fluxo.setEtiqueta(QStringLiteral("1030"));
-    QVERIFY(e.fluxo.identifica());
-    e.fluxo.modelo().Q_Ocorrencia.first();
-    e.fluxo.adicionaOcorrencia();
+    e.identificaComOcorrencia(QStringLiteral("1030"));
     bool encerrada = false;
     QObject::connect(&e.fluxo, &FluxoPesagemDIF::pesagemGravada, [&] {
         if (!std::exchange(encerrada, true)) {
@@ -241,10 +232,7 @@ void TestServidorEstacao::suiteSemGravacao()
     TestSuiteDb t(db::Engine::SQLite, true, QStringLiteral("Data_Base"), kDia);
     Estacao e;
     QSignalSpy gravadas(&e.fluxo, &FluxoPesagemDIF::pesagemGravada);
-    e.fluxo.setEtiqueta(QStringLiteral("1030"));
-    QVERIFY(e.fluxo.identifica());
-    e.fluxo.modelo().Q_Ocorrencia.first();
-    e.fluxo.adicionaOcorrencia();
+    e.identificaComOcorrencia(QStringLiteral("1030"));
     testing_support::executa(QStringLiteral("PRAGMA query_only = 1"));
     e.fluxo.RegistraPesagemDIF(250);
     QCOMPARE(gravadas.count(), 0);

@@ -63,3 +63,14 @@ void execSql(const QString &sql);
             QFAIL("PostgreSQL required but VELKO_TEST_PG is not set");                \
         QSKIP("PostgreSQL not configured (VELKO_TEST_PG); scripts/test.sh starts one"); \
     }
+
+// Skips (or, with VELKO_REQUIRE_PG set, fails) a test that needs a
+// PostgreSQL server when none is configured.
+#define VELKO_NEEDS_POSTGRES()                                                          \
+    do {                                                                                \
+        if (!testing_support::engineAvailable(db::Engine::PostgreSQL)) {                \
+            if (qEnvironmentVariableIsSet("VELKO_REQUIRE_PG"))                           \
+                QFAIL("PostgreSQL required but VELKO_TEST_PG is not set");              \
+            QSKIP("PostgreSQL not configured (VELKO_TEST_PG); scripts/test.sh starts one"); \
+        }                                                                               \
+    } while (false)

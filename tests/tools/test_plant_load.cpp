@@ -107,11 +107,7 @@ void TestPlantLoad::runLeavesEveryHalfAsReported()
 // each station's session is back soon after the server takes connections.
 void TestPlantLoad::serverRestartsLoseNothing()
 {
-    if (!engineAvailable(db::Engine::PostgreSQL)) {
-        if (qEnvironmentVariableIsSet("VELKO_REQUIRE_PG"))
-            QFAIL("PostgreSQL required but VELKO_TEST_PG is not set");
-        QSKIP("PostgreSQL not configured (VELKO_TEST_PG)");
-    }
+    VELKO_NEEDS_POSTGRES();
     QTemporaryDir pasta;
     PrivateCluster cluster(pasta.filePath(QStringLiteral("pg")));
     QVERIFY(!cluster.conninfo().isEmpty());
