@@ -106,6 +106,9 @@ void LacoPesagem::mostraPendente()
     }
     const Status status = m_status;
     m_status = Status::Nenhum;
+    // While the suite's server is away its message keeps the status line.
+    if (!m_fluxo.suiteDisponivel())
+        return;
     if (status == Status::Estabilizando)
         emit mensagem(false, tr("Estabilizando Peso.."));
     else if (status == Status::Aguardando)
