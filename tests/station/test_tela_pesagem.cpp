@@ -40,6 +40,7 @@ struct ModuloDeDados {
         dm.Database1.setSettings(suite::connectionSettings(t.target()));
         dm.Database1.params() = QStringList{QStringLiteral("DEFAULT COMPANY=1")};
         dm.Database1.open();
+        dm.vigiaConexao();   // as the module does once it has its session
     }
 };
 
@@ -92,6 +93,7 @@ private slots:
     void totaisDoDia();
     void botoesDaPergunta_data();
     void botoesDaPergunta();
+    void semServidor();
 };
 
 void TestTelaPesagem::tela()
@@ -249,6 +251,43 @@ void TestTelaPesagem::statusDoRelatorio()
     tela->fluxo().RegistraPesagemDIF(120);   // as the scale loop hands over a stable weight
     QVERIFY2(f.mensagens.isEmpty(), qPrintable(f.mensagens.join('\n')));
     QCOMPARE(durante, QStringLiteral("Enviando Rastreabilidade.."));
+    QCOMPARE(tela->lblMensagem->text(), QStringLiteral("Aguardando Leitura Crachá.. "));
+}
+
+// The server ends the station's session: the status line says so in red
+// without a message box, says when the session is back, and the next half
+// registers as usual.
+void TestTelaPesagem::semServidor()
+{
+    VELKO_NEEDS_POSTGRES();
+    TestSuiteDb t(db::Engine::PostgreSQL, true, QStringLiteral("Fixture"), QDate::currentDate());
+    TelaAberta f(t);
+    TF_PesagemDIF *tela = f.tela;
+    QVERIFY(QTest::qWaitForWindowExposed(tela));
+    QSignalSpy restabelecida(f.dm.dm.vigia(), &db::ConnectionWatch::restored);
+    // What the status line showed, and in which colour, at each change.
+    QStringList vistas;
+    connect(&tela->fluxo(), &FluxoPesagemDIF::mensagem, tela, [&] {
+        const bool vermelha = tela->lblMensagem->palette().color(QPalette::Window) == QColor(Qt::red);
+        vistas << (vermelha ? QStringLiteral("red: ") : QStringLiteral("yellow: ")) + tela->lblMensagem->text();
+    });   // after the screen's own slot, connected when it was made
+    const qlonglong pid = valor("SELECT pg_backend_pid()").toLongLong();
+    db::Query fim(QStringLiteral("Fixture"));
+    fim.setSql(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+    fim.open();
+    QTRY_COMPARE_WITH_TIMEOUT(restabelecida.count(), 1, 10000);
+    QTRY_VERIFY(vistas.contains(QStringLiteral("red: Sem comunicação com o banco de dados: aguardando o servidor voltar..")));
+    const auto vermelha = [tela] { return tela->lblMensagem->palette().color(QPalette::Window) == QColor(Qt::red); };
+    QCOMPARE(tela->lblMensagem->text(), QStringLiteral("Comunicação com o banco de dados restabelecida."));
+    QVERIFY(!vermelha());
+    QVERIFY2(f.mensagens.isEmpty(), qPrintable(f.mensagens.join('\n')));
+
+    tela->edtEtiqueta->setFocus();
+    QTest::keyClicks(tela->edtEtiqueta, QStringLiteral("1024"));
+    QTest::keyClick(tela->edtEtiqueta, Qt::Key_Return);
+    tela->fluxo().setPausaConfirmacaoMs(0);
+    tela->fluxo().RegistraPesagemDIF(120);
+    QVERIFY2(f.mensagens.isEmpty(), qPrintable(f.mensagens.join('\n')));
     QCOMPARE(tela->lblMensagem->text(), QStringLiteral("Aguardando Leitura Crachá.. "));
 }
 
