@@ -45,6 +45,8 @@ public:
     bool destinoSemPesagem();
     // Automatic-classification mode of the company (0 none, 1 on the carcass, 2 service).
     int modoClassificacaoAutomatica();
+    // The terminal the screen was shown for.
+    const QString &nomeTerminal() const { return m_nomeTerminal; }
 
     // ---- input from the screen ----
     void setEtiqueta(const QString &texto);      // tag edit text as typed

@@ -5,6 +5,8 @@
 #include <QVariant>
 
 class ModeloPesagemDIF;
+struct EtiquetaCarcaca;
+struct RelatorioEmEspera;
 
 // What the station hands to the services beyond its own tables: the automatic
 // quality lookup during identification, and after a registration is committed
@@ -28,4 +30,14 @@ public:
                                                  const QVariant &idLoteAbate, bool terminalDIF) = 0;
     // Starts the carcass label job when the company's rules ask for one; does not wait for it.
     virtual void imprimeEtiquetaCarcaca(ModeloPesagemDIF &modelo, const QString &banda, double idCarcacaPesagem) = 0;
+
+    // The operator's own actions. Starts the same label job again for a label
+    // printed before, marked as a reprint; does not wait for it.
+    virtual void reimprimeEtiquetaCarcaca(ModeloPesagemDIF &, const EtiquetaCarcaca &) {}
+    // Sends one half's classification report again; true when the service
+    // accepted it (a refusal is in the integration log, not thrown).
+    virtual bool reenviaClassificacao(ModeloPesagemDIF &, const RelatorioEmEspera &, bool /*terminalDIF*/)
+    {
+        return false;
+    }
 };

@@ -2,6 +2,9 @@
 
 #include "DialogosEstacao.h"
 #include "ModeloPesagemDIF.h"
+#include "LogEstacao.h"
+#include "ReimpressaoEtiqueta.h"
+#include "RelatoriosEmEspera.h"
 #include "RelatoriosRastreabilidade.h"
 #include "labels/TEtiqueta.h"
 #include "labels/TGeraEtiquetaTesteira.h"
@@ -116,6 +119,32 @@ QVariant daCarcaca(ModeloPesagemDIF &modelo, const char *coluna)
     return modelo.Q_RegistroAbate.fieldByName(QLatin1String(coluna)).value();
 }
 
+// The classification report of one carcass, every parameter bound but the half.
+void preparaClassificacao(db::Query &q, const QString &alias, qlonglong lote, qlonglong registro, bool terminalDIF)
+{
+    q.close();
+    q.setDatabaseAlias(alias);
+    q.setSql(relatorios::textoEnviaClassificacaoAbate());
+    q.paramByName(QStringLiteral("ID_LOTE_ABATE_1")).setInteger(lote);
+    q.paramByName(QStringLiteral("ID_LOTE_ABATE_2")).setInteger(lote);
+    q.paramByName(QStringLiteral("ID_REGISTRO_ABATE")).setInteger(registro);
+    q.paramByName(QStringLiteral("DIF")).setInteger(terminalDIF ? 1 : 0);
+}
+
+// One half's report, under the identifier the log keeps for it; true when accepted.
+bool enviaMetade(ClienteRelatorio &r, db::Query &q, int metade)
+{
+    q.close();
+    q.paramByName(QStringLiteral("banda")).setInteger(metade);
+    q.open();
+    if (!q.isEmpty())
+        r.cliente.setIdentificador(QStringLiteral("Lote %1 - Sequêncial %2 - Banda %3")
+                                       .arg(q.fieldByName(QStringLiteral("nr_lote_abate")).asString(),
+                                            q.fieldByName(QStringLiteral("nr_sequencial")).asString(),
+                                            q.fieldByName(QStringLiteral("nr_banda")).asString()));
+    return r.cliente.EnviaClassificaoAbateEcotraceMETODO(&q);
+}
+
 } // namespace
 
 bool ServicosEstacaoPadrao::DeveImprimirEtiqueta(db::Query &parametroCompraGado, const QString &banda)
@@ -134,25 +163,9 @@ void ServicosEstacaoPadrao::enviaClassificacaoRastreabilidade(ModeloPesagemDIF &
     const QString alias = modelo.Q_ParametroCompraGado.databaseAlias();
     ClienteRelatorio r(alias, empresaDe(modelo), m_limites);
     db::Query &q = Q_EnviaClassificacaoAbate;
-    q.close();
-    q.setDatabaseAlias(alias);
-    q.setSql(relatorios::textoEnviaClassificacaoAbate());
-    const qlonglong lote = daCarcaca(modelo, "ID_LOTE_ABATE").toLongLong();
-    q.paramByName(QStringLiteral("ID_LOTE_ABATE_1")).setInteger(lote);
-    q.paramByName(QStringLiteral("ID_LOTE_ABATE_2")).setInteger(lote);
-    q.paramByName(QStringLiteral("ID_REGISTRO_ABATE")).setInteger(daCarcaca(modelo, "ID_REGISTRO_ABATE").toLongLong());
-    q.paramByName(QStringLiteral("DIF")).setInteger(terminalDIF ? 1 : 0);
-    auto envia = [&](int metade) {
-        q.close();
-        q.paramByName(QStringLiteral("banda")).setInteger(metade);
-        q.open();
-        if (!q.isEmpty())
-            r.cliente.setIdentificador(QStringLiteral("Lote %1 - Sequêncial %2 - Banda %3")
-                                           .arg(q.fieldByName(QStringLiteral("nr_lote_abate")).asString(),
-                                                q.fieldByName(QStringLiteral("nr_sequencial")).asString(),
-                                                q.fieldByName(QStringLiteral("nr_banda")).asString()));
-        r.cliente.EnviaClassificaoAbateEcotraceMETODO(&q);
-    };
+    preparaClassificacao(q, alias, daCarcaca(modelo, "ID_LOTE_ABATE").toLongLong(),
+                         daCarcaca(modelo, "ID_REGISTRO_ABATE").toLongLong(), terminalDIF);
+    auto envia = [&](int metade) { enviaMetade(r, q, metade); };
     try {
         // Half 1 for every registration, half 2 too when the second half was weighed.
         envia(1);
@@ -196,21 +209,61 @@ void ServicosEstacaoPadrao::enviaPesoResgateRastreabilidade(ModeloPesagemDIF &mo
 void ServicosEstacaoPadrao::imprimeEtiquetaCarcaca(ModeloPesagemDIF &modelo, const QString &banda,
                                                    double idCarcacaPesagem)
 {
-    db::Query &parametros = modelo.Q_ParametroCompraGado;
-    if (idCarcacaPesagem <= 0 || !DeveImprimirEtiqueta(parametros, banda))
+    if (idCarcacaPesagem <= 0 || !DeveImprimirEtiqueta(modelo.Q_ParametroCompraGado, banda))
         return;
+    EtiquetaCarcaca etiqueta;
+    etiqueta.banda = banda;
+    etiqueta.idCarcacaPesagem = idCarcacaPesagem;
+    etiqueta.dataAbate = daCarcaca(modelo, "DATA_ABATE");
+    etiqueta.cracha = daCarcaca(modelo, "CRACHA").toString();
+    criaEtiquetaCarcaca(modelo, etiqueta, false);
+}
+
+void ServicosEstacaoPadrao::reimprimeEtiquetaCarcaca(ModeloPesagemDIF &modelo, const EtiquetaCarcaca &etiqueta)
+{
+    if (etiqueta.idCarcacaPesagem <= 0)
+        return;
+    qCInfo(logEstacao).noquote() << "label reprint: badge" << etiqueta.cracha << "half" << etiqueta.banda
+                                 << "weighing" << qlonglong(etiqueta.idCarcacaPesagem);
+    criaEtiquetaCarcaca(modelo, etiqueta, true);
+}
+
+void ServicosEstacaoPadrao::criaEtiquetaCarcaca(ModeloPesagemDIF &modelo, const EtiquetaCarcaca &etiqueta,
+                                                bool reimpressao)
+{
+    db::Query &parametros = modelo.Q_ParametroCompraGado;
     labels::TEtiqueta e;
     e.imprimeTesteira = true;
     e.qtdEtiquetas = 1;
     e.numeroCaixa = QStringLiteral("ISENTO");
-    e.idCarcacaPesagem = idCarcacaPesagem;
+    e.idCarcacaPesagem = etiqueta.idCarcacaPesagem;
     e.codigoEmpresa = empresaDe(modelo);
-    e.dataAbate = daCarcaca(modelo, "DATA_ABATE");
-    e.cracha = daCarcaca(modelo, "CRACHA").toString();
+    e.dataAbate = etiqueta.dataAbate;
+    e.cracha = etiqueta.cracha;
     e.idLayoutImpressao = parametros.fieldByName(QStringLiteral("LAYOUT_ETIQUETA_CLASSIFICACAO")).asFloat();
     e.portaImpressora = parametros.fieldByName(QStringLiteral("PORTA_IMPRESSAO_ETQ_ABATE")).asString();
-    e.banda = banda == QLatin1String("A") ? 1 : 2;
+    e.banda = etiqueta.banda == QLatin1String("A") ? 1 : 2;
+    e.reimpressao = reimpressao ? 1 : 0;
     // The job's own session goes to the station's database.
     e.dataBaseName = parametros.databaseAlias();
     labels::TGeraEtiquetaTesteira::CriarEtq(e, false, m_interfaceEtiqueta);
+}
+
+bool ServicosEstacaoPadrao::reenviaClassificacao(ModeloPesagemDIF &modelo, const RelatorioEmEspera &relatorio,
+                                                 bool terminalDIF)
+{
+    const QString alias = modelo.Q_ParametroCompraGado.databaseAlias();
+    db::Query &q = Q_EnviaClassificacaoAbate;
+    bool aceito = false;
+    try {
+        ClienteRelatorio r(alias, empresaDe(modelo), m_limites);
+        preparaClassificacao(q, alias, relatorio.idLoteAbate, relatorio.idRegistroAbate, terminalDIF);
+        aceito = enviaMetade(r, q, relatorio.banda);
+    } catch (const std::exception &e) {
+        // What went wrong is the log's; the report keeps its place.
+        qCWarning(logEstacao).noquote() << "report" << relatorio.identificador
+                                        << "not sent again:" << traceability::messageOf(e);
+    }
+    q.close();
+    return aceito;
 }

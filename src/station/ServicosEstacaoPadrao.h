@@ -23,6 +23,8 @@ public:
     void enviaPesoResgateRastreabilidade(ModeloPesagemDIF &modelo, const QVariant &idRegistroAbate,
                                          const QVariant &idLoteAbate, bool terminalDIF) override;
     void imprimeEtiquetaCarcaca(ModeloPesagemDIF &modelo, const QString &banda, double idCarcacaPesagem) override;
+    void reimprimeEtiquetaCarcaca(ModeloPesagemDIF &modelo, const EtiquetaCarcaca &etiqueta) override;
+    bool reenviaClassificacao(ModeloPesagemDIF &modelo, const RelatorioEmEspera &relatorio, bool terminalDIF) override;
 
     // Whether the label rules of the company's parameters (the model's
     // Q_ParametroCompraGado) ask for a carcass label for this half.
@@ -40,6 +42,9 @@ public:
     db::Query Q_EnviaPesoResgate;
 
 private:
+    // The carcass label job, the same for a first print and a reprint.
+    void criaEtiquetaCarcaca(ModeloPesagemDIF &modelo, const EtiquetaCarcaca &etiqueta, bool reimpressao);
+
     DialogosEstacao &m_dialogos;
     traceability::HttpLimits m_limites;
     labels::InterfaceEtiqueta *m_interfaceEtiqueta = nullptr;

@@ -5,6 +5,7 @@
 #include "LinhaStatus.h"
 #include "LacoPesagem.h"
 #include "PainelPeso.h"
+#include "RelatoriosEmEspera.h"
 #include "ServicosEstacaoPadrao.h"
 #include "TF_PesagemDIFConfiguracao.h"
 #include "peripherals/CarregaParametrizacaoPeriferico.h"
@@ -77,8 +78,10 @@ TF_PesagemDIF::TF_PesagemDIF(QWidget *parent, ServicosEstacao *servicos) : TF_De
         m_servicosProprios = std::make_unique<ServicosEstacaoPadrao>(*this);
         servicos = m_servicosProprios.get();
     }
+    m_servicos = servicos;
     m_fluxo = std::make_unique<FluxoPesagemDIF>(*this, *servicos);
     montaTela();
+    montaAcoes();
     ligaFluxo();
     ligaDispositivos();
     retranslateUi();
@@ -541,6 +544,7 @@ void TF_PesagemDIF::FormShow()
     m_modeloPrincipal->reload();
     m_modeloOcorrencias->reload();
     mostraTotaisDia();
+    atualizaRelatoriosEmEspera();
     AplicaModoDestino();
     edtEtiqueta->setFocus(Qt::OtherFocusReason);
 }
@@ -565,6 +569,7 @@ void TF_PesagemDIF::retranslateUi()
     if (!btnIniciarPesagem)
         return;
     setWindowTitle(tr("Pesagem DIF"));
+    traduzAcoes();
     btnIniciarPesagem->setText(tr("&Iniciar Pesagem"));
     btnEstornar->setText(tr("&Estornar"));
     btnEstornar->setToolTip(tr("Estornar Pesagem"));

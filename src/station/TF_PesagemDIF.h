@@ -8,6 +8,7 @@
 
 class FluxoPesagemDIF;
 class LacoPesagem;
+class RelatoriosEmEspera;
 class ServicosEstacao;
 class TF_PesagemDIFConfiguracao;
 struct ExibicaoPeso;
@@ -53,6 +54,8 @@ public:
     QFrame *pnlIniciar = nullptr;
     QPushButton *btnIniciarPesagem = nullptr;
     QToolButton *btnEstornar = nullptr;
+    QToolButton *btnReimprimir = nullptr;          // the terminal's last label again (F3)
+    QToolButton *btnRelatoriosEmEspera = nullptr;  // shown while reports wait for the service
     QToolButton *SpeedButton3 = nullptr;
     QToolButton *SpeedButton1 = nullptr;
     QLineEdit *edtEtiqueta = nullptr;
@@ -87,6 +90,11 @@ public:
     void btnConfirmaClick();
     void btnIniciarPesagemClick();
     void btnEstornarClick();
+    void btnReimprimirClick();
+    void btnRelatoriosEmEsperaClick();
+    // Counts the terminal's reports waiting for the service and shows the
+    // count while it is not zero.
+    void atualizaRelatoriosEmEspera();
     bool VerificaTerminalDIF();
     // Devices: the scale opened or closed, the scanner, the tag read.
     void AtivaBalanca(bool ativa);
@@ -113,6 +121,9 @@ public:
 
 private:
     void montaTela();
+    // The operator's actions beyond weighing: reprint and reports waiting.
+    void montaAcoes();
+    void traduzAcoes();
     void ligaFluxo();
     void ligaDispositivos();
     void mostraPeso(const ExibicaoPeso &exibicao);
@@ -126,6 +137,9 @@ private:
     void preencheCombo(QComboBox *combo, db::Query &lista, const QString &chave, const QString &texto);
 
     std::unique_ptr<ServicosEstacao> m_servicosProprios;
+    ServicosEstacao *m_servicos = nullptr;
+    std::unique_ptr<RelatoriosEmEspera> m_relatoriosEmEspera;
+    int m_emEspera = 0;
     std::unique_ptr<FluxoPesagemDIF> m_fluxo;
     // Destroyed before the workflow, the loop before its reader.
     std::unique_ptr<peripherals::LeitorBalanca> m_leitorBalanca;

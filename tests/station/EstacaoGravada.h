@@ -2,6 +2,8 @@
 
 #include "station/DialogosEstacao.h"
 #include "station/ModeloPesagemDIF.h"
+#include "station/ReimpressaoEtiqueta.h"
+#include "station/RelatoriosEmEspera.h"
 #include "station/ServicosEstacao.h"
 
 #include <QStringList>
@@ -58,5 +60,16 @@ struct ServicosGravados : ServicosEstacao {
     void imprimeEtiquetaCarcaca(ModeloPesagemDIF &, const QString &banda, double idCarcacaPesagem) override
     {
         chamadas << QStringLiteral("etiqueta %1 %2").arg(banda).arg(qlonglong(idCarcacaPesagem));
+    }
+    void reimprimeEtiquetaCarcaca(ModeloPesagemDIF &, const EtiquetaCarcaca &e) override
+    {
+        chamadas << QStringLiteral("reimprime %1 %2 %3").arg(e.banda, e.cracha).arg(qlonglong(e.idCarcacaPesagem));
+    }
+    // Answers a report sent again (null: refused).
+    std::function<bool(const RelatorioEmEspera &)> aoReenviar;
+    bool reenviaClassificacao(ModeloPesagemDIF &, const RelatorioEmEspera &r, bool) override
+    {
+        chamadas << QStringLiteral("reenvia %1 %2").arg(r.idRegistroAbate).arg(r.banda);
+        return aoReenviar && aoReenviar(r);
     }
 };

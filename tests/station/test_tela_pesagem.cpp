@@ -1,8 +1,10 @@
 // The weighing screen's real widgets, offscreen, on the demo database.
 #include "EstacaoDb.h"
 #include "EstacaoGravada.h"
+#include "LogIntegracao.h"
 #include "TestSuiteDb.h"
 #include "shell/DataModule_Library.h"
+#include "shell/U_Global_Library.h"
 #include "shell/Mensagens.h"
 #include "shell/forms/DatasetGrid.h"
 #include "shell/forms/Idioma.h"
@@ -94,6 +96,10 @@ private slots:
     void botoesDaPergunta_data();
     void botoesDaPergunta();
     void semServidor();
+    void reimpressao_data() { testing_support::engineTable(); }
+    void reimpressao();
+    void relatoriosEmEspera_data() { testing_support::engineTable(); }
+    void relatoriosEmEspera();
 };
 
 void TestTelaPesagem::tela()
@@ -591,6 +597,105 @@ void TestTelaPesagem::botoesDaPergunta()
     QCOMPARE(resposta, QMessageBox::No);
     QCOMPARE(botoes.size(), 2);
     QVERIFY2(botoes.contains(sim) && botoes.contains(nao), qPrintable(botoes.join(u'|')));
+}
+
+// The toolbar's reprint button and its key hand the terminal's last label to
+// the services again.
+void TestTelaPesagem::reimpressao()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"), QDate::currentDate());
+    TelaAberta f(t);
+    TF_PesagemDIF *tela = f.tela;
+    QVERIFY(QTest::qWaitForWindowExposed(tela));
+    tela->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(tela));
+    QVERIFY(tela->btnReimprimir->isVisible());
+    QVERIFY(tela->btnReimprimir->x() < tela->btnEstornar->x());
+    QCOMPARE(tela->btnReimprimir->text(), QStringLiteral("Reimprimir (F3)"));
+
+    // The demo terminal's last weighing is carcass 21, half A; the demo
+    // company prints every half's label.
+    const QString esperado = QStringLiteral("reimprime A %1 %2")
+                                 .arg(valor("SELECT CRACHA FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 21").toString())
+                                 .arg(valor("SELECT ID_CARCACA_PESAGEM FROM VELKO_PEC.REGISTRO_ABATE "
+                                            "WHERE ID_REGISTRO_ABATE = 21").toLongLong());
+    f.servicos.chamadas.clear();
+    QTest::mouseClick(tela->btnReimprimir, Qt::LeftButton);
+    QCOMPARE(f.servicos.chamadas, QStringList{esperado});
+    QTest::keyClick(tela->edtEtiqueta, Qt::Key_F3);
+    QCOMPARE(f.servicos.chamadas, (QStringList{esperado, esperado}));
+    QVERIFY2(tela->lblMensagem->text().contains(QStringLiteral("Reimprimindo")), qPrintable(tela->lblMensagem->text()));
+
+    // Under rules that print no carcass label there is nothing to reprint.
+    testing_support::executa("UPDATE VELKO_PEC.PARAMETROS SET LOCAL_IMP_ETQ_RASTREABILIDADE = 0");
+    tela->fluxo().modelo().abreParametroCompraGado(1);
+    QTest::keyClick(tela->edtEtiqueta, Qt::Key_F3);
+    QCOMPARE(f.servicos.chamadas.size(), 2);
+    QCOMPARE(tela->lblMensagem->text(), QStringLiteral("Nenhuma etiqueta deste terminal para reimprimir."));
+    QCOMPARE(tela->lblMensagem->palette().color(QPalette::Window), QColor(Qt::red));
+    QVERIFY2(f.mensagens.isEmpty(), qPrintable(f.mensagens.join('\n')));
+}
+
+// The count of the terminal's reports waiting for the service shows while it
+// is not zero; its button sends them again.
+void TestTelaPesagem::relatoriosEmEspera()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"), QDate::currentDate());
+    TelaAberta f(t);
+    TF_PesagemDIF *tela = f.tela;
+    QVERIFY(QTest::qWaitForWindowExposed(tela));
+    QVERIFY(tela->btnRelatoriosEmEspera->isHidden());
+    // Carcasses this terminal weighed today, classified.
+    QList<qlonglong> deste;
+    {
+        db::Query q;
+        q.setSql(QStringLiteral("SELECT R.ID_REGISTRO_ABATE FROM VELKO_PEC.REGISTRO_ABATE R "
+                                "JOIN VELKO_PEC.CARCACA_PESAGEM CP ON CP.ID_CARCACA_PESAGEM = R.ID_CARCACA_PESAGEM "
+                                "WHERE CP.NOME_TERMINAL = :T AND R.DATA_ABATE = :D AND R.CLASSIFICADO = 1 "
+                                "ORDER BY R.ID_REGISTRO_ABATE"));
+        q.paramByName(QStringLiteral("T")).setString(RetornaNomeTerminal());
+        q.paramByName(QStringLiteral("D")).setDate(QDate::currentDate());
+        q.open();
+        for (; !q.eof(); q.next())
+            deste << q.fieldByName(QStringLiteral("ID_REGISTRO_ABATE")).asInteger();
+    }
+    QVERIFY2(deste.size() >= 2, qPrintable(QString::number(deste.size())));
+    const qlonglong outra = valor("SELECT MAX(ID_REGISTRO_ABATE) FROM VELKO_PEC.REGISTRO_ABATE "
+                                  "WHERE ID_CARCACA_PESAGEM IS NULL").toLongLong();
+    QVERIFY(outra > 0);
+
+    // Waiting: the first carcass's half 2 (three failed attempts). Not
+    // waiting: the second's half 1, accepted after its failure, and a
+    // carcass another terminal weighs.
+    for (int i = 0; i < 3; ++i)
+        testing_support::gravaLogClassificacao(deste[0], 2, false);
+    testing_support::gravaLogClassificacao(deste[1], 1, false);
+    testing_support::gravaLogClassificacao(deste[1], 1, true);
+    testing_support::gravaLogClassificacao(outra, 1, false);
+    tela->atualizaRelatoriosEmEspera();
+    QVERIFY(tela->btnRelatoriosEmEspera->isVisible());
+    QCOMPARE(tela->btnRelatoriosEmEspera->text(), QStringLiteral("Relatórios em espera: 1"));
+
+    // Refused again: the count stays.
+    f.servicos.chamadas.clear();
+    QTest::mouseClick(tela->btnRelatoriosEmEspera, Qt::LeftButton);
+    const QString reenvio = QStringLiteral("reenvia %1 2").arg(deste[0]);
+    QCOMPARE(f.servicos.chamadas, QStringList{reenvio});
+    QVERIFY(tela->btnRelatoriosEmEspera->isVisible());
+    QCOMPARE(tela->lblMensagem->palette().color(QPalette::Window), QColor(Qt::red));
+
+    // Accepted (the log says so): the count goes away.
+    f.servicos.aoReenviar = [](const RelatorioEmEspera &r) {
+        testing_support::gravaLogClassificacao(r.idRegistroAbate, r.banda, true);
+        return true;
+    };
+    QTest::mouseClick(tela->btnRelatoriosEmEspera, Qt::LeftButton);
+    QCOMPARE(f.servicos.chamadas, (QStringList{reenvio, reenvio}));
+    QVERIFY(tela->btnRelatoriosEmEspera->isHidden());
+    QCOMPARE(tela->lblMensagem->text(), QStringLiteral("Relatórios em espera enviados: 1."));
+    QVERIFY2(f.mensagens.isEmpty(), qPrintable(f.mensagens.join('\n')));
 }
 
 QTEST_MAIN(TestTelaPesagem)
