@@ -9,11 +9,14 @@
 #include "labels/TGeraEtiquetaTesteira.h"
 #include "station/FluxoPesagemDIF.h"
 #include "station/ModeloPesagemDIF.h"
+#include "station/ReimpressaoEtiqueta.h"
+#include "station/RelatoriosEmEspera.h"
 #include "station/ServicosEstacaoPadrao.h"
 #include "suite/DemoData.h"
 #include "suite/TerminalName.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -58,6 +61,50 @@ void esperaEtiquetas() { QTRY_COMPARE_WITH_TIMEOUT(labels::TGeraEtiquetaTesteira
 
 int registrosDeLog() { return valor("SELECT COUNT(*) FROM VELKO_MAT.INTEGRACAO_LOG").toInt(); }
 
+// The station's log lines, kept while a test looks at them.
+QStringList *g_linhasLog = nullptr;
+QtMessageHandler g_handlerAnterior = nullptr;
+void guardaLinha(QtMsgType tipo, const QMessageLogContext &contexto, const QString &texto)
+{
+    if (g_linhasLog && QLatin1String(contexto.category ? contexto.category : "") == QLatin1String("velko.station"))
+        g_linhasLog->append(texto);
+    if (g_handlerAnterior)
+        g_handlerAnterior(tipo, contexto, texto);
+}
+struct LinhasDoLog {
+    QStringList linhas;
+    LinhasDoLog()
+    {
+        g_linhasLog = &linhas;
+        g_handlerAnterior = qInstallMessageHandler(guardaLinha);
+    }
+    ~LinhasDoLog()
+    {
+        qInstallMessageHandler(g_handlerAnterior);
+        g_linhasLog = nullptr;
+    }
+};
+
+// The classification reports the simulator's record file holds, in order,
+// as "carcass/half".
+QStringList classificacoesGravadas(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return {QStringLiteral("no record file")};
+    QStringList lista;
+    while (!f.atEnd()) {
+        const QJsonObject o = QJsonDocument::fromJson(f.readLine()).object();
+        if (!o.value(QLatin1String("path")).toString().contains(QLatin1String("/Ecotrace/EnviaClassificacaoAbate")))
+            continue;
+        const QJsonObject c = QJsonDocument::fromJson(o.value(QLatin1String("body")).toString().toUtf8()).object();
+        lista << QStringLiteral("%1/%2")
+                     .arg(c.value(QLatin1String("in_cod_barra_ind")).toString().mid(1).toLongLong())
+                     .arg(c.value(QLatin1String("in_nr_banda")).toInt());
+    }
+    return lista;
+}
+
 } // namespace
 
 class TestServicosEstacao : public QObject {
@@ -91,6 +138,10 @@ private slots:
     void servicoForaDoAr();
     void etiquetas_data() { testing_support::engineTable(); }
     void etiquetas();
+    void reimpressao_data() { testing_support::engineTable(); }
+    void reimpressao();
+    void relatoriosEmEspera_data() { testing_support::engineTable(); }
+    void relatoriosEmEspera();
 
 private:
     // The demo's service addresses point at the simulator.
@@ -378,6 +429,124 @@ void TestServicosEstacao::etiquetas()
         QVERIFY2(todas.contains("CRACHA 1025  BANDA A"), todas.constData());
         QVERIFY2(todas.contains("140 KG"), todas.constData());
     }
+}
+
+// A reprint runs the same label job again: the printer receives the same
+// bytes, and the station's log says it was a reprint.
+void TestServicosEstacao::reimpressao()
+{
+    VELKO_FETCH_ENGINE();
+    testing_support::TestSuiteDb t(dbEngine, true, QStringLiteral("Data_Base"), kDia);
+    apontaSimulador();
+    QTemporaryDir pasta;
+    testing_support::DispositivoFifo impressora(pasta.filePath(QStringLiteral("lp0")));
+    executa("UPDATE VELKO_PEC.PARAMETROS SET PORTA_IMPRESSAO_ETQ_ABATE = :P, LOCAL_IMP_ETQ_RASTREABILIDADE = 1, "
+            "QUANDO_IMP_ETQ_CARCACA_ABATE = 'C'",
+            {impressora.caminho()});
+    Estacao e;
+    for (const auto &[peso, banda] : {std::pair{120.0, "A"}, std::pair{130.0, "B"}}) {
+        impressora.limpa();
+        e.registra(QStringLiteral("1024"), peso);
+        esperaEtiquetas();
+        const QByteArray impressa = impressora.recebido();
+        QCOMPARE(impressa.count("^XZ"), 1);
+        QVERIFY2(impressa.contains(QStringLiteral("CRACHA 1024  BANDA %1").arg(QLatin1String(banda)).toLatin1()),
+                 impressa.constData());
+
+        const auto ultima = reimpressao::ultimaEtiqueta(e.fluxo.modelo(), kDia, suite::nomeTerminalLocal());
+        QVERIFY(ultima);
+        QCOMPARE(ultima->banda, QLatin1String(banda));
+        QCOMPARE(ultima->cracha, QStringLiteral("1024"));
+        impressora.limpa();
+        LinhasDoLog log;
+        e.servicos.reimprimeEtiquetaCarcaca(e.fluxo.modelo(), *ultima);
+        esperaEtiquetas();
+        QCOMPARE(impressora.recebido(), impressa);
+        QCOMPARE(log.linhas.size(), 1);
+        QVERIFY2(log.linhas[0].contains(QLatin1String("reprint")) && log.linhas[0].contains(QLatin1String("1024"))
+                     && log.linhas[0].contains(QStringLiteral("half %1").arg(QLatin1String(banda))),
+                 qPrintable(log.linhas[0]));
+    }
+    QVERIFY2(e.dialogos.todas().isEmpty(), qPrintable(e.dialogos.todas().join('\n')));
+
+    // Rules under which only half B is labelled: the last half A weighed has
+    // no label, the reprint is half B's.
+    executa("UPDATE VELKO_PEC.PARAMETROS SET QUANDO_IMP_ETQ_CARCACA_ABATE = 'S'");
+    Estacao s;
+    s.registra(QStringLiteral("1025"), 140);
+    esperaEtiquetas();
+    const auto ultima = reimpressao::ultimaEtiqueta(s.fluxo.modelo(), kDia, suite::nomeTerminalLocal());
+    QVERIFY(ultima);
+    QCOMPARE(ultima->banda, QStringLiteral("B"));
+    QCOMPARE(ultima->cracha, QStringLiteral("1024"));
+}
+
+// The reports that failed while the service was down wait, oldest first, and
+// go again once it is back; what the service accepted is never sent twice.
+void TestServicosEstacao::relatoriosEmEspera()
+{
+    VELKO_FETCH_ENGINE();
+    testing_support::TestSuiteDb t(dbEngine, true, QStringLiteral("Data_Base"), kDia);
+    apontaSimulador();
+    executa("UPDATE VELKO_PEC.PARAMETROS SET LOCAL_IMP_ETQ_RASTREABILIDADE = 0");
+    Estacao e;
+    const QString terminal = suite::nomeTerminalLocal();
+    const QDate hoje = QDate::currentDate();
+    RelatoriosEmEspera espera(e.fluxo.modelo(), e.servicos);
+    auto chaves = [&] {
+        QStringList l;
+        for (const RelatorioEmEspera &r : espera.procura(kDia, terminal, hoje))
+            l << QStringLiteral("%1/%2").arg(r.idRegistroAbate).arg(r.banda);
+        return l;
+    };
+    QCOMPARE(chaves(), QStringList());
+
+    // Half 1 of carcass 24 fails, then is accepted with the carcass's half B.
+    m_server->sim().setDown(true);
+    e.registra(QStringLiteral("1024"), 120);
+    QCOMPARE(chaves(), QStringList{QStringLiteral("24/1")});
+    m_server->sim().setDown(false);
+    e.registra(QStringLiteral("1024"), 130);
+    QCOMPARE(chaves(), QStringList());
+    // Carcasses 26 and 25, in this order, while the service is down.
+    m_server->sim().setDown(true);
+    e.registra(QStringLiteral("1026"), 150);
+    e.registra(QStringLiteral("1025"), 140);
+    QCOMPARE(chaves(), (QStringList{QStringLiteral("26/1"), QStringLiteral("25/1")}));
+
+    // Still down: nothing is accepted and both keep waiting.
+    RelatoriosEmEspera::Reenvio r = espera.reenvia(kDia, terminal, hoje, true);
+    QCOMPARE(r.aceitos, 0);
+    QCOMPARE(r.restantes, 2);
+    QCOMPARE(espera.conta(kDia, terminal, hoje), 2);
+
+    // Back: each sent once, in order; the log shows them accepted.
+    m_server->sim().setDown(false);
+    QTemporaryDir pasta;
+    const QString gravados = pasta.filePath(QStringLiteral("requests.jsonl"));
+    QVERIFY(m_server->sim().setRecordFile(gravados));
+    r = espera.reenvia(kDia, terminal, hoje, true);
+    QCOMPARE(r.aceitos, 2);
+    QCOMPARE(r.restantes, 0);
+    QCOMPARE(classificacoesGravadas(gravados), (QStringList{QStringLiteral("26/1"), QStringLiteral("25/1")}));
+    QCOMPARE(espera.conta(kDia, terminal, hoje), 0);
+    r = espera.reenvia(kDia, terminal, hoje, true);
+    QCOMPARE(r.aceitos + r.jaAceitos + r.restantes, 0);
+    QCOMPARE(classificacoesGravadas(gravados).size(), 2);
+
+    // A report accepted after the list was read (another station sent it)
+    // is found accepted and not sent again.
+    m_server->sim().setDown(true);
+    e.registra(QStringLiteral("1027"), 160);
+    m_server->sim().setDown(false);
+    const QList<RelatorioEmEspera> lista = espera.procura(kDia, terminal, hoje);
+    QCOMPARE(lista.size(), 1);
+    QVERIFY(!espera.aceito(lista[0]));
+    QVERIFY(e.servicos.reenviaClassificacao(e.fluxo.modelo(), lista[0], true));
+    QVERIFY(espera.aceito(lista[0]));
+    QCOMPARE(classificacoesGravadas(gravados).size(), 3);
+    QVERIFY2(e.dialogos.todas().isEmpty(), qPrintable(e.dialogos.todas().join('\n')));
+    m_server->sim().setRecordFile(QString());
 }
 
 QTEST_GUILESS_MAIN(TestServicosEstacao)
