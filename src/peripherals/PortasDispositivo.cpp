@@ -1,11 +1,13 @@
 #include "PortasDispositivo.h"
 
 #include "ConfiguracaoPorta.h"
+#include "LogPerifericos.h"
 #include "PacketSplitter.h"
 #include "PastaTemporaria.h"
 #include "PortaSerialExiste.h"
 
 #include <QAbstractSocket>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QSerialPort>
@@ -88,6 +90,31 @@ void adverte(const AvisoDispositivo &avisa, const QString &texto)
         qWarning("%s", qUtf8Printable(texto));
 }
 
+// What went wrong with the scale's connection, in the station's words; the
+// socket's own text goes to the log.
+QString motivoSocket(QAbstractSocket::SocketError erro)
+{
+    const char *texto = nullptr;
+    switch (erro) {
+    case QAbstractSocket::ConnectionRefusedError:
+        texto = QT_TRANSLATE_NOOP("PortasDispositivo", "A balança recusou a conexão. Confira o endereço e a porta "
+                                                       "parametrizados e se a balança está ligada.");
+        break;
+    case QAbstractSocket::HostNotFoundError:
+        texto = QT_TRANSLATE_NOOP("PortasDispositivo",
+                                  "O endereço da balança não foi encontrado na rede. Confira o endereço parametrizado.");
+        break;
+    case QAbstractSocket::SocketTimeoutError:
+        texto = QT_TRANSLATE_NOOP("PortasDispositivo", "A balança não respondeu a tempo.");
+        break;
+    default:
+        texto = QT_TRANSLATE_NOOP("PortasDispositivo",
+                                  "Não foi possível comunicar com a balança pela rede. Confira a rede do terminal.");
+        break;
+    }
+    return QCoreApplication::translate("PortasDispositivo", texto);
+}
+
 bool abreSocketBalanca(QAbstractSocket *socket, const TParametrizacaoPeriferico &p, const AvisoDispositivo &avisa)
 {
     const quint16 porta = quint16(p.balancaIpPorta);
@@ -100,13 +127,19 @@ bool abreSocketBalanca(QAbstractSocket *socket, const TParametrizacaoPeriferico 
     // Failures the socket reports while it is being opened are the opener's;
     // later ones show when the connection is checked.
     QString erro;
+    QAbstractSocket::SocketError tipo = QAbstractSocket::UnknownSocketError;
     const auto conexao = QObject::connect(socket, &QAbstractSocket::errorOccurred, socket,
-                                          [&erro, socket](QAbstractSocket::SocketError) { erro = socket->errorString(); });
+                                          [&erro, &tipo, socket](QAbstractSocket::SocketError e) {
+                                              tipo = e;
+                                              erro = socket->errorString();
+                                          });
     socket->connectToHost(p.balancaIP, porta);
     QObject::disconnect(conexao);
     if (!erro.isEmpty()) {
-        adverte(avisa, QStringLiteral("Não foi possível abrir a porta de comunicação \"") + p.balancaIP +
-                           QStringLiteral(":") + QString::number(porta) + QChar(13) + erro);
+        const QString endereco = p.balancaIP + QStringLiteral(":") + QString::number(porta);
+        qCWarning(logPerifericos).noquote() << "scale socket" << endereco << "not opened:" << erro;
+        adverte(avisa, QStringLiteral("Não foi possível abrir a porta de comunicação \"") + endereco + QChar(13)
+                           + motivoSocket(tipo));
     }
     return false;
 }

@@ -585,8 +585,9 @@ void TestRotinas::socketRecusado()
              QStringList{QStringLiteral("Porta de Comunicação parametrizada \"127.0.0.1:%1\" não existe ou está indisponível.").arg(livre)});
 }
 
-// A failure while the socket is being opened is shown with the socket's own
-// message after a carriage return; the check then finds it inactive.
+// A failure while the socket is being opened is shown after a carriage
+// return in the station's own words, the socket's message going to the log;
+// the check then finds it inactive.
 void TestRotinas::socketFalhaAoAbrir()
 {
     PastaTemporariaDoTeste tmpdir(m_tmp.path());
@@ -596,11 +597,24 @@ void TestRotinas::socketFalhaAoAbrir()
     p.Parametrizado = true;
     p.balancaIP = QStringLiteral("255.255.255.255");
     p.balancaIpPorta = 80;
-    QVERIFY(!AbrePortaBalanca(&socket, p, mensagens.avisa()));
+    static QStringList log;
+    log.clear();
+    const QtMessageHandler anterior = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &c, const QString &m) {
+        if (QLatin1String(c.category ? c.category : "") == QLatin1String("velko.peripherals"))
+            log << m;
+    });
+    const bool aberta = AbrePortaBalanca(&socket, p, mensagens.avisa());
+    qInstallMessageHandler(anterior);
+    QVERIFY(!aberta);
     QCOMPARE(mensagens.textos.size(), 1);
     const QString prefixo = QStringLiteral("Não foi possível abrir a porta de comunicação \"255.255.255.255:80\r");
     QVERIFY2(mensagens.textos[0].startsWith(prefixo), qPrintable(mensagens.textos[0]));
-    QVERIFY(mensagens.textos[0].size() > prefixo.size());
+    const QString motivo = mensagens.textos[0].mid(prefixo.size());
+    QVERIFY2(motivo.contains(QStringLiteral("balança")), qPrintable(motivo));
+    QVERIFY2(!socket.errorString().isEmpty() && !motivo.contains(socket.errorString()), qPrintable(motivo));
+    QCOMPARE(log.size(), 1);
+    QVERIFY2(log[0].contains(QStringLiteral("255.255.255.255:80")) && log[0].contains(socket.errorString()),
+             qPrintable(log[0]));
     QVERIFY(!VerificaConexaoSocket(&socket, mensagens.avisa()));
     QCOMPARE(mensagens.textos.size(), 2);
     QCOMPARE(mensagens.textos[1],

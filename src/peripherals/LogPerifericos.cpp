@@ -1,0 +1,3 @@
+#include "LogPerifericos.h"
+
+Q_LOGGING_CATEGORY(logPerifericos, "velko.peripherals")
