@@ -213,6 +213,42 @@
 <context>
     <name>TF_PesagemDIF</name>
     <message>
+        <source>Reimprimir (F3)</source>
+        <translation>Reprint (F3)</translation>
+    </message>
+    <message>
+        <source>Imprime outra vez a última etiqueta deste terminal</source>
+        <translation>Prints this terminal&apos;s last label again</translation>
+    </message>
+    <message>
+        <source>Relatórios em espera: %1</source>
+        <translation>Reports waiting: %1</translation>
+    </message>
+    <message>
+        <source>Relatórios de rastreabilidade deste terminal que falharam hoje; clique para enviá-los de novo</source>
+        <translation>This terminal&apos;s traceability reports that failed today; click to send them again</translation>
+    </message>
+    <message>
+        <source>Nenhuma etiqueta deste terminal para reimprimir.</source>
+        <translation>No label of this terminal to reprint.</translation>
+    </message>
+    <message>
+        <source>Reimprimindo etiqueta: crachá %1, banda %2..</source>
+        <translation>Reprinting label: badge %1, half %2..</translation>
+    </message>
+    <message>
+        <source>Reenviando relatórios em espera..</source>
+        <translation>Sending the waiting reports again..</translation>
+    </message>
+    <message>
+        <source>O serviço de rastreabilidade não aceitou os relatórios: %1 enviados, %2 em espera.</source>
+        <translation>The traceability service did not accept the reports: %1 sent, %2 waiting.</translation>
+    </message>
+    <message>
+        <source>Relatórios em espera enviados: %1.</source>
+        <translation>Waiting reports sent: %1.</translation>
+    </message>
+    <message>
         <source>Neste terminal no dia de abate: %1 metades, %2 kg</source>
         <translation>This terminal on the slaughter day: %1 halves, %2 kg</translation>
     </message>
@@ -626,6 +662,25 @@
     <message>
         <source>ligação encerrada</source>
         <translation>connection closed</translation>
+    </message>
+</context>
+<context>
+    <name>PortasDispositivo</name>
+    <message>
+        <source>A balança recusou a conexão. Confira o endereço e a porta parametrizados e se a balança está ligada.</source>
+        <translation>The scale refused the connection. Check the configured address and port, and that the scale is switched on.</translation>
+    </message>
+    <message>
+        <source>O endereço da balança não foi encontrado na rede. Confira o endereço parametrizado.</source>
+        <translation>The scale&apos;s address was not found on the network. Check the configured address.</translation>
+    </message>
+    <message>
+        <source>A balança não respondeu a tempo.</source>
+        <translation>The scale did not answer in time.</translation>
+    </message>
+    <message>
+        <source>Não foi possível comunicar com a balança pela rede. Confira a rede do terminal.</source>
+        <translation>The scale could not be reached over the network. Check the terminal&apos;s network.</translation>
     </message>
 </context>
 </TS>

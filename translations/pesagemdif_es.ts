@@ -213,6 +213,42 @@
 <context>
     <name>TF_PesagemDIF</name>
     <message>
+        <source>Reimprimir (F3)</source>
+        <translation>Reimprimir (F3)</translation>
+    </message>
+    <message>
+        <source>Imprime outra vez a última etiqueta deste terminal</source>
+        <translation>Imprime otra vez la última etiqueta de este terminal</translation>
+    </message>
+    <message>
+        <source>Relatórios em espera: %1</source>
+        <translation>Informes en espera: %1</translation>
+    </message>
+    <message>
+        <source>Relatórios de rastreabilidade deste terminal que falharam hoje; clique para enviá-los de novo</source>
+        <translation>Informes de trazabilidad de este terminal que fallaron hoy; haga clic para enviarlos de nuevo</translation>
+    </message>
+    <message>
+        <source>Nenhuma etiqueta deste terminal para reimprimir.</source>
+        <translation>Ninguna etiqueta de este terminal para reimprimir.</translation>
+    </message>
+    <message>
+        <source>Reimprimindo etiqueta: crachá %1, banda %2..</source>
+        <translation>Reimprimiendo etiqueta: gafete %1, media canal %2..</translation>
+    </message>
+    <message>
+        <source>Reenviando relatórios em espera..</source>
+        <translation>Reenviando informes en espera..</translation>
+    </message>
+    <message>
+        <source>O serviço de rastreabilidade não aceitou os relatórios: %1 enviados, %2 em espera.</source>
+        <translation>El servicio de trazabilidad no aceptó los informes: %1 enviados, %2 en espera.</translation>
+    </message>
+    <message>
+        <source>Relatórios em espera enviados: %1.</source>
+        <translation>Informes en espera enviados: %1.</translation>
+    </message>
+    <message>
         <source>Neste terminal no dia de abate: %1 metades, %2 kg</source>
         <translation>En este terminal en el día de faena: %1 medias canales, %2 kg</translation>
     </message>
@@ -626,6 +662,25 @@
     <message>
         <source>ligação encerrada</source>
         <translation>conexión cerrada</translation>
+    </message>
+</context>
+<context>
+    <name>PortasDispositivo</name>
+    <message>
+        <source>A balança recusou a conexão. Confira o endereço e a porta parametrizados e se a balança está ligada.</source>
+        <translation>La balanza rechazó la conexión. Verifique la dirección y el puerto parametrizados y si la balanza está encendida.</translation>
+    </message>
+    <message>
+        <source>O endereço da balança não foi encontrado na rede. Confira o endereço parametrizado.</source>
+        <translation>La dirección de la balanza no se encontró en la red. Verifique la dirección parametrizada.</translation>
+    </message>
+    <message>
+        <source>A balança não respondeu a tempo.</source>
+        <translation>La balanza no respondió a tiempo.</translation>
+    </message>
+    <message>
+        <source>Não foi possível comunicar com a balança pela rede. Confira a rede do terminal.</source>
+        <translation>No fue posible comunicarse con la balanza por la red. Verifique la red del terminal.</translation>
     </message>
 </context>
 </TS>

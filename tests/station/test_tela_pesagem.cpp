@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -100,6 +101,8 @@ private slots:
     void reimpressao();
     void relatoriosEmEspera_data() { testing_support::engineTable(); }
     void relatoriosEmEspera();
+    void textosDasAcoes_data();
+    void textosDasAcoes();
 };
 
 void TestTelaPesagem::tela()
@@ -696,6 +699,43 @@ void TestTelaPesagem::relatoriosEmEspera()
     QVERIFY(tela->btnRelatoriosEmEspera->isHidden());
     QCOMPARE(tela->lblMensagem->text(), QStringLiteral("Relatórios em espera enviados: 1."));
     QVERIFY2(f.mensagens.isEmpty(), qPrintable(f.mensagens.join('\n')));
+}
+
+// The actions' texts and the scale connection's words in each language.
+void TestTelaPesagem::textosDasAcoes_data()
+{
+    QTest::addColumn<int>("idioma");
+    QTest::addColumn<QString>("reimprimir");
+    QTest::addColumn<QString>("emEspera");
+    QTest::addColumn<QString>("nenhuma");
+    QTest::addColumn<QString>("balanca");
+    QTest::newRow("pt") << 1 << "Reimprimir (F3)" << "Relatórios em espera: 0"
+                        << "Nenhuma etiqueta deste terminal para reimprimir." << "A balança não respondeu a tempo.";
+    QTest::newRow("es") << 2 << "Reimprimir (F3)" << "Informes en espera: 0"
+                        << "Ninguna etiqueta de este terminal para reimprimir." << "La balanza no respondió a tiempo.";
+    QTest::newRow("en") << 3 << "Reprint (F3)" << "Reports waiting: 0" << "No label of this terminal to reprint."
+                        << "The scale did not answer in time.";
+}
+
+void TestTelaPesagem::textosDasAcoes()
+{
+    QFETCH(int, idioma);
+    QFETCH(QString, reimprimir);
+    QFETCH(QString, emEspera);
+    QFETCH(QString, nenhuma);
+    QFETCH(QString, balanca);
+    TestSuiteDb t(db::Engine::SQLite, true, QStringLiteral("Fixture"), QDate::currentDate());
+    TelaAberta f(t);
+    TF_PesagemDIF *tela = f.tela;
+    testing_support::executa("UPDATE VELKO_PEC.PARAMETROS SET LOCAL_IMP_ETQ_RASTREABILIDADE = 0");
+    tela->fluxo().modelo().abreParametroCompraGado(1);
+    shell::setLanguage(idioma);
+    const auto volta = qScopeGuard([] { shell::setLanguage(1); });
+    QCOMPARE(tela->btnReimprimir->text(), reimprimir);
+    QCOMPARE(tela->btnRelatoriosEmEspera->text(), emEspera);
+    tela->btnReimprimir->click();
+    QCOMPARE(tela->lblMensagem->text(), nenhuma);
+    QCOMPARE(QCoreApplication::translate("PortasDispositivo", "A balança não respondeu a tempo."), balanca);
 }
 
 QTEST_MAIN(TestTelaPesagem)
