@@ -53,6 +53,8 @@ QString PlantDay::Summary::toText() const
                            .arg(suiteOutages)
                            .arg(suiteDownMs)
                            .arg(halvesInDatabase),
+                       QStringLiteral("labels reprinted: %1").arg(labelsReprinted),
+                       QStringLiteral("reports sent again: %1").arg(reportsResent),
                        QStringLiteral("errors: %1").arg(errors.size())};
     for (const QString &n : notices)
         linhas << QStringLiteral("  while the service was down: ") + n;
@@ -71,6 +73,8 @@ QString PlantDay::Summary::toJson() const
                         {QStringLiteral("suiteOutages"), suiteOutages},
                         {QStringLiteral("suiteDownMs"), suiteDownMs},
                         {QStringLiteral("halvesInDatabase"), halvesInDatabase},
+                        {QStringLiteral("labelsReprinted"), labelsReprinted},
+                        {QStringLiteral("reportsResent"), reportsResent},
                         {QStringLiteral("notices"), QJsonArray::fromStringList(notices)},
                         {QStringLiteral("errors"), QJsonArray::fromStringList(errors)}};
     return QString::fromUtf8(QJsonDocument(o).toJson());
@@ -237,9 +241,51 @@ int PlantDay::relatoriosFalhos(qint64 desde)
     }
 }
 
+void PlantDay::reenviaEmEspera(Summary &summary)
+{
+    auto *emEspera = componente<QAbstractButton>(m_tela, "btnRelatoriosEmEspera");
+    const int falhos = relatoriosFalhos(m_logInicio);
+    if (!emEspera) {
+        m_erros << QStringLiteral("the station screen lacks its reports-waiting action");
+        return;
+    }
+    // The count shows while reports wait; the day's outage left some.
+    if (falhos > 0 && !emEspera->isVisible()) {
+        m_erros << QStringLiteral("%1 reports failed and the station shows none waiting").arg(falhos);
+        return;
+    }
+    if (falhos == 0)
+        return;
+    const qint64 antes = ultimoLog();
+    emEspera->click();
+    if (!espera([emEspera] { return emEspera->isHidden(); }, 15000))
+        m_erros << QStringLiteral("reports still waiting after they were sent again");
+    summary.reportsResent = relatoriosEnviados(antes);
+    emit progresso(QStringLiteral("reports sent again: %1 accepted, %2 still failed")
+                       .arg(summary.reportsResent)
+                       .arg(relatoriosFalhos(m_logInicio)));
+}
+
+void PlantDay::reimprimeUltima(Summary &summary)
+{
+    auto *reimprimir = componente<QAbstractButton>(m_tela, "btnReimprimir");
+    if (!reimprimir) {
+        m_erros << QStringLiteral("the station screen lacks its reprint action");
+        return;
+    }
+    const int antes = m_plant.labelsPrinted();
+    reimprimir->click();
+    if (espera([&] { return m_plant.labelsPrinted() > antes; }, 20000)) {
+        ++summary.labelsReprinted;
+        emit progresso(QStringLiteral("label reprinted; labels printed so far %1").arg(m_plant.labelsPrinted()));
+    } else
+        m_erros << QStringLiteral("the reprinted label did not reach the printer");
+}
+
 bool PlantDay::run(Summary &summary)
 {
     const qint64 logAntes = ultimoLog();
+    m_logInicio = logAntes;
     if (!espera(
             [this] {
                 for (QWidget *w : QApplication::topLevelWidgets())
@@ -386,11 +432,14 @@ bool PlantDay::run(Summary &summary)
 
     // Label jobs and reports still on their way.
     // Done once the printer has had nothing new for a moment (bounded).
-    const QDeadlineTimer limite(20000);
-    for (int antes = -1; m_plant.labelsPrinted() != antes && !limite.hasExpired();) {
-        antes = m_plant.labelsPrinted();
-        pausa(1500);
-    }
+    auto esperaImpressora = [this] {
+        const QDeadlineTimer limite(20000);
+        for (int antes = -1; m_plant.labelsPrinted() != antes && !limite.hasExpired();) {
+            antes = m_plant.labelsPrinted();
+            pausa(1500);
+        }
+    };
+    esperaImpressora();
     if (reinicio) {
         espera([&] { return reinicio->state() == QProcess::NotRunning; }, 60000);
         if (reinicio->state() != QProcess::NotRunning || reinicio->exitStatus() != QProcess::NormalExit
@@ -400,6 +449,10 @@ bool PlantDay::run(Summary &summary)
         else if (summary.suiteOutages == 0)
             m_erros << QStringLiteral("the suite server restarted but the station never noticed");
     }
+    // The operator's actions at the end of the day, with the suite server back.
+    reenviaEmEspera(summary);
+    reimprimeUltima(summary);
+    esperaImpressora();
     iniciar->click();
     pausa(300);
     dialogos.stop();

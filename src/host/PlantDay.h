@@ -42,6 +42,8 @@ public:
         int suiteOutages = 0;       // times the station lost the suite's server
         qint64 suiteDownMs = 0;     // how long it was without it, in all
         int halvesInDatabase = -1;  // halves of the day's carcasses the suite holds at the end
+        int labelsReprinted = 0;    // the operator's reprints of the terminal's last label
+        int reportsResent = 0;      // reports that failed while the service was down, accepted when sent again
         QStringList notices;        // what the station said while the service was down
         QStringList errors;         // anything else that went wrong
         QString toJson() const;
@@ -81,12 +83,17 @@ private:
     int relatoriosEntregues(qint64 desde);
     qint64 ultimoLog();
     int relatoriosFalhos(qint64 desde);
+    // The operator's actions after the day's weighings: the last label
+    // printed again and the reports waiting for the service sent again.
+    void reimprimeUltima(Summary &summary);
+    void reenviaEmEspera(Summary &summary);
 
     SimulatedPlant &m_plant;
     db::Database &m_banco;
     Options m_options;
     QWidget *m_tela = nullptr;
     bool m_servicoFora = false;
+    qint64 m_logInicio = 0;   // the integration log's last record before the day
     QStringList m_avisosServico;
     QStringList m_erros;
 };

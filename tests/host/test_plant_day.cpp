@@ -143,22 +143,43 @@ void TestPlantDay::scriptedDay()
     QCOMPARE(metadesPesadas(QStringLiteral("Fixture")) - antes, qint64(resumo.value("halvesRegistered").toInt()));
 
     // Labels: what the printer received, one per weighing (the demo company
-    // prints every half's label; the reversed one had been printed before).
+    // prints every half's label; the reversed one had been printed before),
+    // and at the end the operator's reprint of the last: the same label again.
     QFile etiquetas(planta + "/labels.zpl");
     QVERIFY(etiquetas.open(QIODevice::ReadOnly));
-    const int impressas = int(etiquetas.readAll().count("^XA"));
+    const QByteArray zpl = etiquetas.readAll();
+    const int impressas = int(zpl.count("^XA"));
     QCOMPARE(resumo.value("labelsPrinted").toInt(), impressas);
-    QCOMPARE(impressas, 5 * 2);
+    QCOMPARE(resumo.value("labelsReprinted").toInt(), 1);
+    QCOMPARE(impressas, 5 * 2 + 1);
+    {
+        QList<QByteArray> rotulos;
+        for (qsizetype i = zpl.indexOf("^XA"); i >= 0;) {
+            const qsizetype fim = zpl.indexOf("^XZ", i);
+            QVERIFY(fim > i);
+            rotulos << zpl.mid(i, fim + 3 - i);
+            i = zpl.indexOf("^XA", fim);
+        }
+        QCOMPARE(rotulos.size(), impressas);
+        QCOMPARE(rotulos.last(), rotulos[rotulos.size() - 2]);
+    }
+    QVERIFY2(out.contains("label reprinted"), qPrintable(out));
 
-    // Reports: every half weighed is reported once delivered or kept as failed
-    // in the integration log (the two halves of the carcass weighed while the
-    // service was down); what was delivered is what the service recorded.
+    // Reports: every half weighed is reported and delivered; the two of the
+    // carcass weighed while the service was down failed, waited and were sent
+    // again once, at the end. What was delivered is what the service recorded.
     const int enviados = relatoriosGravados(planta + "/service-requests.jsonl");
     QCOMPARE(resumo.value("reportsSent").toInt(), enviados);
     const auto [entregues, falhos] = relatoriosNoLog(QStringLiteral("Fixture"));
     QCOMPARE(entregues, enviados);
     QCOMPARE(resumo.value("reportsFailed").toInt(), falhos.size());
-    QCOMPARE(falhos.size(), 2);
+    QVERIFY2(falhos.isEmpty(), qPrintable(QStringList(falhos.values()).join(u'|')));
+    QCOMPARE(resumo.value("reportsResent").toInt(), 2);
+    // Three requests per carcass (half 1 with half A, halves 1 and 2 with
+    // half B), the outage's two halves sent again: each half's report accepted once,
+    // never twice after a delivery.
+    QCOMPARE(enviados, 5 * 3 - 3 + 2);
+    QVERIFY2(out.contains("reports sent again: 2 accepted, 0 still failed"), qPrintable(out));
     QSet<QString> metades;
     {
         db::Query q(QStringLiteral("Fixture"));
