@@ -22,6 +22,7 @@ const char *const kFalhas =
     "  FROM VELKO_MAT.INTEGRACAO_LOG F\n"
     "  JOIN VELKO_MAT.INTEGRACAO_RECURSO RC ON RC.ID_INTEGRACAO_RECURSO = F.ID_INTEGRACAO_RECURSO\n"
     " WHERE RC.NOME_RECURSO = :NOME_RECURSO\n"
+    "   AND F.ID_INTEGRACAO_LOG >= :DESDE\n"
     "   AND F.DATA_HORA >= :HOJE\n"
     "   AND F.SITUACAO <> 'Executada'\n"
     "   AND NOT EXISTS (SELECT 1 FROM VELKO_MAT.INTEGRACAO_LOG E\n"
@@ -92,6 +93,7 @@ QList<RelatorioEmEspera> RelatoriosEmEspera::procura(const QDate &dataAbate, con
     q.setSql(QString::fromLatin1(kFalhas));
     q.paramByName(QStringLiteral("NOME_RECURSO")).setString(QString::fromLatin1(kRecurso));
     q.paramByName(QStringLiteral("HOJE")).setDate(hoje);
+    q.paramByName(QStringLiteral("DESDE")).setInteger(primeiroDoDia(hoje));
     q.open();
     // A report failed three times is one report: kept in the order of its
     // first failure, with its newest failure as the mark to read from.
@@ -112,6 +114,22 @@ QList<RelatorioEmEspera> RelatoriosEmEspera::procura(const QDate &dataAbate, con
         lista.append({id, lotes.value(id), banda, identificador, falha});
     }
     return lista;
+}
+
+qint64 RelatoriosEmEspera::primeiroDoDia(const QDate &hoje)
+{
+    if (m_dia == hoje)
+        return m_primeiroDoDia;
+    db::Query q(m_modelo.alias());
+    q.setSql(QStringLiteral("SELECT MIN(ID_INTEGRACAO_LOG) AS N FROM VELKO_MAT.INTEGRACAO_LOG WHERE DATA_HORA >= :HOJE"));
+    q.paramByName(QStringLiteral("HOJE")).setDate(hoje);
+    q.open();
+    const QVariant n = q.fieldByName(QStringLiteral("N")).value();
+    if (n.isNull())
+        return 0;   // nothing logged today yet: read again next time
+    m_dia = hoje;
+    m_primeiroDoDia = n.toLongLong();
+    return m_primeiroDoDia;
 }
 
 bool RelatoriosEmEspera::aceito(const RelatorioEmEspera &r)

@@ -45,6 +45,12 @@ public:
     bool aceito(const RelatorioEmEspera &r);
 
 private:
+    // The day's first log record: the log only grows, so the day's failures
+    // are read by key from it on instead of the whole log at every count.
+    qint64 primeiroDoDia(const QDate &hoje);
+
     ModeloPesagemDIF &m_modelo;
     ServicosEstacao &m_servicos;
+    QDate m_dia;                  // the day m_primeiroDoDia was found for
+    qint64 m_primeiroDoDia = 0;
 };

@@ -10,8 +10,10 @@
 namespace testing_support {
 
 // One integration log record of a classification report, written through the
-// suite's log routine as the traceability client writes it.
+// suite's log routine as the traceability client writes it, at the
+// workstation time quando.
 inline void gravaLogClassificacao(qlonglong idRegistro, int banda, bool executada,
+                                  const QDateTime &quando = QDateTime::currentDateTime(),
                                   const QString &alias = QStringLiteral("Data_Base"))
 {
     const QVariant recurso = valor("SELECT ID_INTEGRACAO_RECURSO FROM VELKO_MAT.INTEGRACAO_RECURSO "
@@ -26,7 +28,7 @@ inline void gravaLogClassificacao(qlonglong idRegistro, int banda, bool executad
                        ":json_retorno, :mensagem_retorno")));
     q.paramByName(QStringLiteral("id_integracao_recurso")).setInteger(recurso.toLongLong());
     q.paramByName(QStringLiteral("datahora"))
-        .setString(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy  HH:mm:ss")));
+        .setString(quando.toString(QStringLiteral("dd/MM/yyyy  HH:mm:ss")));
     q.paramByName(QStringLiteral("identificador")).setString(QStringLiteral("Carcaça %1 - Banda %2").arg(idRegistro).arg(banda));
     q.paramByName(QStringLiteral("chave")).setInteger(recurso.toLongLong());
     q.paramByName(QStringLiteral("situacao"))

@@ -670,12 +670,13 @@ void TestTelaPesagem::relatoriosEmEspera()
     QVERIFY(outra > 0);
 
     // Waiting: the first carcass's half 2 (three failed attempts). Not
-    // waiting: the second's half 1, accepted after its failure, and a
-    // carcass another terminal weighs.
+    // waiting: the second's half 1, accepted after its failure, its half 2
+    // that failed yesterday, and a carcass another terminal weighs.
     for (int i = 0; i < 3; ++i)
         testing_support::gravaLogClassificacao(deste[0], 2, false);
     testing_support::gravaLogClassificacao(deste[1], 1, false);
     testing_support::gravaLogClassificacao(deste[1], 1, true);
+    testing_support::gravaLogClassificacao(deste[1], 2, false, QDateTime::currentDateTime().addDays(-1));
     testing_support::gravaLogClassificacao(outra, 1, false);
     tela->atualizaRelatoriosEmEspera();
     QVERIFY(tela->btnRelatoriosEmEspera->isVisible());
