@@ -6,12 +6,39 @@
 #include "ReimpressaoEtiqueta.h"
 #include "ServicosEstacao.h"
 #include "RelatoriosEmEspera.h"
+#include "db/ConnectionWatch.h"
 #include "shell/Excecoes.h"
 #include "shell/OrdenaBotoesToolBar.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QShortcut>
 #include <QToolButton>
+
+namespace {
+
+// Runs one of these actions: a lost suite server goes to the session's watch
+// and the status line, as the workflow's own failures do (the watch reopens
+// the session); anything else reaches the error form.
+template <typename F>
+void executaAcao(TF_PesagemDIF &tela, const QString &alias, F &&corpo)
+{
+    shell::guarded([&] {
+        try {
+            corpo();
+        } catch (const std::exception &e) {
+            if (!db::isConnectionLost(e))
+                throw;
+            if (db::ConnectionWatch *vigia = db::ConnectionWatch::of(alias))
+                vigia->notice(e);
+            tela.mostrarMensagem(true, QCoreApplication::translate(
+                                           "FluxoPesagemDIF",
+                                           "Sem comunicação com o banco de dados: aguardando o servidor voltar.."));
+        }
+    });
+}
+
+} // namespace
 
 void TF_PesagemDIF::montaAcoes()
 {
@@ -57,7 +84,7 @@ void TF_PesagemDIF::traduzAcoes()
 
 void TF_PesagemDIF::btnReimprimirClick()
 {
-    shell::guarded([this] {
+    executaAcao(*this, m_fluxo->modelo().alias(), [this] {
         FluxoPesagemDIF &f = *m_fluxo;
         const std::optional<EtiquetaCarcaca> e =
             reimpressao::ultimaEtiqueta(f.modelo(), f.FDataAbate.date(), f.nomeTerminal());
@@ -72,7 +99,10 @@ void TF_PesagemDIF::btnReimprimirClick()
 
 void TF_PesagemDIF::atualizaRelatoriosEmEspera()
 {
-    shell::guarded([this] {
+    // Without the suite's server the count stays as it was until it is back.
+    if (!m_fluxo->suiteDisponivel())
+        return;
+    executaAcao(*this, m_fluxo->modelo().alias(), [this] {
         FluxoPesagemDIF &f = *m_fluxo;
         m_emEspera = m_relatoriosEmEspera->conta(f.FDataAbate.date(), f.nomeTerminal(), QDate::currentDate());
         btnRelatoriosEmEspera->setText(tr("Relatórios em espera: %1").arg(m_emEspera));
@@ -85,7 +115,7 @@ void TF_PesagemDIF::atualizaRelatoriosEmEspera()
 
 void TF_PesagemDIF::btnRelatoriosEmEsperaClick()
 {
-    shell::guarded([this] {
+    executaAcao(*this, m_fluxo->modelo().alias(), [this] {
         FluxoPesagemDIF &f = *m_fluxo;
         mostrarMensagem(false, tr("Reenviando relatórios em espera.."));
         const RelatoriosEmEspera::Reenvio r = m_relatoriosEmEspera->reenvia(
