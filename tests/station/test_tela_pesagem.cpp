@@ -2,7 +2,9 @@
 #include "EstacaoDb.h"
 #include "EstacaoGravada.h"
 #include "LogIntegracao.h"
+#include "PrivateCluster.h"
 #include "TestSuiteDb.h"
+#include "db/ConnectionWatch.h"
 #include "shell/DataModule_Library.h"
 #include "shell/U_Global_Library.h"
 #include "shell/Mensagens.h"
@@ -28,6 +30,9 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <memory>
+#include <QAbstractButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 using testing_support::TestSuiteDb;
@@ -103,6 +108,7 @@ private slots:
     void relatoriosEmEspera();
     void textosDasAcoes_data();
     void textosDasAcoes();
+    void acoesSemServidor();
 };
 
 void TestTelaPesagem::tela()
@@ -737,6 +743,72 @@ void TestTelaPesagem::textosDasAcoes()
     tela->btnReimprimir->click();
     QCOMPARE(tela->lblMensagem->text(), nenhuma);
     QCOMPARE(QCoreApplication::translate("PortasDispositivo", "A balança não respondeu a tempo."), balanca);
+}
+
+// The suite's server restarts under the actions: the station says so in its
+// status line, shows no message box, and the actions work again once the
+// session is back.
+void TestTelaPesagem::acoesSemServidor()
+{
+    if (!testing_support::engineAvailable(db::Engine::PostgreSQL)) {
+        if (qEnvironmentVariableIsSet("VELKO_REQUIRE_PG"))
+            QFAIL("PostgreSQL required but VELKO_TEST_PG is not set");
+        QSKIP("PostgreSQL not configured (VELKO_TEST_PG)");
+    }
+    QTemporaryDir pasta;
+    testing_support::PrivateCluster cluster(pasta.filePath(QStringLiteral("pg")));
+    QVERIFY(!cluster.conninfo().isEmpty());
+    TestSuiteDb t(db::Engine::PostgreSQL, true, QStringLiteral("Fixture"), QDate::currentDate(), cluster.conninfo());
+    ModuloDeDados dm(t);
+    db::ConnectionWatch &vigia = dm.dm.vigiaConexao();
+    QStringList mensagens;
+    shell::setMessageHandler([&mensagens](const shell::MessageRequest &m) {
+        mensagens << m.text;
+        return QMessageBox::Ok;
+    });
+    const auto semHandler = qScopeGuard([] { shell::setMessageHandler({}); });
+    ServicosGravados servicos;
+    servicos.aoReenviar = [](const RelatorioEmEspera &r) {
+        testing_support::gravaLogClassificacao(r.idRegistroAbate, r.banda, true);
+        return true;
+    };
+    std::unique_ptr<TF_PesagemDIF> tela(new TF_PesagemDIF(nullptr, &servicos));
+    tela->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tela.get()));
+    const qlonglong carcaca = valor("SELECT MIN(R.ID_REGISTRO_ABATE) FROM VELKO_PEC.REGISTRO_ABATE R "
+                                    "JOIN VELKO_PEC.CARCACA_PESAGEM CP ON CP.ID_CARCACA_PESAGEM = R.ID_CARCACA_PESAGEM "
+                                    "WHERE CP.NOME_TERMINAL = :T AND R.DATA_ABATE = :D AND R.CLASSIFICADO = 1",
+                                    {RetornaNomeTerminal(), QDate::currentDate()})
+                                  .toLongLong();
+    QVERIFY(carcaca > 0);
+    testing_support::gravaLogClassificacao(carcaca, 1, false);
+    tela->atualizaRelatoriosEmEspera();
+    QVERIFY(tela->btnRelatoriosEmEspera->isVisible());
+
+    QSignalSpy restabelecida(&vigia, &db::ConnectionWatch::restored);
+    const QString semBanco = QStringLiteral("Sem comunicação com o banco de dados: aguardando o servidor voltar..");
+    for (QAbstractButton *acao : {static_cast<QAbstractButton *>(tela->btnRelatoriosEmEspera),
+                                  static_cast<QAbstractButton *>(tela->btnReimprimir)}) {
+        QVERIFY(cluster.run(QStringLiteral("restart")));
+        servicos.chamadas.clear();
+        acao->click();
+        QVERIFY2(mensagens.isEmpty(), qPrintable(mensagens.join('\n')));
+        QCOMPARE(tela->lblMensagem->text(), semBanco);
+        QCOMPARE(tela->lblMensagem->palette().color(QPalette::Window), QColor(Qt::red));
+        QVERIFY(servicos.chamadas.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(vigia.connected(), 15000);
+    }
+    QVERIFY(restabelecida.count() >= 2);
+
+    // Back: the report goes, the count goes away; the reprint is asked for.
+    tela->btnRelatoriosEmEspera->click();
+    QCOMPARE(servicos.chamadas, QStringList{QStringLiteral("reenvia %1 1").arg(carcaca)});
+    QVERIFY(tela->btnRelatoriosEmEspera->isHidden());
+    tela->btnReimprimir->click();
+    QCOMPARE(servicos.chamadas.size(), 2);
+    QVERIFY(servicos.chamadas[1].startsWith(QStringLiteral("reimprime ")));
+    QVERIFY2(mensagens.isEmpty(), qPrintable(mensagens.join('\n')));
+    tela->close();
 }
 
 QTEST_MAIN(TestTelaPesagem)
