@@ -232,12 +232,14 @@ void TestPlantDay::suiteServerRestarted()
                                              "halves in the database: 9")),
              qPrintable(out));
     // Seen from outside the host (the restart ended this test's session too):
-    // each half once, each half's label printed once.
+    // each half once, each half's label printed once, and the operator's
+    // reprint of the last at the end of the day.
     t.database().reconnect();
     QCOMPARE(metadesPesadas(QStringLiteral("Fixture")) - antes, qint64(9));
     QFile etiquetas(planta + "/labels.zpl");
     QVERIFY(etiquetas.open(QIODevice::ReadOnly));
-    QCOMPARE(int(etiquetas.readAll().count("^XA")), 5 * 2);
+    QCOMPARE(resumo.value("labelsReprinted").toInt(), 1);
+    QCOMPARE(int(etiquetas.readAll().count("^XA")), 5 * 2 + 1);
 }
 
 QTEST_MAIN(TestPlantDay)
