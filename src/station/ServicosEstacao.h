@@ -35,7 +35,8 @@ public:
     // printed before, marked as a reprint; does not wait for it.
     virtual void reimprimeEtiquetaCarcaca(ModeloPesagemDIF &, const EtiquetaCarcaca &) {}
     // Sends one half's classification report again; true when the service
-    // accepted it (a refusal is in the integration log, not thrown).
+    // accepted it (a refusal is in the integration log, not thrown; a lost
+    // suite server is).
     virtual bool reenviaClassificacao(ModeloPesagemDIF &, const RelatorioEmEspera &, bool /*terminalDIF*/)
     {
         return false;

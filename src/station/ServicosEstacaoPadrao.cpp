@@ -6,6 +6,7 @@
 #include "ReimpressaoEtiqueta.h"
 #include "RelatoriosEmEspera.h"
 #include "RelatoriosRastreabilidade.h"
+#include "db/DatabaseError.h"
 #include "labels/TEtiqueta.h"
 #include "labels/TGeraEtiquetaTesteira.h"
 #include "traceability/FMXAutenticacao.h"
@@ -260,9 +261,14 @@ bool ServicosEstacaoPadrao::reenviaClassificacao(ModeloPesagemDIF &modelo, const
         preparaClassificacao(q, alias, relatorio.idLoteAbate, relatorio.idRegistroAbate, terminalDIF);
         aceito = enviaMetade(r, q, relatorio.banda);
     } catch (const std::exception &e) {
-        // What went wrong is the log's; the report keeps its place.
+        q.close();
+        // A lost suite server is the caller's to show; anything else is the
+        // log's, and the report keeps its place.
+        if (db::isConnectionLost(e))
+            throw;
         qCWarning(logEstacao).noquote() << "report" << relatorio.identificador
                                         << "not sent again:" << traceability::messageOf(e);
+        return false;
     }
     q.close();
     return aceito;
