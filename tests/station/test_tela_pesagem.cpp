@@ -750,11 +750,7 @@ void TestTelaPesagem::textosDasAcoes()
 // session is back.
 void TestTelaPesagem::acoesSemServidor()
 {
-    if (!testing_support::engineAvailable(db::Engine::PostgreSQL)) {
-        if (qEnvironmentVariableIsSet("VELKO_REQUIRE_PG"))
-            QFAIL("PostgreSQL required but VELKO_TEST_PG is not set");
-        QSKIP("PostgreSQL not configured (VELKO_TEST_PG)");
-    }
+    VELKO_NEEDS_POSTGRES();
     QTemporaryDir pasta;
     testing_support::PrivateCluster cluster(pasta.filePath(QStringLiteral("pg")));
     QVERIFY(!cluster.conninfo().isEmpty());
