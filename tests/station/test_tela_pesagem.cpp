@@ -756,7 +756,7 @@ void TestTelaPesagem::acoesSemServidor()
     QVERIFY(!cluster.conninfo().isEmpty());
     TestSuiteDb t(db::Engine::PostgreSQL, true, QStringLiteral("Fixture"), QDate::currentDate(), cluster.conninfo());
     ModuloDeDados dm(t);
-    db::ConnectionWatch &vigia = dm.dm.vigiaConexao();
+    db::ConnectionWatch &vigia = *dm.dm.vigia();
     QStringList mensagens;
     shell::setMessageHandler([&mensagens](const shell::MessageRequest &m) {
         mensagens << m.text;
