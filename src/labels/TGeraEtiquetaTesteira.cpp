@@ -2,9 +2,14 @@
 
 #include "ErroEtiqueta.h"
 #include "InterfaceEtiqueta.h"
+#include "LayoutEtiqueta.h"
 #include "LogEtiquetas.h"
+#include "ParametrosLayout.h"
 #include "SpoolerCups.h"
 #include "TParametrosEtiqueta.h"
+#include "caixa/RegistrosEstoque.h"
+#include "caixa/ValidacaoCaixa.h"
+#include "classico/ImpressaoClassica.h"
 
 #include "db/Query.h"
 
@@ -87,6 +92,7 @@ void TGeraEtiquetaTesteira::Execute()
     // The job's labels for a spooler queue go as one spooler job, closed
     // before the lock is left so that the next job's labels come after them.
     SessaoSpooler spooler;
+    RegistrosEstoque estoque(etiqueta, dataBaseNameThread, aviso());
     Inicializa();
     for (int i = 0; i < etiqueta.qtdEtiquetas; ++i) {
         if (isInterruptionRequested()) {
@@ -96,11 +102,11 @@ void TGeraEtiquetaTesteira::Execute()
         ++etiqueta.iteracaoEtiquetas;
         if (etiqueta.numeroCaixa.toUpper() != QLatin1String("ISENTO") &&
             (etiqueta.numeroCaixa.isEmpty() || etiqueta.iteracaoEtiquetas > 1))
-            etiqueta.numeroCaixa = GeraNumeroCaixa();
+            etiqueta.numeroCaixa = estoque.geraNumeroCaixa();
         validouEtq = true;
         etiqueta.retornoValidacaoTesteira = true;
         if (etiqueta.validaTesteira) {
-            ValidaEtiquetaTesteira();
+            validouEtq = ValidacaoCaixa(etiqueta, dataBaseNameThread, aviso()).valida();
             if (etiqueta.etiquetaRetornoMateriaPrima) {
                 etiqueta.pesoRetornoMateriaPrima -= etiqueta.pesoLiquido;
                 etiqueta.qtdeEtiquetaRetorno -= 1;
@@ -108,44 +114,9 @@ void TGeraEtiquetaTesteira::Execute()
                     break;  // a return job stops at its first invalid label
             }
         }
-        if (validouEtq && etiqueta.geraLoteEntrada) {
-            etiqueta.producao = 1;
-            GravaLoteEntrada();
-        }
-        if (etiqueta.atualizaLoteAbate == 1)
-            GravaLotesAbate();
-        if (validouEtq && etiqueta.atualizaPrateleira)
-            OcupaPrateleira();
-        if (validouEtq && etiqueta.imprimeTesteira) {
-            if (etiqueta.seta2ViaImpressa) {
-                marcaSegundaVia(1);
-                registraSegundaVia();
-            }
-            bool impresso = ImprimeLayout(false);
-            if (impresso)
-                impresso = ImprimeLayout(true);
-            if (!impresso && etiqueta.seta2ViaImpressa)
-                marcaSegundaVia(0);
-        }
+        fazEtiqueta(estoque);
         etiqueta.retornoValidacaoTesteira = validouEtq;
-        bool palletFalhou = false;
-        executaNaTela([this, &palletFalhou] {
-            AvancaBarraProgresso();
-            AtualizaStatusImpressas();
-            AtualizaRastreabilidade();
-            AtualizaResumo();
-            palletFalhou = !AtualizaBuscaPallet();
-            if (!palletFalhou)
-                AtualizaSaldoProducao();
-        });
-        if (palletFalhou) {
-            // The labels made so far print while the operator reads.
-            SessaoSpooler::fechaTrabalhoAtual();
-            executaNaTela([this] {
-                MostraProblemaPallet();
-                AtualizaSaldoProducao();
-            });
-        }
+        atualizaTela();
         if (validouEtq && (etiquetaImpressa || !etiqueta.imprimeTesteira)) {
             // Without a panel there is nothing to flash and nothing to wait for.
             if (etiqueta.pnlConfirmaPesagem) {
@@ -160,6 +131,52 @@ void TGeraEtiquetaTesteira::Execute()
     }
 }
 
+void TGeraEtiquetaTesteira::fazEtiqueta(RegistrosEstoque &estoque)
+{
+    if (validouEtq && etiqueta.geraLoteEntrada) {
+        etiqueta.producao = 1;
+        estoque.gravaLoteEntrada();
+    }
+    // A list that an invalid label did not use stays for the job's next label.
+    if (validouEtq && etiqueta.atualizaLoteAbate == 1)
+        estoque.gravaLotesAbate();
+    if (validouEtq && etiqueta.atualizaPrateleira)
+        estoque.ocupaPrateleira();
+    if (validouEtq && etiqueta.imprimeTesteira) {
+        if (etiqueta.seta2ViaImpressa) {
+            estoque.marcaSegundaVia(1);
+            estoque.registraSegundaVia();
+        }
+        bool impresso = ImprimeLayout(estoque, false);
+        if (impresso)
+            impresso = ImprimeLayout(estoque, true);
+        if (!impresso && etiqueta.seta2ViaImpressa)
+            estoque.marcaSegundaVia(0);
+    }
+}
+
+void TGeraEtiquetaTesteira::atualizaTela()
+{
+    bool palletFalhou = false;
+    executaNaTela([this, &palletFalhou] {
+        AvancaBarraProgresso();
+        AtualizaStatusImpressas();
+        AtualizaRastreabilidade();
+        AtualizaResumo();
+        palletFalhou = !AtualizaBuscaPallet();
+        if (!palletFalhou)
+            AtualizaSaldoProducao();
+    });
+    if (palletFalhou) {
+        // The labels made so far print while the operator reads.
+        SessaoSpooler::fechaTrabalhoAtual();
+        executaNaTela([this] {
+            MostraProblemaPallet();
+            AtualizaSaldoProducao();
+        });
+    }
+}
+
 void TGeraEtiquetaTesteira::Inicializa()
 {
     FprocessoTerminado = false;
@@ -170,58 +187,25 @@ void TGeraEtiquetaTesteira::Inicializa()
     executaNaTela([this] { IniciaBarraProgresso(); });
 }
 
-void TGeraEtiquetaTesteira::marcaSegundaVia(int valor)
-{
-    db::Query q(dataBaseNameThread);
-    q.setSql(QStringList{QStringLiteral(" update /*PRG #8214*/ velko_pcp.lote_entrada "),
-                         QStringLiteral("    set segunda_via = %1 ").arg(valor),
-                         QStringLiteral("  where numero_caixa = :numero_caixa ")});
-    q.paramByName(QStringLiteral("numero_caixa")).setString(etiqueta.numeroCaixa);
-    q.execSql();
-}
-
-void TGeraEtiquetaTesteira::registraSegundaVia()
-{
-    db::Query q(dataBaseNameThread);
-    q.setSql(QStringList{QStringLiteral(" INSERT INTO VELKO_PCP.SEGUNDA_VIA ( "), QStringLiteral("    ID_LOTE_ENTRADA, "),
-                         QStringLiteral("    ID_MOTIVO_SEGUNDA_VIA, "), QStringLiteral("    ESTACAO) "),
-                         QStringLiteral(" VALUES ( "), QStringLiteral("    :ID_LOTE_ENTRADA,  "),
-                         QStringLiteral("    :ID_MOTIVO_SEGUNDA_VIA, "), QStringLiteral("    :ESTACAO )")});
-    auto flutuante = [](db::Param &p, const QVariant &v) {
-        if (v.isNull())
-            p.setNull(db::ParamType::Float);
-        else
-            p.setFloat(v.toDouble());
-    };
-    flutuante(q.paramByName(QStringLiteral("ID_LOTE_ENTRADA")), etiqueta.idLoteEntrada);
-    flutuante(q.paramByName(QStringLiteral("ID_MOTIVO_SEGUNDA_VIA")), etiqueta.idMotivoSegundaVia);
-    q.paramByName(QStringLiteral("ESTACAO")).setString(etiqueta.nomeTerminal);
-    q.execSql();
-}
-
-bool TGeraEtiquetaTesteira::ImprimeLayout(bool secundario)
+bool TGeraEtiquetaTesteira::ImprimeLayout(RegistrosEstoque &estoque, bool secundario)
 {
     const bool usaSecundario = secundario && std::trunc(etiqueta.idLayoutImpressaoSecundaria) > 0;
     if (secundario && !usaSecundario)
         return true;
     const double idLayout = usaSecundario ? etiqueta.idLayoutImpressaoSecundaria : etiqueta.idLayoutImpressao;
 
-    db::Query layout(dataBaseNameThread);
-    layout.setSql(QStringLiteral("SELECT /*PRG #8214*/ L.ID_LAYOUT_EXP,        L.DESCRICAO,        L.PREFIXO,        "
-                                 "L.EXTENSAO,        L.TIPO,        L.ID_IDIOMA,        L.SQL,        L.ATIVO,        "
-                                 "COALESCE(L.NOVO_LAYOUT, 0) NOVO_LAYOUT  FROM VELKO_VEN.LAYOUT_EXP L  WHERE "
-                                 "L.ID_LAYOUT_EXP = :ID_LAYOUT "));
-    layout.paramByName(QStringLiteral("ID_LAYOUT")).setFloat(QVariant(idLayout).toDouble());
-    layout.open();
-    if (layout.isEmpty()) {
+    const std::optional<LayoutEtiqueta> layout = leLayoutEtiqueta(dataBaseNameThread, idLayout);
+    if (!layout) {
         mostraErro(QStringLiteral("Verifique a existência do Layout Informado(%1)!").arg(idLayoutTexto(idLayout)));
         throw AbortaEtiqueta();
     }
     bool resultado = false;
-    if (layout.fieldByName(QStringLiteral("NOVO_LAYOUT")).asInteger() == 1) {
-        resultado = imprimeLayoutNovo(layout.fieldByName(QStringLiteral("SQL")).asString(), idLayout);
+    if (layout->novo) {
+        resultado = imprimeLayoutNovo(layout->sql, idLayout);
     } else {
-        const std::optional<bool> classico = ImprimeLayoutClassico(layout, idLayout);
+        ImpressaoClassica classica(etiqueta, dataBaseNameThread, aviso(),
+                                   [&estoque](const QString &motivo) { estoque.cancela(motivo); });
+        const std::optional<bool> classico = classica.imprime(*layout, idLayout);
         if (!classico)
             return false;  // left early: the last outcome stands
         resultado = *classico;
@@ -240,12 +224,17 @@ bool TGeraEtiquetaTesteira::imprimeLayoutNovo(const QString &comando, double idL
             consulta.setSql(comando);
             declarados = consulta.prepare();
         }
-        montaParametros(lista, declarados);
+        montaParametrosLayout(etiqueta, quantidadeEtiquetasInternas, declarados, lista);
         return lista.ImprimeEtiquetaZPL(etiqueta.portaImpressora, etiqueta.sqlFixaImpressao, QString(), idLayout);
     } catch (const std::exception &e) {
         mostraErro(textoDoErro(e));
         return false;
     }
+}
+
+AvisoEtiqueta TGeraEtiquetaTesteira::aviso()
+{
+    return [this](const QString &texto, int fonte) { mostraErro(texto, fonte); };
 }
 
 void TGeraEtiquetaTesteira::mostraErro(const QString &texto, int fonte)
