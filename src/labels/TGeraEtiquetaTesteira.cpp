@@ -4,6 +4,7 @@
 #include "InterfaceEtiqueta.h"
 #include "LayoutEtiqueta.h"
 #include "LogEtiquetas.h"
+#include "ModeloZPL.h"
 #include "ParametrosLayout.h"
 #include "SpoolerCups.h"
 #include "TParametrosEtiqueta.h"
@@ -19,6 +20,12 @@
 #include <optional>
 
 namespace labels {
+
+struct TGeraEtiquetaTesteira::LayoutDoJob {
+    LayoutEtiqueta linha;
+    std::optional<QStringList> declarados;  // a ZPL layout's parameters
+    std::unique_ptr<ModeloZPL> zpl;
+};
 
 namespace {
 
@@ -81,6 +88,8 @@ void TGeraEtiquetaTesteira::run()
     } catch (...) {
         qCWarning(logEtiquetas) << "label job ended by an unknown error";
     }
+    // Their statements belong to this thread's session.
+    m_layouts.clear();
     FprocessoTerminado = true;
 }
 
@@ -194,18 +203,18 @@ bool TGeraEtiquetaTesteira::ImprimeLayout(RegistrosEstoque &estoque, bool secund
         return true;
     const double idLayout = usaSecundario ? etiqueta.idLayoutImpressaoSecundaria : etiqueta.idLayoutImpressao;
 
-    const std::optional<LayoutEtiqueta> layout = leLayoutEtiqueta(dataBaseNameThread, idLayout);
+    LayoutDoJob *layout = layoutDoJob(idLayout);
     if (!layout) {
         mostraErro(QStringLiteral("Verifique a existência do Layout Informado(%1)!").arg(idLayoutTexto(idLayout)));
         throw AbortaEtiqueta();
     }
     bool resultado = false;
-    if (layout->novo) {
-        resultado = imprimeLayoutNovo(layout->sql, idLayout);
+    if (layout->linha.novo) {
+        resultado = imprimeLayoutNovo(*layout, idLayout);
     } else {
         ImpressaoClassica classica(etiqueta, dataBaseNameThread, aviso(),
                                    [&estoque](const QString &motivo) { estoque.cancela(motivo); });
-        const std::optional<bool> classico = classica.imprime(*layout, idLayout);
+        const std::optional<bool> classico = classica.imprime(layout->linha, idLayout);
         if (!classico)
             return false;  // left early: the last outcome stands
         resultado = *classico;
@@ -214,18 +223,41 @@ bool TGeraEtiquetaTesteira::ImprimeLayout(RegistrosEstoque &estoque, bool secund
     return resultado;
 }
 
-bool TGeraEtiquetaTesteira::imprimeLayoutNovo(const QString &comando, double idLayout)
+TGeraEtiquetaTesteira::LayoutDoJob *TGeraEtiquetaTesteira::layoutDoJob(double idLayout)
+{
+    // Each layout is read at the job's first label that uses it, and a ZPL
+    // layout made ready then: a layout edited while the job runs prints the
+    // rest of the job as it was read, so the labels of one job stay alike. A
+    // layout that cannot be read or made ready is tried again at the next label.
+    auto lido = m_layouts.find(idLayout);
+    if (lido == m_layouts.end()) {
+        std::optional<LayoutEtiqueta> linha = leLayoutEtiqueta(dataBaseNameThread, idLayout);
+        if (!linha)
+            return nullptr;
+        auto novo = std::make_unique<LayoutDoJob>();
+        novo->linha = std::move(*linha);
+        lido = m_layouts.emplace(idLayout, std::move(novo)).first;
+    }
+    return lido->second.get();
+}
+
+bool TGeraEtiquetaTesteira::imprimeLayoutNovo(LayoutDoJob &layout, double idLayout)
 {
     TParametrosEtiquetaList lista;
     try {
-        QStringList declarados;
-        {
+        if (!layout.declarados) {
             db::Query consulta(dataBaseNameThread);
-            consulta.setSql(comando);
-            declarados = consulta.prepare();
+            consulta.setSql(layout.linha.sql);
+            layout.declarados = consulta.prepare();
         }
-        montaParametrosLayout(etiqueta, quantidadeEtiquetasInternas, declarados, lista);
-        return lista.ImprimeEtiquetaZPL(etiqueta.portaImpressora, etiqueta.sqlFixaImpressao, QString(), idLayout);
+        montaParametrosLayout(etiqueta, quantidadeEtiquetasInternas, *layout.declarados, lista);
+        if (!layout.zpl) {
+            // The station's printer does not change within a job.
+            if (!m_resolucao)
+                m_resolucao = resolucaoImpressoraEstacao();
+            layout.zpl = std::make_unique<ModeloZPL>(idLayout, etiqueta.sqlFixaImpressao, *m_resolucao, true);
+        }
+        return layout.zpl->imprime(lista, etiqueta.portaImpressora);
     } catch (const std::exception &e) {
         mostraErro(textoDoErro(e));
         return false;

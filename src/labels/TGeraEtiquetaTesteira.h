@@ -5,13 +5,14 @@
 
 #include <QThread>
 #include <atomic>
+#include <map>
+#include <memory>
 #include <optional>
 
 namespace labels {
 
 class InterfaceEtiqueta;
 class RegistrosEstoque;
-struct LayoutEtiqueta;
 
 // The label generator: one worker thread per label job. It makes the labels
 // the job asks for, prints them and updates the calling screen through an
@@ -46,7 +47,10 @@ private:
     // The screen after a label: progress, status, the screen's lists.
     void atualizaTela();
     bool ImprimeLayout(RegistrosEstoque &estoque, bool secundario);
-    bool imprimeLayoutNovo(const QString &comando, double idLayout);
+    // A layout as this job uses it; null when there is no such layout.
+    struct LayoutDoJob;
+    LayoutDoJob *layoutDoJob(double idLayout);
+    bool imprimeLayoutNovo(LayoutDoJob &layout, double idLayout);
     // mostraErro, for the job's parts.
     AvisoEtiqueta aviso();
     // The message form with the error sound (font size in points).
@@ -81,6 +85,8 @@ private:
     QString dataBaseNameThread;
     std::atomic<bool> FprocessoTerminado{false};
     InterfaceEtiqueta *m_ui;
+    std::map<double, std::unique_ptr<LayoutDoJob>> m_layouts;
+    std::optional<QString> m_resolucao;  // the station's printer resolution, once read
 };
 
 } // namespace labels
