@@ -318,7 +318,7 @@
     </message>
 </context>
 <context>
-    <name>TF_PesquisaBase</name>
+    <name>dialogs::TF_PesquisaBase</name>
     <message>
         <source>Pesquisa </source>
         <translation>Search </translation>
@@ -353,7 +353,7 @@
     </message>
 </context>
 <context>
-    <name>TF_PesquisaColunas</name>
+    <name>dialogs::TF_PesquisaColunas</name>
     <message>
         <source>Contendo</source>
         <translation>Containing</translation>
@@ -380,7 +380,7 @@
     </message>
 </context>
 <context>
-    <name>TF_PesquisaGlobal</name>
+    <name>dialogs::TF_PesquisaGlobal</name>
     <message>
         <source>Conteúdo</source>
         <translation>Contents</translation>
@@ -403,7 +403,7 @@
     </message>
 </context>
 <context>
-    <name>TF_PesquisaGlobal5Report</name>
+    <name>dialogs::TF_PesquisaGlobal5Report</name>
     <message>
         <source>Selecionar Todos</source>
         <translation>Select All</translation>
