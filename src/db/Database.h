@@ -61,7 +61,6 @@ public:
     // Drops every session (own sessions are closed; attached ones are left open).
     void close();
     bool isOpen() const;
-    bool isAttached() const;
 
     // Session of the calling thread; opens one for a thread that has none yet.
     QSqlDatabase session();

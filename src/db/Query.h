@@ -123,7 +123,6 @@ public:
     void first();
     void last();
     void next();
-    void prior();
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
     void setRecNo(int row);
