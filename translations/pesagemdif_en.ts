@@ -382,7 +382,7 @@
     </message>
 </context>
 <context>
-    <name>TF_PesquisaBase</name>
+    <name>dialogs::TF_PesquisaBase</name>
     <message>
         <source>Pesquisa </source>
         <translation>Search </translation>
@@ -417,7 +417,7 @@
     </message>
 </context>
 <context>
-    <name>TF_PesquisaColunas</name>
+    <name>dialogs::TF_PesquisaColunas</name>
     <message>
         <source>Contendo</source>
         <translation>Containing</translation>
@@ -444,7 +444,7 @@
     </message>
 </context>
 <context>
-    <name>TF_PesquisaGlobal</name>
+    <name>dialogs::TF_PesquisaGlobal</name>
     <message>
         <source>Conteúdo</source>
         <translation>Contents</translation>
@@ -467,7 +467,7 @@
     </message>
 </context>
 <context>
-    <name>TF_PesquisaGlobal5Report</name>
+    <name>dialogs::TF_PesquisaGlobal5Report</name>
     <message>
         <source>Selecionar Todos</source>
         <translation>Select All</translation>

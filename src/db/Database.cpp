@@ -237,7 +237,6 @@ void Database::close()
 }
 
 bool Database::isOpen() const { return d->open; }
-bool Database::isAttached() const { return !d->attachedTo.isEmpty(); }
 
 QSqlDatabase Database::session()
 {

@@ -61,7 +61,6 @@ public:
     // Drops every session (own sessions are closed; attached ones are left open).
     void close();
     bool isOpen() const;
-    bool isAttached() const;
     // Opens the calling thread's session again after its connection was lost
     // (DatabaseError::connectionLost). The thread that opened or attached the
     // connection gets the same Qt connection opened again, so the host and

@@ -551,16 +551,6 @@ void Query::next()
     scrolled();
 }
 
-void Query::prior()
-{
-    leaveRow("move in");
-    m_eof = false;
-    m_bof = m_current <= 0;
-    if (!m_bof)
-        --m_current;
-    scrolled();
-}
-
 void Query::setRecNo(int row)
 {
     requireBrowse("move in");

@@ -1,5 +1,16 @@
 #pragma once
 
+// Query: the statement every layer above runs, and the rows it read. A
+// statement is written once, as lines with named parameters (":NAME", one value
+// per distinct name, "::" a literal colon), in the suite's Oracle spelling; the
+// layer parses it once per text, the dialect gives the engine's text, and the
+// calling thread's session keeps it prepared for its next run (see README.md
+// in this folder). The rows are held in memory with a current row, and may be
+// edited there: an UpdateSql object writes them back at once on post, or all
+// together on applyUpdates with cached updates; a modify or delete that does
+// not find exactly the row as read is a lost edit and fails, the change kept.
+// It runs on the session of the thread that runs it.
+
 #include "FieldType.h"
 #include "Param.h"
 #include "StatementResult.h"
@@ -123,7 +134,6 @@ public:
     void first();
     void last();
     void next();
-    void prior();
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
     void setRecNo(int row);

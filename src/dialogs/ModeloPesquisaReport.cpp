@@ -2,6 +2,8 @@
 
 #include <QBrush>
 
+namespace dialogs {
+
 namespace {
 const QString kSel = QStringLiteral("SEL");
 
@@ -120,3 +122,5 @@ QVariant ModeloPesquisaReport::headerData(int section, Qt::Orientation orientati
         return QString();
     return shell::DatasetModel::headerData(section, orientation, role);
 }
+
+} // namespace dialogs

@@ -2,6 +2,8 @@
 
 #include "shell/forms/DatasetModel.h"
 
+namespace dialogs {
+
 // The grid model of the multi-select search: a check-box column bound to the
 // query's SEL column ("1" ticked, "0" not), then the data columns. Ticking a
 // row edits SEL in the query's memory only (cached, never applied). Rows
@@ -42,3 +44,5 @@ private:
     QString m_campoAtivo;
     bool m_colore = false;
 };
+
+} // namespace dialogs

@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
+namespace dialogs {
+
 CursorEspera::CursorEspera()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -198,14 +200,6 @@ void TF_PesquisaBase::trocaModelo(shell::DatasetModel *modelo)
     m_modelo = modelo;
 }
 
-QStringList TF_PesquisaBase::nomesColunas() const
-{
-    QStringList nomes;
-    for (const db::FieldDef &f : Query.fieldDefs())
-        nomes << f.name;
-    return nomes;
-}
-
 QVariant TF_PesquisaBase::valorColuna(int coluna)
 {
     if (!Query.isActive() || Query.recNo() < 0)
@@ -214,3 +208,5 @@ QVariant TF_PesquisaBase::valorColuna(int coluna)
         throw std::out_of_range("Coluna de resultado inexistente: " + std::to_string(coluna + 1));
     return Query.value(Query.recNo(), coluna);
 }
+
+} // namespace dialogs

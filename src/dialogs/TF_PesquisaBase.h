@@ -18,6 +18,8 @@ class DatasetGrid;
 class DatasetModel;
 }
 
+namespace dialogs {
+
 // Whether a search dialog shows its search panel or only lists and picks.
 enum pgStyle { pgSingle, pgWordSearch };
 
@@ -66,8 +68,6 @@ protected:
     virtual void FormShow() {}
     virtual void retranslateUi();
 
-    // The query's columns in order.
-    QStringList nomesColunas() const;
     // The value of a 0-based column of the current row; throws when the query
     // has no such column or no current row.
     QVariant valorColuna(int coluna);
@@ -94,3 +94,5 @@ struct CursorEspera {
     CursorEspera(const CursorEspera &) = delete;
     CursorEspera &operator=(const CursorEspera &) = delete;
 };
+
+} // namespace dialogs

@@ -7,11 +7,13 @@
 #include <QRadioButton>
 #include <algorithm>
 
+namespace dialogs {
+
 namespace {
 // The comparisons shown by name (the others are operators, shown as they are).
-const char *const kContendo = QT_TRANSLATE_NOOP("TF_PesquisaColunas", "Contendo");
-const char *const kIniciado = QT_TRANSLATE_NOOP("TF_PesquisaColunas", "Iniciado");
-const char *const kFinalizado = QT_TRANSLATE_NOOP("TF_PesquisaColunas", "Finalizado");
+const char *const kContendo = QT_TRANSLATE_NOOP("dialogs::TF_PesquisaColunas", "Contendo");
+const char *const kIniciado = QT_TRANSLATE_NOOP("dialogs::TF_PesquisaColunas", "Iniciado");
+const char *const kFinalizado = QT_TRANSLATE_NOOP("dialogs::TF_PesquisaColunas", "Finalizado");
 } // namespace
 
 TF_PesquisaColunas::TF_PesquisaColunas(QWidget *parent) : TF_PesquisaBase(parent)
@@ -130,3 +132,5 @@ void TF_PesquisaColunas::pesquisaComControles(const std::optional<pesquisa::Cons
     m_consulta.pesquisa(ComboBox1->currentData().toString(), caixa(), ComboBox2->currentData().toString(),
                         Word_Search->text(), filtro);
 }
+
+} // namespace dialogs

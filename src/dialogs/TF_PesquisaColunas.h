@@ -6,6 +6,8 @@
 class QComboBox;
 class QRadioButton;
 
+namespace dialogs {
+
 // The search of the second to fourth dialogs: a column of the query
 // (ComboBox1), a comparison (ComboBox2), the case rule and the text. The
 // caller's query is framed (see pesquisa::ConsultaPesquisa) and the search
@@ -53,3 +55,5 @@ protected:
 
     pesquisa::ConsultaPesquisa m_consulta{Query};
 };
+
+} // namespace dialogs

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+namespace dialogs {
+
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *parent) : TF_PesquisaBase(parent)
 {
     setObjectName(QStringLiteral("F_PesquisaGlobal"));
@@ -118,9 +120,11 @@ void OrdenaGridPorColuna(QAbstractItemView *grid, int coluna)
         reabre(pesquisa::textoOrdenadoPorColuna(textoAnterior, colunaQuoted));
     } catch (const std::exception &e) {
         qWarning("title sort failed: %s", e.what());
-        shell::showMessage({QMessageBox::Critical, QCoreApplication::translate("TF_PesquisaGlobal", "Erro"),
-                            QCoreApplication::translate("TF_PesquisaGlobal", "Erro no filtro!"), QMessageBox::Ok,
+        shell::showMessage({QMessageBox::Critical, QCoreApplication::translate("dialogs::TF_PesquisaGlobal", "Erro"),
+                            QCoreApplication::translate("dialogs::TF_PesquisaGlobal", "Erro no filtro!"), QMessageBox::Ok,
                             QMessageBox::Ok});
         reabre(textoAnterior);
     }
 }
+
+} // namespace dialogs

@@ -7,6 +7,8 @@
 class QAbstractItemView;
 class QRadioButton;
 
+namespace dialogs {
+
 // The first search dialog: the caller prepares the dialog's Query with a text
 // parameter WordSearch in its condition, and sets ResultField and WordSearch.
 // The search binds the operator's text, trimmed and in upper case, as the
@@ -42,3 +44,5 @@ protected:
 // descending); a grid over anything but a query is left alone. When the new
 // statement fails, shows "Erro no filtro!" and goes back to the old one.
 void OrdenaGridPorColuna(QAbstractItemView *grid, int coluna);
+
+} // namespace dialogs

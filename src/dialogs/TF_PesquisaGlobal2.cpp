@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+namespace dialogs {
+
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget *parent) : TF_PesquisaColunas(parent)
 {
     setObjectName(QStringLiteral("F_PesquisaGlobal2"));
@@ -66,3 +68,5 @@ void TF_PesquisaGlobal2::CliqueTitulo(int coluna)
     CursorEspera espera;
     m_consulta.ordena(campo);
 }
+
+} // namespace dialogs

@@ -2,6 +2,8 @@
 
 #include "TF_PesquisaColunas.h"
 
+namespace dialogs {
+
 // Search dialog over any query text: lists its rows, narrows them by the
 // search and orders them by a clicked title; returns the ResultField-th column
 // of the row chosen, or null when cancelled.
@@ -32,3 +34,5 @@ protected:
 private:
     bool m_focoNaPesquisa = false;
 };
+
+} // namespace dialogs

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace dialogs {
+
 namespace {
 const QString kRowid = QStringLiteral("ROWID");
 }
@@ -51,3 +53,5 @@ void TF_PesquisaGlobal5::Pesquisa()
     else if (Query.recordCount() > 1)
         cxGrid1->selectRow(0);
 }
+
+} // namespace dialogs

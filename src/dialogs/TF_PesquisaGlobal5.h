@@ -2,6 +2,8 @@
 
 #include "TF_PesquisaGlobal2.h"
 
+namespace dialogs {
+
 // The second dialog's successor: "Iniciado" first among the comparisons, an
 // optional starting order, a hidden ROWID column, the search text focused
 // when the dialog appears, the search button enabled only while there is
@@ -22,3 +24,5 @@ protected:
 private:
     void escondeRowid();
 };
+
+} // namespace dialogs

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 
+namespace dialogs {
+
 namespace {
 const QString kSel = QStringLiteral("SEL");
 const QString kAtivo = QStringLiteral("ATIVO");
@@ -284,3 +286,5 @@ void TF_PesquisaGlobal5Report::reject()
     LimpaParametrosPesquisa();
     TF_PesquisaColunas::reject();
 }
+
+} // namespace dialogs

@@ -7,6 +7,8 @@
 
 class QCheckBox;
 class QSortFilterProxyModel;
+namespace dialogs {
+
 class ModeloPesquisaReport;
 
 // How the multi-select search is asked (the values after a reset in brackets).
@@ -71,3 +73,5 @@ private:
     QSortFilterProxyModel *m_ordenacao;
     QString m_colunaAtivo;  // the engine's name of the active-flag column, empty for none
 };
+
+} // namespace dialogs

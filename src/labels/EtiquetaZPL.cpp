@@ -1,3 +1,5 @@
+#include "ModeloZPL.h"
+
 #include "EnviaTextoImpressora.h"
 #include "ErroEtiqueta.h"
 #include "PreenchimentoZPL.h"
@@ -7,13 +9,17 @@
 #include "shell/FormatoValor.h"
 #include "shell/U_Global_Library.h"
 
+#include <memory>
+
 namespace labels {
 
 namespace {
 
 const QString kDataBase = QStringLiteral("Data_Base");
 
-QString codigoResolucao()
+} // namespace
+
+QString resolucaoImpressoraEstacao()
 {
     db::Query q(kDataBase);
     q.setSql(QStringList{QStringLiteral(" select B.RESOLUCAO_IMPRESSORA_ZEBRA "),
@@ -31,6 +37,8 @@ QString codigoResolucao()
         return QStringLiteral("1");
     return q.fieldByName(QStringLiteral("RESOLUCAO_IMPRESSORA_ZEBRA")).asString();
 }
+
+namespace {
 
 struct Resolucao {
     const char *codigo;
@@ -105,12 +113,9 @@ bool vincula(db::Param &p, const TParametrosEtiqueta &e)
 
 } // namespace
 
-bool TParametrosEtiquetaList::ImprimeEtiquetaZPL(const QString &porta, const QString &sqlFixa, const QString &resolucao,
-                                                 double idLayout)
+ModeloZPL::ModeloZPL(double idLayout, const QString &sqlFixa, const QString &resolucao, bool resolucaoDaEstacao)
+    : m_idLayout(idLayout), m_id(idLayoutTexto(idLayout))
 {
-    const QString codigo = resolucao.isEmpty() ? codigoResolucao() : resolucao;
-    const QString id = idLayoutTexto(idLayout);
-
     db::Query layout(kDataBase);
     layout.setSql(QStringList{
         QStringLiteral("SELECT L.SQL, L.LAYOUT_ETIQUETA, L.LAYOUT_ETIQUETA_300dpi, L.LAYOUT_ETIQUETA_600dpi "),
@@ -120,34 +125,42 @@ bool TParametrosEtiquetaList::ImprimeEtiquetaZPL(const QString &porta, const QSt
     layout.paramByName(QStringLiteral("ID_LAYOUT_EXP")).setFloat(idLayout);
     layout.open();
     if (layout.isEmpty())
-        throw ErroEtiqueta(QStringLiteral("Layout Etiqueta (%1) não localizado. Por favor verifique.").arg(id));
+        throw ErroEtiqueta(QStringLiteral("Layout Etiqueta (%1) não localizado. Por favor verifique.").arg(m_id));
     QString comando = layout.fieldByName(QStringLiteral("SQL")).asString();
     if (comando.trimmed().isEmpty())
         throw ErroEtiqueta(
-            QStringLiteral("O campo Comando SQL do Layout Etiqueta (%1) está vazio. Por favor verifique.").arg(id));
+            QStringLiteral("O campo Comando SQL do Layout Etiqueta (%1) está vazio. Por favor verifique.").arg(m_id));
     const Resolucao *resolucaoEscolhida = nullptr;
     for (const Resolucao &r : kResolucoes)
-        if (codigo == QLatin1String(r.codigo))
+        if (resolucao == QLatin1String(r.codigo))
             resolucaoEscolhida = &r;
     if (!resolucaoEscolhida)
-        recusaResolucao(codigo, resolucao.isEmpty());
-    const QString modelo = layout.field(layout.fieldIndex(QLatin1String(resolucaoEscolhida->coluna))).asString();
-    if (modelo.trimmed().isEmpty())
+        recusaResolucao(resolucao, resolucaoDaEstacao);
+    m_modelo = layout.field(layout.fieldIndex(QLatin1String(resolucaoEscolhida->coluna))).asString();
+    if (m_modelo.trimmed().isEmpty())
         throw ErroEtiqueta(QStringLiteral("O campo Código ZPL %1 do Layout Etiqueta (%2) está vazio. Por favor verifique.")
-                               .arg(QLatin1String(resolucaoEscolhida->nome), id));
+                               .arg(QLatin1String(resolucaoEscolhida->nome), m_id));
     if (!sqlFixa.isEmpty())
         comando = sqlFixa;
 
-    db::Query dados(kDataBase);
-    dados.setSql(comando);
-    const QStringList nomes = dados.prepare();
-    for (const QString &nome : nomes)
-        if (!GetParam(nome))
+    m_dados = std::make_unique<db::Query>(kDataBase);
+    m_dados->setSql(comando);
+    m_nomes = m_dados->prepare();
+}
+
+ModeloZPL::~ModeloZPL() = default;
+
+bool ModeloZPL::imprime(const TParametrosEtiquetaList &lista, const QString &porta)
+{
+    db::Query &dados = *m_dados;
+    dados.close();
+    for (const QString &nome : m_nomes)
+        if (!lista.GetParam(nome))
             throw ErroEtiqueta(
                 QStringLiteral("Parâmetro (%1) informado no SQL do Layout de Etiqueta (%2) não previsto na Rotina de Impressão")
-                    .arg(nome, id));
-    for (const QString &nome : nomes) {
-        const TParametrosEtiqueta &entrada = *GetParam(nome);
+                    .arg(nome, m_id));
+    for (const QString &nome : m_nomes) {
+        const TParametrosEtiqueta &entrada = *lista.GetParam(nome);
         if (!vincula(dados.paramByName(nome), entrada))
             throw ErroEtiqueta(QStringLiteral("Atenção Problemas no parâmetro %1 com valor %2 e tipo de dados %3")
                                    .arg(nome, shell::ValorComoTexto(entrada.valor))
@@ -158,7 +171,7 @@ bool TParametrosEtiquetaList::ImprimeEtiquetaZPL(const QString &porta, const QSt
     for (dados.first(); !dados.eof(); dados.next()) {
         // Values as the station writes them (dates dd/mm/yyyy, numbers in the
         // workstation's format), command prefixes in them escaped.
-        PreenchimentoZPL texto(modelo);
+        PreenchimentoZPL texto(m_modelo);
         for (int c = 0; c < dados.fieldCount(); ++c) {
             const db::Field campo = dados.field(c);
             const QString &nome = campo.def().displayName;
@@ -174,11 +187,20 @@ bool TParametrosEtiquetaList::ImprimeEtiquetaZPL(const QString &porta, const QSt
         if (!texto.codifica(etiqueta, coluna))
             throw ErroEtiqueta(QStringLiteral("O valor da coluna %1 tem ^ ou ~ fora de um campo de dados (^FD) do Layout Etiqueta "
                                               "(%2) e não pode ser impresso. Por favor verifique.")
-                                   .arg(dados.field(coluna).def().displayName, id));
+                                   .arg(dados.field(coluna).def().displayName, m_id));
         EnviaTextoImpressora(etiqueta, porta);
-        SetarDataUtilizacaoLayout(kDataBase, idLayout);
+        SetarDataUtilizacaoLayout(kDataBase, m_idLayout);
     }
+    dados.close();
     return true;
+}
+
+bool TParametrosEtiquetaList::ImprimeEtiquetaZPL(const QString &porta, const QString &sqlFixa, const QString &resolucao,
+                                                 double idLayout)
+{
+    const bool daEstacao = resolucao.isEmpty();
+    ModeloZPL modelo(idLayout, sqlFixa, daEstacao ? resolucaoImpressoraEstacao() : resolucao, daEstacao);
+    return modelo.imprime(*this, porta);
 }
 
 } // namespace labels

@@ -1,5 +1,7 @@
 // The values a new-kind layout's statement can ask for, by parameter name.
-#include "TGeraEtiquetaTesteira.h"
+#include "ParametrosLayout.h"
+
+#include "TEtiqueta.h"
 #include "TParametrosEtiqueta.h"
 
 #include "db/Query.h"
@@ -26,12 +28,12 @@ QVariant data(const QDateTime &dt)
 
 } // namespace
 
-void TGeraEtiquetaTesteira::montaParametros(TParametrosEtiquetaList &lista, const QStringList &declarados)
+void montaParametrosLayout(const TEtiqueta &e, int quantidadeEtiquetasInternas, const QStringList &declarados,
+                           TParametrosEtiquetaList &lista)
 {
     QSet<QString> nomes;
     for (const QString &n : declarados)
         nomes.insert(n.toUpper());
-    const TEtiqueta &e = etiqueta;
 
     auto empresa = [&e]() -> QVariant {
         if (e.idLinhaProducao != 0)
@@ -77,8 +79,8 @@ void TGeraEtiquetaTesteira::montaParametros(TParametrosEtiquetaList &lista, cons
         {"RASTREABILIDADE", ftString, Entrada::Sempre, [&] { return QVariant(e.rastreabilidade); }},
         {"ID_TABELA_PCP", ftFloat, Entrada::Sempre, [&] { return e.idTabelaPcp; }},
         {"ID_ITEM_TABELA_PCP", ftFloat, Entrada::Sempre, [&] { return e.idItemTabelaPcp; }},
-        {"REPRESENTANTE", ftInteger, Entrada::Interna, [this] { return QVariant(quantidadeEtiquetasInternas); }},
-        {"QUANTIDADE_ETIQUETAS", ftInteger, Entrada::Interna, [this] { return QVariant(quantidadeEtiquetasInternas); }},
+        {"REPRESENTANTE", ftInteger, Entrada::Interna, [&] { return QVariant(quantidadeEtiquetasInternas); }},
+        {"QUANTIDADE_ETIQUETAS", ftInteger, Entrada::Interna, [&] { return QVariant(quantidadeEtiquetasInternas); }},
         {"EMPRESA", ftString, Entrada::Interna, [&] { return QVariant(e.codigoProduto); }},
         {"CODIGO_BARRA", ftString, Entrada::Interna, [&] { return QVariant(e.codigoBarrasEtiquetaInterna); }},
     };

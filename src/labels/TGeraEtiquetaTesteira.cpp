@@ -2,9 +2,15 @@
 
 #include "ErroEtiqueta.h"
 #include "InterfaceEtiqueta.h"
+#include "LayoutEtiqueta.h"
 #include "LogEtiquetas.h"
+#include "ModeloZPL.h"
+#include "ParametrosLayout.h"
 #include "SpoolerCups.h"
 #include "TParametrosEtiqueta.h"
+#include "caixa/RegistrosEstoque.h"
+#include "caixa/ValidacaoCaixa.h"
+#include "classico/ImpressaoClassica.h"
 
 #include "db/Database.h"
 #include "db/DatabaseError.h"
@@ -18,6 +24,12 @@
 #include <optional>
 
 namespace labels {
+
+struct TGeraEtiquetaTesteira::LayoutDoJob {
+    LayoutEtiqueta linha;
+    std::optional<QStringList> declarados;  // a ZPL layout's parameters
+    std::unique_ptr<ModeloZPL> zpl;
+};
 
 namespace {
 
@@ -93,6 +105,8 @@ void TGeraEtiquetaTesteira::run()
     } catch (...) {
         qCWarning(logEtiquetas) << "label job ended by an unknown error";
     }
+    // Their statements belong to this thread's session.
+    m_layouts.clear();
     FprocessoTerminado = true;
 }
 
@@ -121,6 +135,7 @@ void TGeraEtiquetaTesteira::Execute()
     // The job's labels for a spooler queue go as one spooler job, closed
     // before the lock is left so that the next job's labels come after them.
     SessaoSpooler spooler;
+    RegistrosEstoque estoque(etiqueta, dataBaseNameThread, aviso());
     Inicializa();
     for (int i = 0; i < etiqueta.qtdEtiquetas; ++i) {
         if (isInterruptionRequested()) {
@@ -130,11 +145,11 @@ void TGeraEtiquetaTesteira::Execute()
         ++etiqueta.iteracaoEtiquetas;
         if (etiqueta.numeroCaixa.toUpper() != QLatin1String("ISENTO") &&
             (etiqueta.numeroCaixa.isEmpty() || etiqueta.iteracaoEtiquetas > 1))
-            etiqueta.numeroCaixa = GeraNumeroCaixa();
+            etiqueta.numeroCaixa = estoque.geraNumeroCaixa();
         validouEtq = true;
         etiqueta.retornoValidacaoTesteira = true;
         if (etiqueta.validaTesteira) {
-            ValidaEtiquetaTesteira();
+            validouEtq = ValidacaoCaixa(etiqueta, dataBaseNameThread, aviso()).valida();
             if (etiqueta.etiquetaRetornoMateriaPrima) {
                 etiqueta.pesoRetornoMateriaPrima -= etiqueta.pesoLiquido;
                 etiqueta.qtdeEtiquetaRetorno -= 1;
@@ -142,44 +157,9 @@ void TGeraEtiquetaTesteira::Execute()
                     break;  // a return job stops at its first invalid label
             }
         }
-        if (validouEtq && etiqueta.geraLoteEntrada) {
-            etiqueta.producao = 1;
-            GravaLoteEntrada();
-        }
-        if (etiqueta.atualizaLoteAbate == 1)
-            GravaLotesAbate();
-        if (validouEtq && etiqueta.atualizaPrateleira)
-            OcupaPrateleira();
-        if (validouEtq && etiqueta.imprimeTesteira) {
-            if (etiqueta.seta2ViaImpressa) {
-                marcaSegundaVia(1);
-                registraSegundaVia();
-            }
-            bool impresso = ImprimeLayout(false);
-            if (impresso)
-                impresso = ImprimeLayout(true);
-            if (!impresso && etiqueta.seta2ViaImpressa)
-                marcaSegundaVia(0);
-        }
+        fazEtiqueta(estoque);
         etiqueta.retornoValidacaoTesteira = validouEtq;
-        bool palletFalhou = false;
-        executaNaTela([this, &palletFalhou] {
-            AvancaBarraProgresso();
-            AtualizaStatusImpressas();
-            AtualizaRastreabilidade();
-            AtualizaResumo();
-            palletFalhou = !AtualizaBuscaPallet();
-            if (!palletFalhou)
-                AtualizaSaldoProducao();
-        });
-        if (palletFalhou) {
-            // The labels made so far print while the operator reads.
-            SessaoSpooler::fechaTrabalhoAtual();
-            executaNaTela([this] {
-                MostraProblemaPallet();
-                AtualizaSaldoProducao();
-            });
-        }
+        atualizaTela();
         if (validouEtq && (etiquetaImpressa || !etiqueta.imprimeTesteira)) {
             // Without a panel there is nothing to flash and nothing to wait for.
             if (etiqueta.pnlConfirmaPesagem) {
@@ -194,6 +174,52 @@ void TGeraEtiquetaTesteira::Execute()
     }
 }
 
+void TGeraEtiquetaTesteira::fazEtiqueta(RegistrosEstoque &estoque)
+{
+    if (validouEtq && etiqueta.geraLoteEntrada) {
+        etiqueta.producao = 1;
+        estoque.gravaLoteEntrada();
+    }
+    // A list that an invalid label did not use stays for the job's next label.
+    if (validouEtq && etiqueta.atualizaLoteAbate == 1)
+        estoque.gravaLotesAbate();
+    if (validouEtq && etiqueta.atualizaPrateleira)
+        estoque.ocupaPrateleira();
+    if (validouEtq && etiqueta.imprimeTesteira) {
+        if (etiqueta.seta2ViaImpressa) {
+            estoque.marcaSegundaVia(1);
+            estoque.registraSegundaVia();
+        }
+        bool impresso = ImprimeLayout(estoque, false);
+        if (impresso)
+            impresso = ImprimeLayout(estoque, true);
+        if (!impresso && etiqueta.seta2ViaImpressa)
+            estoque.marcaSegundaVia(0);
+    }
+}
+
+void TGeraEtiquetaTesteira::atualizaTela()
+{
+    bool palletFalhou = false;
+    executaNaTela([this, &palletFalhou] {
+        AvancaBarraProgresso();
+        AtualizaStatusImpressas();
+        AtualizaRastreabilidade();
+        AtualizaResumo();
+        palletFalhou = !AtualizaBuscaPallet();
+        if (!palletFalhou)
+            AtualizaSaldoProducao();
+    });
+    if (palletFalhou) {
+        // The labels made so far print while the operator reads.
+        SessaoSpooler::fechaTrabalhoAtual();
+        executaNaTela([this] {
+            MostraProblemaPallet();
+            AtualizaSaldoProducao();
+        });
+    }
+}
+
 void TGeraEtiquetaTesteira::Inicializa()
 {
     FprocessoTerminado = false;
@@ -204,58 +230,25 @@ void TGeraEtiquetaTesteira::Inicializa()
     executaNaTela([this] { IniciaBarraProgresso(); });
 }
 
-void TGeraEtiquetaTesteira::marcaSegundaVia(int valor)
-{
-    db::Query q(dataBaseNameThread);
-    q.setSql(QStringList{QStringLiteral(" update /*PRG #8214*/ velko_pcp.lote_entrada "),
-                         QStringLiteral("    set segunda_via = %1 ").arg(valor),
-                         QStringLiteral("  where numero_caixa = :numero_caixa ")});
-    q.paramByName(QStringLiteral("numero_caixa")).setString(etiqueta.numeroCaixa);
-    q.execSql();
-}
-
-void TGeraEtiquetaTesteira::registraSegundaVia()
-{
-    db::Query q(dataBaseNameThread);
-    q.setSql(QStringList{QStringLiteral(" INSERT INTO VELKO_PCP.SEGUNDA_VIA ( "), QStringLiteral("    ID_LOTE_ENTRADA, "),
-                         QStringLiteral("    ID_MOTIVO_SEGUNDA_VIA, "), QStringLiteral("    ESTACAO) "),
-                         QStringLiteral(" VALUES ( "), QStringLiteral("    :ID_LOTE_ENTRADA,  "),
-                         QStringLiteral("    :ID_MOTIVO_SEGUNDA_VIA, "), QStringLiteral("    :ESTACAO )")});
-    auto flutuante = [](db::Param &p, const QVariant &v) {
-        if (v.isNull())
-            p.setNull(db::ParamType::Float);
-        else
-            p.setFloat(v.toDouble());
-    };
-    flutuante(q.paramByName(QStringLiteral("ID_LOTE_ENTRADA")), etiqueta.idLoteEntrada);
-    flutuante(q.paramByName(QStringLiteral("ID_MOTIVO_SEGUNDA_VIA")), etiqueta.idMotivoSegundaVia);
-    q.paramByName(QStringLiteral("ESTACAO")).setString(etiqueta.nomeTerminal);
-    q.execSql();
-}
-
-bool TGeraEtiquetaTesteira::ImprimeLayout(bool secundario)
+bool TGeraEtiquetaTesteira::ImprimeLayout(RegistrosEstoque &estoque, bool secundario)
 {
     const bool usaSecundario = secundario && std::trunc(etiqueta.idLayoutImpressaoSecundaria) > 0;
     if (secundario && !usaSecundario)
         return true;
     const double idLayout = usaSecundario ? etiqueta.idLayoutImpressaoSecundaria : etiqueta.idLayoutImpressao;
 
-    db::Query layout(dataBaseNameThread);
-    layout.setSql(QStringLiteral("SELECT /*PRG #8214*/ L.ID_LAYOUT_EXP,        L.DESCRICAO,        L.PREFIXO,        "
-                                 "L.EXTENSAO,        L.TIPO,        L.ID_IDIOMA,        L.SQL,        L.ATIVO,        "
-                                 "COALESCE(L.NOVO_LAYOUT, 0) NOVO_LAYOUT  FROM VELKO_VEN.LAYOUT_EXP L  WHERE "
-                                 "L.ID_LAYOUT_EXP = :ID_LAYOUT "));
-    layout.paramByName(QStringLiteral("ID_LAYOUT")).setFloat(QVariant(idLayout).toDouble());
-    layout.open();
-    if (layout.isEmpty()) {
+    LayoutDoJob *layout = layoutDoJob(idLayout);
+    if (!layout) {
         mostraErro(QStringLiteral("Verifique a existência do Layout Informado(%1)!").arg(idLayoutTexto(idLayout)));
         throw AbortaEtiqueta();
     }
     bool resultado = false;
-    if (layout.fieldByName(QStringLiteral("NOVO_LAYOUT")).asInteger() == 1) {
-        resultado = imprimeLayoutNovo(layout.fieldByName(QStringLiteral("SQL")).asString(), idLayout);
+    if (layout->linha.novo) {
+        resultado = imprimeLayoutNovo(*layout, idLayout);
     } else {
-        const std::optional<bool> classico = ImprimeLayoutClassico(layout, idLayout);
+        ImpressaoClassica classica(etiqueta, dataBaseNameThread, aviso(),
+                                   [&estoque](const QString &motivo) { estoque.cancela(motivo); });
+        const std::optional<bool> classico = classica.imprime(layout->linha, idLayout);
         if (!classico)
             return false;  // left early: the last outcome stands
         resultado = *classico;
@@ -264,22 +257,50 @@ bool TGeraEtiquetaTesteira::ImprimeLayout(bool secundario)
     return resultado;
 }
 
-bool TGeraEtiquetaTesteira::imprimeLayoutNovo(const QString &comando, double idLayout)
+TGeraEtiquetaTesteira::LayoutDoJob *TGeraEtiquetaTesteira::layoutDoJob(double idLayout)
+{
+    // Each layout is read at the job's first label that uses it, and a ZPL
+    // layout made ready then: a layout edited while the job runs prints the
+    // rest of the job as it was read, so the labels of one job stay alike. A
+    // layout that cannot be read or made ready is tried again at the next label.
+    auto lido = m_layouts.find(idLayout);
+    if (lido == m_layouts.end()) {
+        std::optional<LayoutEtiqueta> linha = leLayoutEtiqueta(dataBaseNameThread, idLayout);
+        if (!linha)
+            return nullptr;
+        auto novo = std::make_unique<LayoutDoJob>();
+        novo->linha = std::move(*linha);
+        lido = m_layouts.emplace(idLayout, std::move(novo)).first;
+    }
+    return lido->second.get();
+}
+
+bool TGeraEtiquetaTesteira::imprimeLayoutNovo(LayoutDoJob &layout, double idLayout)
 {
     TParametrosEtiquetaList lista;
     try {
-        QStringList declarados;
-        {
+        if (!layout.declarados) {
             db::Query consulta(dataBaseNameThread);
-            consulta.setSql(comando);
-            declarados = consulta.prepare();
+            consulta.setSql(layout.linha.sql);
+            layout.declarados = consulta.prepare();
         }
-        montaParametros(lista, declarados);
-        return lista.ImprimeEtiquetaZPL(etiqueta.portaImpressora, etiqueta.sqlFixaImpressao, QString(), idLayout);
+        montaParametrosLayout(etiqueta, quantidadeEtiquetasInternas, *layout.declarados, lista);
+        if (!layout.zpl) {
+            // The station's printer does not change within a job.
+            if (!m_resolucao)
+                m_resolucao = resolucaoImpressoraEstacao();
+            layout.zpl = std::make_unique<ModeloZPL>(idLayout, etiqueta.sqlFixaImpressao, *m_resolucao, true);
+        }
+        return layout.zpl->imprime(lista, etiqueta.portaImpressora);
     } catch (const std::exception &e) {
         mostraErro(textoDoErro(e));
         return false;
     }
+}
+
+AvisoEtiqueta TGeraEtiquetaTesteira::aviso()
+{
+    return [this](const QString &texto, int fonte) { mostraErro(texto, fonte); };
 }
 
 void TGeraEtiquetaTesteira::mostraErro(const QString &texto, int fonte)

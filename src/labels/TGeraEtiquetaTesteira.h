@@ -1,27 +1,26 @@
 #pragma once
 
+#include "AvisoEtiqueta.h"
 #include "TEtiqueta.h"
 
 #include <QThread>
 #include <atomic>
-#include <exception>
+#include <map>
+#include <memory>
 #include <optional>
-#include <vector>
-
-namespace db {
-class Query;
-}
 
 namespace labels {
 
 class InterfaceEtiqueta;
-struct ColunaLayout;
-class TParametrosEtiquetaList;
+class RegistrosEstoque;
 
 // The label generator: one worker thread per label job. It makes the labels
 // the job asks for, prints them and updates the calling screen through an
 // InterfaceEtiqueta, then frees itself. Jobs that do not use the print spooler
 // run one at a time. Its statements run on the thread's own database session.
+// The box-label checks (ValidacaoCaixa), stock records (RegistrosEstoque) and
+// classic layouts (ImpressaoClassica) are parts of their own; the job runs
+// them label by label and shows what they report.
 class TGeraEtiquetaTesteira : public QThread {
     Q_OBJECT
 public:
@@ -43,12 +42,17 @@ private:
 
     void Execute();
     void Inicializa();
-    void fazEtiqueta();
-    void marcaSegundaVia(int valor);
-    void registraSegundaVia();
-    bool ImprimeLayout(bool secundario);
-    bool imprimeLayoutNovo(const QString &comando, double idLayout);
-    void montaParametros(TParametrosEtiquetaList &lista, const QStringList &declarados);
+    // Stock records and printing of the current label, when it is valid.
+    void fazEtiqueta(RegistrosEstoque &estoque);
+    // The screen after a label: progress, status, the screen's lists.
+    void atualizaTela();
+    bool ImprimeLayout(RegistrosEstoque &estoque, bool secundario);
+    // A layout as this job uses it; null when there is no such layout.
+    struct LayoutDoJob;
+    LayoutDoJob *layoutDoJob(double idLayout);
+    bool imprimeLayoutNovo(LayoutDoJob &layout, double idLayout);
+    // mostraErro, for the job's parts.
+    AvisoEtiqueta aviso();
     // The message form with the error sound (font size in points).
     void mostraErro(const QString &texto, int fonte = 20);
     // MostraMensagem on the user-interface thread; waits for the operator.
@@ -71,44 +75,12 @@ private:
     void MostraConfirmacaoPesagem();
     void OcultaConfirmacaoPesagem();
 
-    // Box numbering, box-label validation and stock records.
-    QString GeraNumeroCaixa();
-    void ValidaEtiquetaTesteira();
-    void GravaLoteEntrada();
-    void GravaLotesAbate();
-    bool OcupaPrateleira();
-    // Undoes the current label's stock records; motivo starts with the
-    // reason's two-digit code and a hyphen ("01-" to "06-").
-    void CancelaLoteEntrada(const QString &motivo);
-    // A failed box-label check: the label is not valid and the operator is told.
-    void falhaValidacao(const QString &texto, int tamanhoFonte);
-    // The production order, lot, product, quantity, weight and language checks.
-    void validaOrdemLoteProduto();
-    // The weight a label takes from stock: the return weight for a return label.
-    double pesoDaEtiqueta() const;
-    // A failed stock record: shown, reversed with the reason's code, job aborted.
-    [[noreturn]] void falhaEstoque(const QString &codigo, const std::exception &erro);
-
-    // Classic layouts and their label files. The outcome of a classic layout;
-    // nothing when it left early.
-    std::optional<bool> ImprimeLayoutClassico(db::Query &layout, double idLayout);
-    void vinculaParametrosClassico(db::Query &dados);
-    bool escreveArquivoEtiqueta(const QString &arquivo, db::Query &selecao, const std::vector<ColunaLayout> &colunas,
-                                bool &criado);
-    void cancelaImpressao(const QString &motivo);
-    // True when the label did not go out.
-    bool EnviaArquivoPorta(const QString &arquivo, const QString &porta);
-    // 0 when the spooler took the file as one raw job, otherwise its error code.
-    int EnviaArquivoSpool(const QString &arquivo, const QString &impressora);
-    void MarcaRegistroAbateImpresso(TEtiqueta etq);
-
     bool validouEtq = false;
     // Reopens the job's session once the suite's server answers again
     // (bounded by kEsperaServidorMs); false when it did not come back.
     bool esperaServidor();
     static constexpr int kEsperaServidorMs = 120000;
     bool etiquetaImpressa = false;
-    bool Impressaodll = false;
     QString mensagemSincronizada;
     int tamanhoFonteMsg = 0;
     bool disparaSomErro = false;
@@ -117,6 +89,8 @@ private:
     QString dataBaseNameThread;
     std::atomic<bool> FprocessoTerminado{false};
     InterfaceEtiqueta *m_ui;
+    std::map<double, std::unique_ptr<LayoutDoJob>> m_layouts;
+    std::optional<QString> m_resolucao;  // the station's printer resolution, once read
 };
 
 } // namespace labels

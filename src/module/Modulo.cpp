@@ -59,7 +59,7 @@ Modulo::~Modulo()
     exit();
 }
 
-TF_PesquisaGlobal5Report *Modulo::F_PesquisaGlobal5Report() const
+dialogs::TF_PesquisaGlobal5Report *Modulo::F_PesquisaGlobal5Report() const
 {
     return m_pesquisa5Report.data();
 }
@@ -77,12 +77,12 @@ void Modulo::load(const QString &hostFolder)
     shell::installMessageBoxFallback();
     m_application = std::make_unique<QObject>();
     m_application->setObjectName(QStringLiteral("PesagemDIF"));
-    m_pesquisa = std::make_unique<TF_PesquisaGlobal>();
-    m_pesquisa2 = std::make_unique<TF_PesquisaGlobal2>();
-    m_pesquisa5 = std::make_unique<TF_PesquisaGlobal5>();
+    m_pesquisa = std::make_unique<dialogs::TF_PesquisaGlobal>();
+    m_pesquisa2 = std::make_unique<dialogs::TF_PesquisaGlobal2>();
+    m_pesquisa5 = std::make_unique<dialogs::TF_PesquisaGlobal5>();
     // The multi-select dialog is not freed by exit() itself: it goes with
     // the application object.
-    auto *relatorio = new TF_PesquisaGlobal5Report;
+    auto *relatorio = new dialogs::TF_PesquisaGlobal5Report;
     QObject::connect(m_application.get(), &QObject::destroyed, relatorio, [relatorio] { delete relatorio; });
     m_pesquisa5Report = relatorio;
     m_erro = std::make_unique<TF_Erro>();

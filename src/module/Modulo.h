@@ -10,11 +10,14 @@
 class QObject;
 class TF_Erro;
 class TF_PesagemDIF;
+class TDataModule_Library;
+
+namespace dialogs {
 class TF_PesquisaGlobal;
 class TF_PesquisaGlobal2;
 class TF_PesquisaGlobal5;
 class TF_PesquisaGlobal5Report;
-class TDataModule_Library;
+}
 
 namespace modulo {
 
@@ -48,10 +51,10 @@ public:
     void openScreen(bool modal);
     void exit();
 
-    TF_PesquisaGlobal *F_PesquisaGlobal() const { return m_pesquisa.get(); }
-    TF_PesquisaGlobal2 *F_PesquisaGlobal2() const { return m_pesquisa2.get(); }
-    TF_PesquisaGlobal5 *F_PesquisaGlobal5() const { return m_pesquisa5.get(); }
-    TF_PesquisaGlobal5Report *F_PesquisaGlobal5Report() const;
+    dialogs::TF_PesquisaGlobal *F_PesquisaGlobal() const { return m_pesquisa.get(); }
+    dialogs::TF_PesquisaGlobal2 *F_PesquisaGlobal2() const { return m_pesquisa2.get(); }
+    dialogs::TF_PesquisaGlobal5 *F_PesquisaGlobal5() const { return m_pesquisa5.get(); }
+    dialogs::TF_PesquisaGlobal5Report *F_PesquisaGlobal5Report() const;
     TF_Erro *F_Erro() const { return m_erro.get(); }
     TDataModule_Library *DataModule_Library() const { return m_dataModule.get(); }
     // The screen last opened, while it exists.
@@ -68,10 +71,10 @@ private:
     void esperaEtiquetas();
 
     std::unique_ptr<QObject> m_application;  // owner of the screens
-    std::unique_ptr<TF_PesquisaGlobal> m_pesquisa;
-    std::unique_ptr<TF_PesquisaGlobal2> m_pesquisa2;
-    std::unique_ptr<TF_PesquisaGlobal5> m_pesquisa5;
-    QPointer<TF_PesquisaGlobal5Report> m_pesquisa5Report;  // goes with the application object
+    std::unique_ptr<dialogs::TF_PesquisaGlobal> m_pesquisa;
+    std::unique_ptr<dialogs::TF_PesquisaGlobal2> m_pesquisa2;
+    std::unique_ptr<dialogs::TF_PesquisaGlobal5> m_pesquisa5;
+    QPointer<dialogs::TF_PesquisaGlobal5Report> m_pesquisa5Report;  // goes with the application object
     std::unique_ptr<TF_Erro> m_erro;
     std::unique_ptr<TDataModule_Library> m_dataModule;
     QPointer<TF_PesagemDIF> m_screen;

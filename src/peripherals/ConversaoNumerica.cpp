@@ -74,9 +74,4 @@ std::optional<double> converteNumero(QStringView texto, QStringView separadorDec
     return valor;
 }
 
-std::optional<double> converteNumeroEstacao(QStringView texto)
-{
-    return converteNumero(texto, separadorDecimalEstacao());
-}
-
 } // namespace peripherals

@@ -16,7 +16,4 @@ QString separadorDecimalEstacao();
 // double. Empty, malformed or out-of-range texts give nothing.
 std::optional<double> converteNumero(QStringView texto, QStringView separadorDecimal);
 
-// The same with the workstation's separator.
-std::optional<double> converteNumeroEstacao(QStringView texto);
-
 } // namespace peripherals

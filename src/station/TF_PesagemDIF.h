@@ -37,8 +37,8 @@ class DatasetModel;
 class TF_PesagemDIF : public TF_DetailGrid5, public DialogosEstacao {
     Q_OBJECT
 public:
-    // servicos: the station's outside services; a stand-in that records the
-    // calls is used when none is given.
+    // servicos: the station's outside services (not owned); without them the
+    // screen makes and owns the real ones (ServicosEstacaoPadrao).
     explicit TF_PesagemDIF(QWidget *parent = nullptr, ServicosEstacao *servicos = nullptr);
     ~TF_PesagemDIF() override;
 

@@ -23,6 +23,7 @@
 
 using testing_support::TestSuiteDb;
 using testing_support::execSql;
+using namespace dialogs;
 
 namespace {
 

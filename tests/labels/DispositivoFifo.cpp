@@ -17,27 +17,29 @@ DispositivoFifo::DispositivoFifo(const QString &caminho) : m_caminho(caminho)
     const QByteArray nome = QFile::encodeName(caminho);
     ::mkfifo(nome.constData(), 0600);
     m_leitor = std::thread([this, nome] {
+        // Opened for writing too, the pipe never reaches its end between two
+        // writers: a writer that opens it just as another closes never finds
+        // it without a reader (which would kill the process with SIGPIPE).
+        int fd;
+        do  // signals of the process (a child ending) interrupt the wait
+            fd = ::open(nome.constData(), O_RDWR);
+        while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+            return;
+        char buffer[4096];
         for (;;) {
-            int fd;
-            do  // signals of the process (a child ending) interrupt the wait
-                fd = ::open(nome.constData(), O_RDONLY);
-            while (fd < 0 && errno == EINTR);
-            if (fd < 0)
-                return;
-            char buffer[4096];
-            ssize_t n;
-            while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
-                if (n < 0)
-                    continue;
-                std::lock_guard trava(m_mutex);
-                m_fluxo.append(buffer, n);
-            }
-            ::close(fd);
-            m_cond.notify_all();
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
             std::lock_guard trava(m_mutex);
+            m_fluxo.append(buffer, n);
+            m_cond.notify_all();
             if (m_fluxo.endsWith(kFim))
-                return;
+                break;
         }
+        ::close(fd);
     });
 }
 

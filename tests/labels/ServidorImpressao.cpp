@@ -1,11 +1,11 @@
 #include "ServidorImpressao.h"
 
-#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTcpSocket>
-#include <QTest>
+#include <QTimer>
 
 namespace testing_support {
 
@@ -16,16 +16,28 @@ ImpressoraSocket::ImpressoraSocket()
         while (QTcpSocket *s = m_servidor.nextPendingConnection()) {
             auto dados = std::make_shared<QByteArray>();
             m_abertos.append(dados);
-            connect(s, &QTcpSocket::readyRead, s, [s, dados] { dados->append(s->readAll()); });
+            connect(s, &QTcpSocket::readyRead, this, [this, s, dados] {
+                dados->append(s->readAll());
+                emit recebeu();
+            });
             connect(s, &QTcpSocket::disconnected, this, [this, s, dados] {
                 if (s->isOpen())
                     dados->append(s->readAll());
                 m_abertos.removeOne(dados);
                 m_trabalhos.append(*dados);
                 s->deleteLater();
+                emit recebeu();
             });
         }
     });
+}
+
+ImpressoraSocket::~ImpressoraSocket()
+{
+    // A connection still open ends when the server frees it, after this
+    // object's lists are gone: it must not reach them.
+    for (QTcpSocket *s : m_servidor.findChildren<QTcpSocket *>())
+        s->disconnect(this);
 }
 
 QString ImpressoraSocket::uri() const
@@ -33,12 +45,26 @@ QString ImpressoraSocket::uri() const
     return QStringLiteral("socket://127.0.0.1:%1").arg(porta());
 }
 
+bool ImpressoraSocket::espera(const std::function<bool()> &pronto, int timeoutMs)
+{
+    if (pronto())
+        return true;
+    QEventLoop laco;
+    QTimer prazo;
+    prazo.setSingleShot(true);
+    connect(&prazo, &QTimer::timeout, &laco, &QEventLoop::quit);
+    connect(this, &ImpressoraSocket::recebeu, &laco, [&] {
+        if (pronto())
+            laco.quit();
+    });
+    prazo.start(timeoutMs);
+    laco.exec();
+    return pronto();
+}
+
 bool ImpressoraSocket::esperaTrabalhos(int n, int timeoutMs)
 {
-    QDeadlineTimer prazo(timeoutMs);
-    while (m_trabalhos.size() < n && !prazo.hasExpired())
-        QTest::qWait(20);
-    return m_trabalhos.size() >= n;
+    return espera([this, n] { return m_trabalhos.size() >= n; }, timeoutMs);
 }
 
 int ImpressoraSocket::etiquetas(const QByteArray &fim) const
@@ -53,10 +79,7 @@ int ImpressoraSocket::etiquetas(const QByteArray &fim) const
 
 bool ImpressoraSocket::esperaEtiquetas(int n, int timeoutMs, const QByteArray &fim)
 {
-    QDeadlineTimer prazo(timeoutMs);
-    while (etiquetas(fim) < n && !prazo.hasExpired())
-        QTest::qWait(5);
-    return etiquetas(fim) >= n;
+    return espera([this, n, &fim] { return etiquetas(fim) >= n; }, timeoutMs);
 }
 
 EscalonadorCups::EscalonadorCups()

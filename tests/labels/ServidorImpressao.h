@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace testing_support {
@@ -16,6 +17,7 @@ class ImpressoraSocket : public QObject {
     Q_OBJECT
 public:
     ImpressoraSocket();
+    ~ImpressoraSocket() override;
     quint16 porta() const { return m_servidor.serverPort(); }
     QString uri() const;
     const QList<QByteArray> &trabalhos() const { return m_trabalhos; }
@@ -26,7 +28,16 @@ public:
     // Waits until n labels arrived; false after the timeout.
     bool esperaEtiquetas(int n, int timeoutMs = 30000, const QByteArray &fim = "^XZ");
 
+signals:
+    // Bytes arrived, or a connection ended.
+    void recebeu();
+
 private:
+    // Runs the event loop until pronto() holds, looking again whenever bytes
+    // arrive (no polling interval adds to what a benchmark measures); false
+    // when it still does not hold after the timeout.
+    bool espera(const std::function<bool()> &pronto, int timeoutMs);
+
     QTcpServer m_servidor;
     QList<QByteArray> m_trabalhos;
     QList<std::shared_ptr<QByteArray>> m_abertos;  // connections still sending

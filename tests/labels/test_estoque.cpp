@@ -6,7 +6,7 @@
 
 #include "db/Database.h"
 #include "db/Query.h"
-#include "labels/EstoqueCaixa.h"
+#include "labels/caixa/EstoqueCaixa.h"
 #include "labels/TGeraEtiquetaTesteira.h"
 #include "labels/TLoteAbate.h"
 #include "shell/U_Global_Library.h"

@@ -227,7 +227,8 @@ void TestGeradorSpooler::trabalhoCanceladoNoMeio()
     m_tela.aoGravar = nullptr;
     executa(tarefa(2));
     QVERIFY(m_zebra.esperaEtiquetas(antes + 2));
-    QCOMPARE(m_zebra.trabalhos().constLast(), etiquetas(6, 7));
+    // Its labels may arrive before the printer connection closes.
+    QTRY_COMPARE(m_zebra.trabalhos().constLast(), etiquetas(6, 7));
     QCOMPARE(m_zebra.etiquetas(), antes + 2);
 }
 

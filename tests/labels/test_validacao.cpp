@@ -4,9 +4,9 @@
 #include "CaixaDb.h"
 #include "TelaGravada.h"
 
-#include "labels/ConsultasValidacao.h"
+#include "labels/caixa/ConsultasValidacao.h"
 #include "labels/TGeraEtiquetaTesteira.h"
-#include "labels/TRastreioOrigem.h"
+#include "labels/caixa/TRastreioOrigem.h"
 #include "shell/U_Global_Library.h"
 
 #include <QTest>

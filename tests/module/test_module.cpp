@@ -29,6 +29,7 @@
 #include <QToolButton>
 
 using testing_support::TestSuiteDb;
+using dialogs::TF_PesquisaGlobal2;
 
 namespace {
 
@@ -286,7 +287,7 @@ void TestModule::dialogosDePesquisa()
         d2->cxGrid1->selectRow(0);
         d2->B_OK->click();
     });
-    const QVariant achado = d2->Open("SELECT c_value FROM velko.velko_session WHERE name = 'PESQUISA'", 1, 1, 1, pgSingle);
+    const QVariant achado = d2->Open("SELECT c_value FROM velko.velko_session WHERE name = 'PESQUISA'", 1, 1, 1, dialogs::pgSingle);
     QCOMPARE(achado.toString(), QStringLiteral("achado"));
 
     // LibExit frees the first three, the error form and the data module in

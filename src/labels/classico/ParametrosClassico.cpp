@@ -1,8 +1,9 @@
 // The values a classic layout's data statement can ask for, by parameter name.
-#include "ParametroFlutuante.h"
-#include "TGeraEtiquetaTesteira.h"
+#include "ParametrosClassico.h"
 
 #include "db/Query.h"
+#include "labels/ParametroFlutuante.h"
+#include "labels/TEtiqueta.h"
 #include "shell/U_Global_Library.h"
 
 #include <functional>
@@ -38,9 +39,8 @@ void data(db::Param &p, const QDateTime &v)
 
 } // namespace
 
-void TGeraEtiquetaTesteira::vinculaParametrosClassico(db::Query &dados)
+void vinculaParametrosClassico(const TEtiqueta &e, db::Query &dados)
 {
-    const TEtiqueta &e = etiqueta;
     auto empresa = [&e](db::Param &p) {
         QVariant v;
         if (e.idLinhaProducao != 0)

@@ -1,6 +1,6 @@
 #include "ColunaLayout.h"
 
-#include "ErroEtiqueta.h"
+#include "labels/ErroEtiqueta.h"
 
 #include "db/Database.h"
 #include "db/Dialect.h"

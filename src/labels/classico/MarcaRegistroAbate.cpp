@@ -1,9 +1,10 @@
 // Marks a carcass's slaughter record as having its label printed.
-#include "TGeraEtiquetaTesteira.h"
+#include "MarcaRegistroAbate.h"
 
 #include "db/Database.h"
 #include "db/Dialect.h"
 #include "db/Query.h"
+#include "labels/TEtiqueta.h"
 
 namespace labels {
 
@@ -34,17 +35,17 @@ int executa(const QString &alias, const QStringList &linhas, const TEtiqueta &et
 
 } // namespace
 
-void TGeraEtiquetaTesteira::MarcaRegistroAbateImpresso(TEtiqueta etq)
+void marcaRegistroAbateImpresso(const QString &alias, const TEtiqueta &etq)
 {
     const QStringList impresso{QStringLiteral("UPDATE VELKO_PEC.REGISTRO_ABATE  "), QStringLiteral("   SET IMPRIMIU = 1  ")};
     if (!etq.seta2ViaImpressa) {
-        executa(dataBaseNameThread, impresso + kCarcaca, etq);
+        executa(alias, impresso + kCarcaca, etq);
         return;
     }
     // A second copy: a carcass already printed gets the second-copy flag and
     // the database user; one not yet printed is only marked printed. Both in
     // one transaction, as the server runs them in one block.
-    db::Database &banco = db::Database::byAlias(dataBaseNameThread);
+    db::Database &banco = db::Database::byAlias(alias);
     const bool propria = !banco.inTransaction();
     if (propria)
         banco.startTransaction();
@@ -52,8 +53,8 @@ void TGeraEtiquetaTesteira::MarcaRegistroAbateImpresso(TEtiqueta etq)
         const QStringList segundaVia{
             QStringLiteral("   UPDATE VELKO_PEC.REGISTRO_ABATE        "), QStringLiteral("      SET SEGUNDA_VIA = 1,  "),
             QStringLiteral("          USUARIO_SEGUNDA_VIA = TRIM(%1)  ").arg(banco.dialect().sessionUser())};
-        if (executa(dataBaseNameThread, segundaVia + kCarcaca + QStringList{QStringLiteral("   AND COALESCE(IMPRIMIU,0) = 1 ")}, etq) == 0)
-            executa(dataBaseNameThread, impresso + kCarcaca, etq);
+        if (executa(alias, segundaVia + kCarcaca + QStringList{QStringLiteral("   AND COALESCE(IMPRIMIU,0) = 1 ")}, etq) == 0)
+            executa(alias, impresso + kCarcaca, etq);
         if (propria)
             banco.commit();
     } catch (...) {

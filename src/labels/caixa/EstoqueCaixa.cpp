@@ -2,11 +2,8 @@
 // shelf position, and their reversal when the label is not made after all.
 #include "EstoqueCaixa.h"
 
-#include "ErroEtiqueta.h"
-#include "InterfaceEtiqueta.h"
-#include "TGeraEtiquetaTesteira.h"
-#include "TLoteAbate.h"
-#include "ParametroFlutuante.h"
+#include "labels/ParametroFlutuante.h"
+#include "labels/TLoteAbate.h"
 
 #include "db/Database.h"
 #include "db/DatabaseError.h"
@@ -520,64 +517,6 @@ bool cancelaLoteEntrada(const QString &alias, const TEtiqueta &e, const QString 
     if (executou)
         confirma(alias);
     return executou;
-}
-
-// ---------------------------------------------------------------- the job's steps
-
-QString TGeraEtiquetaTesteira::GeraNumeroCaixa()
-{
-    return geraNumeroCaixa(dataBaseNameThread, etiqueta);
-}
-
-void TGeraEtiquetaTesteira::GravaLoteEntrada()
-{
-    if (!validouEtq)
-        return;
-    try {
-        gravaLoteEntrada(dataBaseNameThread, etiqueta);
-    } catch (const std::exception &erro) {
-        falhaEstoque(QStringLiteral("05-"), erro);
-    }
-}
-
-void TGeraEtiquetaTesteira::GravaLotesAbate()
-{
-    // A list that an invalid label did not use stays for the job's next label.
-    if (!validouEtq || etiqueta.listaLoteAbate.isEmpty())
-        return;
-    try {
-        gravaLotesAbate(dataBaseNameThread, etiqueta);
-    } catch (const std::exception &erro) {
-        falhaEstoque(QStringLiteral("06-"), erro);
-    }
-}
-
-bool TGeraEtiquetaTesteira::OcupaPrateleira()
-{
-    try {
-        ocupaPrateleira(dataBaseNameThread, etiqueta);
-        return true;
-    } catch (const std::exception &erro) {
-        // The label still prints; only the records are undone.
-        CancelaLoteEntrada(QStringLiteral("01-") + textoDoErro(erro));
-        return false;
-    }
-}
-
-void TGeraEtiquetaTesteira::CancelaLoteEntrada(const QString &motivo)
-{
-    cancelaLoteEntrada(dataBaseNameThread, etiqueta, motivo);
-}
-
-void TGeraEtiquetaTesteira::falhaEstoque(const QString &codigo, const std::exception &erro)
-{
-    const QString texto = textoDoErro(erro);
-    mensagemSincronizada = QStringLiteral("Problemas ao gerar Etiqueta Testeira! \r") + texto;
-    tamanhoFonteMsg = 12;
-    disparaSomErro = true;
-    mostraMensagemNaTela();
-    CancelaLoteEntrada(codigo + texto);
-    throw AbortaEtiqueta();
 }
 
 } // namespace labels

@@ -1,6 +1,6 @@
 #include "ConsultasValidacao.h"
 
-#include "ParametroFlutuante.h"
+#include "labels/ParametroFlutuante.h"
 
 #include "db/Query.h"
 

@@ -2,11 +2,10 @@
 // they go out (a port, or one raw job on the print spooler).
 #include "ArquivoEtiqueta.h"
 
-#include "ErroEtiqueta.h"
-#include "LogEtiquetas.h"
-#include "EnviaTextoImpressora.h"
-#include "SpoolerCups.h"
-#include "TGeraEtiquetaTesteira.h"
+#include "labels/EnviaTextoImpressora.h"
+#include "labels/ErroEtiqueta.h"
+#include "labels/LogEtiquetas.h"
+#include "labels/SpoolerCups.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -52,18 +51,15 @@ QString nomeArquivoEtiqueta(const QString &pasta, const QString &numeroCaixa)
     return nome;
 }
 
-bool TGeraEtiquetaTesteira::EnviaArquivoPorta(const QString &arquivo, const QString &porta)
+bool enviaArquivoPorta(const QString &arquivo, const QString &porta, const AvisoEtiqueta &aviso)
 {
-    disparaSomErro = false;
-    auto falha = [this](const QString &texto) {
-        mostraErro(texto);  // font 20 and the error sound; sets disparaSomErro
-        return disparaSomErro;
+    auto falha = [&aviso](const QString &texto) {
+        aviso(texto, 20);
+        return true;
     };
     QFile origem(arquivo);
-    if (!origem.exists()) {
-        disparaSomErro = true;
-        return disparaSomErro;
-    }
+    if (!origem.exists())
+        return true;
     if (!origem.open(QIODevice::ReadOnly))
         return falha(QStringLiteral("Problemas ao acessar o arquivo de impressão \"%1\"!").arg(arquivo));
     const QByteArray conteudo = origem.readAll();
@@ -73,11 +69,11 @@ bool TGeraEtiquetaTesteira::EnviaArquivoPorta(const QString &arquivo, const QStr
     QString texto = QString::fromUtf8(conteudo);
     texto.remove(u'\r').remove(u'\n');
     if (texto.isEmpty())
-        return disparaSomErro;
+        return false;
 
     if (porta.toUpper() == QLatin1String("GENERIC")) {
         EnviaSpoolRaw(porta, texto);
-        return disparaSomErro;
+        return false;
     }
     if (porta == QLatin1String("TSPRN") || porta == QLatin1String("PRN")) {
         // The print-as-text device: the default queue, as plain text.
@@ -86,7 +82,7 @@ bool TGeraEtiquetaTesteira::EnviaArquivoPorta(const QString &arquivo, const QStr
             qCWarning(logEtiquetas).noquote() << "text label job for the default printer failed:" << erro;
             return falha(QStringLiteral("Problemas ao abrir a porta %1 da impressora !").arg(porta));
         }
-        return disparaSomErro;
+        return false;
     }
     QFile destino(porta);
     if (!destino.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
@@ -97,13 +93,13 @@ bool TGeraEtiquetaTesteira::EnviaArquivoPorta(const QString &arquivo, const QStr
     destino.close();
     if (destino.error() != QFileDevice::NoError)
         return falha(QStringLiteral("Problemas ao fechar a conexão com a impressora !"));
-    return disparaSomErro;
+    return false;
 }
 
-int TGeraEtiquetaTesteira::EnviaArquivoSpool(const QString &arquivo, const QString &impressora)
+int enviaArquivoSpool(const QString &arquivo, const QString &impressora, const AvisoEtiqueta &aviso)
 {
-    auto falha = [this](const QString &texto) {
-        mostraErro(texto, 9);
+    auto falha = [&aviso](const QString &texto) {
+        aviso(texto, 9);
     };
     QFile origem(arquivo);
     QByteArray dados;

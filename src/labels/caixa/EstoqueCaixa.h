@@ -1,14 +1,14 @@
 #pragma once
 
-#include "TEtiqueta.h"
+#include "labels/TEtiqueta.h"
 
 #include <QString>
 
 namespace labels {
 
 // The stock records of a box label, on connection `alias` of the calling
-// thread. Each lets the data layer's errors pass; the label generator decides
-// what a failure means for the job.
+// thread. Each lets the data layer's errors pass; RegistrosEstoque decides what
+// a failure means for the job.
 
 // New box number of the label's line (also stores the line's factory code in
 // e.codigoFabricaCodBar); empty when it cannot be made.
