@@ -94,6 +94,17 @@ TF_PesagemDIF::~TF_PesagemDIF() = default;
 
 void TF_PesagemDIF::montaTela()
 {
+    montaBarra();
+    QWidget *area = clientArea();
+    auto *principal = new QHBoxLayout(area);
+    principal->addLayout(montaEsquerda(area), 2);
+    principal->addLayout(montaDireita(area), 3);
+    ligaModelos();
+    FirstTabField = edtEtiqueta;
+}
+
+void TF_PesagemDIF::montaBarra()
+{
     // Toolbar: the start/stop panel keeps its place at the left edge; the
     // toolbar's buttons are packed by their tags to its right.
     pnlIniciar = new QFrame(Panel_ToolBar);
@@ -127,13 +138,12 @@ void TF_PesagemDIF::montaTela()
     B_Sair->setProperty("tag", 6);
     SpeedButton3->setProperty("tag", 7);
     SpeedButton1->setProperty("tag", 8);
+}
 
-    QWidget *area = clientArea();
-    auto *principal = new QHBoxLayout(area);
-
+QBoxLayout *TF_PesagemDIF::montaEsquerda(QWidget *area)
+{
     // Left: tag, classification, occurrences.
     auto *esquerda = new QVBoxLayout;
-    principal->addLayout(esquerda, 2);
     m_rotuloEtiqueta = new QLabel(area);
     esquerda->addWidget(m_rotuloEtiqueta);
     auto *linhaTag = new QHBoxLayout;
@@ -192,10 +202,13 @@ void TF_PesagemDIF::montaTela()
     cxGridDBOcorrencia = new shell::DatasetGrid(area);
     cxGridDBOcorrencia->setObjectName(QStringLiteral("cxGridDBOcorrencia"));
     esquerda->addWidget(cxGridDBOcorrencia, 1);
+    return esquerda;
+}
 
+QBoxLayout *TF_PesagemDIF::montaDireita(QWidget *area)
+{
     // Right: carcass, weight or confirmation, station list.
     auto *direita = new QVBoxLayout;
-    principal->addLayout(direita, 3);
     auto *carcaca = new QGridLayout;
     const char *const valores[] = {"lblLote", "lblPecuarista", "lblSeqAbate", "lblBanda", "lblGenero"};
     QLabel *vals[5];
@@ -209,6 +222,49 @@ void TF_PesagemDIF::montaTela()
     direita->addLayout(carcaca);
 
     auto *linhaPeso = new QHBoxLayout;
+    montaPainelPeso(area);
+    linhaPeso->addWidget(pnlPesagem, 1);
+    // The status line, under the weight or the confirmation: it stays in view
+    // with either of them.
+    QFont fm = font();
+    fm.setPointSize(fm.pointSize() + 8);
+    fm.setBold(true);
+    lblMensagem = new LinhaStatus(2, area);
+    lblMensagem->setObjectName(QStringLiteral("lblMensagem"));
+    lblMensagem->setAutoFillBackground(true);
+    lblMensagem->setFont(fm);
+
+    pnlConfirmaSemPeso = new QFrame(area);
+    pnlConfirmaSemPeso->setObjectName(QStringLiteral("pnlConfirmaSemPeso"));
+    auto *lc = new QHBoxLayout(pnlConfirmaSemPeso);
+    btnF5 = teclaPainel(pnlConfirmaSemPeso, "btnF5", QStringLiteral("F5"));
+    btnConfirma = new QPushButton(pnlConfirmaSemPeso);
+    btnConfirma->setObjectName(QStringLiteral("btnConfirma"));
+    btnConfirma->setFont(fm);
+    btnConfirma->setMinimumHeight(80);
+    lc->addWidget(btnF5);
+    lc->addWidget(btnConfirma, 1);
+    linhaPeso->addWidget(pnlConfirmaSemPeso, 1, Qt::AlignRight);
+    pnlConfirmaSemPeso->hide();
+    direita->addLayout(linhaPeso);
+    direita->addWidget(lblMensagem);
+
+    lblTotaisDia = new QLabel(area);
+    lblTotaisDia->setObjectName(QStringLiteral("lblTotaisDia"));
+    QFont ft = font();
+    ft.setPointSize(ft.pointSize() + 2);
+    ft.setBold(true);
+    lblTotaisDia->setFont(ft);
+    lblTotaisDia->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    direita->addWidget(lblTotaisDia);
+    grdPrincipal = new shell::DatasetGrid(area);
+    grdPrincipal->setObjectName(QStringLiteral("grdPrincipal"));
+    direita->addWidget(grdPrincipal, 1);
+    return direita;
+}
+
+void TF_PesagemDIF::montaPainelPeso(QWidget *area)
+{
     // The weight on a dark display panel: gross and tare with the net
     // weight's state beside them, the net weight with its unit below.
     pnlPesagem = new QFrame(area);
@@ -247,44 +303,10 @@ void TF_PesagemDIF::montaTela()
     gp->addWidget(Label22, 2, 1, 1, 2);
     gp->addWidget(lblUnidade, 2, 3, Qt::AlignLeft | Qt::AlignBottom);
     gp->setColumnStretch(2, 1);
-    linhaPeso->addWidget(pnlPesagem, 1);
-    // The status line, under the weight or the confirmation: it stays in view
-    // with either of them.
-    QFont fm = font();
-    fm.setPointSize(fm.pointSize() + 8);
-    fm.setBold(true);
-    lblMensagem = new LinhaStatus(2, area);
-    lblMensagem->setObjectName(QStringLiteral("lblMensagem"));
-    lblMensagem->setAutoFillBackground(true);
-    lblMensagem->setFont(fm);
+}
 
-    pnlConfirmaSemPeso = new QFrame(area);
-    pnlConfirmaSemPeso->setObjectName(QStringLiteral("pnlConfirmaSemPeso"));
-    auto *lc = new QHBoxLayout(pnlConfirmaSemPeso);
-    btnF5 = teclaPainel(pnlConfirmaSemPeso, "btnF5", QStringLiteral("F5"));
-    btnConfirma = new QPushButton(pnlConfirmaSemPeso);
-    btnConfirma->setObjectName(QStringLiteral("btnConfirma"));
-    btnConfirma->setFont(fm);
-    btnConfirma->setMinimumHeight(80);
-    lc->addWidget(btnF5);
-    lc->addWidget(btnConfirma, 1);
-    linhaPeso->addWidget(pnlConfirmaSemPeso, 1, Qt::AlignRight);
-    pnlConfirmaSemPeso->hide();
-    direita->addLayout(linhaPeso);
-    direita->addWidget(lblMensagem);
-
-    lblTotaisDia = new QLabel(area);
-    lblTotaisDia->setObjectName(QStringLiteral("lblTotaisDia"));
-    QFont ft = font();
-    ft.setPointSize(ft.pointSize() + 2);
-    ft.setBold(true);
-    lblTotaisDia->setFont(ft);
-    lblTotaisDia->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    direita->addWidget(lblTotaisDia);
-    grdPrincipal = new shell::DatasetGrid(area);
-    grdPrincipal->setObjectName(QStringLiteral("grdPrincipal"));
-    direita->addWidget(grdPrincipal, 1);
-
+void TF_PesagemDIF::ligaModelos()
+{
     ModeloPesagemDIF &m = m_fluxo->modelo();
     m_modeloOcorrencias = new shell::DatasetModel(&m.Q_OcorrenciaGrid, this);
     m_modeloOcorrencias->setColumns({{QStringLiteral("BANDA"), {}, {}},
@@ -305,7 +327,6 @@ void TF_PesagemDIF::montaTela()
     m_modeloPrincipal->setDisplayFormat(QStringLiteral("Total"), mascara);
     m_modeloPrincipal->setDisplayFormat(QStringLiteral("Peso2"), mascara);
     grdPrincipal->setDatasetModel(m_modeloPrincipal);
-    FirstTabField = edtEtiqueta;
 }
 
 void TF_PesagemDIF::ligaFluxo()

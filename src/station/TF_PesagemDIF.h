@@ -1,5 +1,7 @@
 #pragma once
 
+class QBoxLayout;
+
 #include "shell/forms/TF_DetailGrid5.h"
 #include "peripherals/TParametrizacaoPeriferico.h"
 #include "station/DialogosEstacao.h"
@@ -120,7 +122,16 @@ public:
     bool pergunta(const QString &texto) override;
 
 private:
+    // The screen's widgets, by panel: the toolbar, the left side (tag,
+    // classification, occurrences), the right side (carcass, weight,
+    // status, totals, station list) with the weight's display panel, and
+    // the lists' models.
     void montaTela();
+    void montaBarra();
+    QBoxLayout *montaEsquerda(QWidget *area);
+    QBoxLayout *montaDireita(QWidget *area);
+    void montaPainelPeso(QWidget *area);
+    void ligaModelos();
     // The operator's actions beyond weighing: reprint and reports waiting.
     void montaAcoes();
     void traduzAcoes();
