@@ -116,13 +116,15 @@ bool FluxoPesagemDIF::cria(int codigoEmpresa, const QDateTime &dataAbate)
 void FluxoPesagemDIF::mostra(const QString &nomeTerminal, bool terminalDIF)
 {
     // The suite's server going away and coming back, as the module's watch sees it.
-    if (db::ConnectionWatch *vigia = db::ConnectionWatch::of(m_modelo.alias())) {
-        disconnect(vigia, nullptr, this, nullptr);
-        connect(vigia, &db::ConnectionWatch::lost, this, [this] {
+    if (m_vigia)
+        disconnect(m_vigia, nullptr, this, nullptr);
+    m_vigia = db::ConnectionWatch::of(m_modelo.alias());
+    if (m_vigia) {
+        connect(m_vigia, &db::ConnectionWatch::lost, this, [this] {
             emit mensagem(true, textoSemBanco());
             emit somErro();
         });
-        connect(vigia, &db::ConnectionWatch::restored, this, &FluxoPesagemDIF::conexaoRestabelecida);
+        connect(m_vigia, &db::ConnectionWatch::restored, this, &FluxoPesagemDIF::conexaoRestabelecida);
     }
     m_nomeTerminal = nomeTerminal;
     FVerificaTerminalDIF = terminalDIF;
@@ -380,8 +382,8 @@ void FluxoPesagemDIF::registraMetade(double peso, bool pelaEtiqueta)
 void FluxoPesagemDIF::mostraFalha(const std::exception &e)
 {
     if (db::isConnectionLost(e)) {
-        if (db::ConnectionWatch *vigia = db::ConnectionWatch::of(m_modelo.alias()))
-            vigia->notice(e);
+        if (m_vigia)
+            m_vigia->notice(e);
         emit mensagem(true, textoSemBanco());
         emit somErro();
         return;
@@ -391,8 +393,7 @@ void FluxoPesagemDIF::mostraFalha(const std::exception &e)
 
 bool FluxoPesagemDIF::suiteDisponivel() const
 {
-    const db::ConnectionWatch *vigia = db::ConnectionWatch::of(m_modelo.alias());
-    return !vigia || vigia->connected();
+    return !m_vigia || m_vigia->connected();
 }
 
 void FluxoPesagemDIF::conexaoRestabelecida()

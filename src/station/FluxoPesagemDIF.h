@@ -5,12 +5,16 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <functional>
 #include <optional>
 
 class DialogosEstacao;
+namespace db {
+class ConnectionWatch;
+}
 class ServicosEstacao;
 struct PesagemRegistrada;
 
@@ -73,8 +77,13 @@ public:
     void removeOcorrencia();
     // Whether the suite's server can be reached now (always, for a suite
     // without a server or without a watch on it): the scale loop hands over
-    // a weight only while it can.
+    // a weight only while it can. Read on every scale text: a flag of the
+    // watch found when the screen was shown, no lookup.
     bool suiteDisponivel() const;
+    // A failure shown to the operator: a lost server in the status line (the
+    // watch reopens the session), anything else in a message box, in the
+    // station's own words for a suite that cannot be written.
+    void mostraFalha(const std::exception &e);
     // The session was opened again after the server was lost: a registration
     // whose commit went unanswered is looked up under the carcass's lock and
     // either finished (it committed: the lists, the reports and the label
@@ -127,10 +136,6 @@ signals:
     void pesarNovamente();
 
 private:
-    // A failure shown to the operator: a lost server in the status line (the
-    // watch reopens the session), anything else in a message box, in the
-    // station's own words for a suite that cannot be written.
-    void mostraFalha(const std::exception &e);
     void recusa();
     // Drops the occurrences still waiting in the list that were typed for
     // another carcass or half than this one; returns how many.
@@ -173,6 +178,8 @@ private:
     bool m_carcacaPronta = false;
     int m_pausaMs = 300;
     ParametrosPesagem m_pesagem;
+    // The module's watch on the session, found when the screen is shown.
+    QPointer<db::ConnectionWatch> m_vigia;
     // A registration the server's loss cut short: looked up once the session
     // is back (gravada: the commit was answered, only what follows it is left).
     struct EmDuvida {

@@ -6,11 +6,10 @@
 #include "ReimpressaoEtiqueta.h"
 #include "ServicosEstacao.h"
 #include "RelatoriosEmEspera.h"
-#include "db/ConnectionWatch.h"
+#include "db/DatabaseError.h"
 #include "shell/Excecoes.h"
 #include "shell/OrdenaBotoesToolBar.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QShortcut>
 #include <QToolButton>
@@ -21,7 +20,7 @@ namespace {
 // and the status line, as the workflow's own failures do (the watch reopens
 // the session); anything else reaches the error form.
 template <typename F>
-void executaAcao(TF_PesagemDIF &tela, const QString &alias, F &&corpo)
+void executaAcao(FluxoPesagemDIF &fluxo, F &&corpo)
 {
     shell::guarded([&] {
         try {
@@ -29,11 +28,7 @@ void executaAcao(TF_PesagemDIF &tela, const QString &alias, F &&corpo)
         } catch (const std::exception &e) {
             if (!db::isConnectionLost(e))
                 throw;
-            if (db::ConnectionWatch *vigia = db::ConnectionWatch::of(alias))
-                vigia->notice(e);
-            tela.mostrarMensagem(true, QCoreApplication::translate(
-                                           "FluxoPesagemDIF",
-                                           "Sem comunicação com o banco de dados: aguardando o servidor voltar.."));
+            fluxo.mostraFalha(e);
         }
     });
 }
@@ -84,7 +79,7 @@ void TF_PesagemDIF::traduzAcoes()
 
 void TF_PesagemDIF::btnReimprimirClick()
 {
-    executaAcao(*this, m_fluxo->modelo().alias(), [this] {
+    executaAcao(*m_fluxo, [this] {
         FluxoPesagemDIF &f = *m_fluxo;
         const std::optional<EtiquetaCarcaca> e =
             reimpressao::ultimaEtiqueta(f.modelo(), f.FDataAbate.date(), f.nomeTerminal());
@@ -102,7 +97,7 @@ void TF_PesagemDIF::atualizaRelatoriosEmEspera()
     // Without the suite's server the count stays as it was until it is back.
     if (!m_fluxo->suiteDisponivel())
         return;
-    executaAcao(*this, m_fluxo->modelo().alias(), [this] {
+    executaAcao(*m_fluxo, [this] {
         FluxoPesagemDIF &f = *m_fluxo;
         m_emEspera = m_relatoriosEmEspera->conta(f.FDataAbate.date(), f.nomeTerminal(), QDate::currentDate());
         btnRelatoriosEmEspera->setText(tr("Relatórios em espera: %1").arg(m_emEspera));
@@ -115,7 +110,7 @@ void TF_PesagemDIF::atualizaRelatoriosEmEspera()
 
 void TF_PesagemDIF::btnRelatoriosEmEsperaClick()
 {
-    executaAcao(*this, m_fluxo->modelo().alias(), [this] {
+    executaAcao(*m_fluxo, [this] {
         FluxoPesagemDIF &f = *m_fluxo;
         mostrarMensagem(false, tr("Reenviando relatórios em espera.."));
         const RelatoriosEmEspera::Reenvio r = m_relatoriosEmEspera->reenvia(
