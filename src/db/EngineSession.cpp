@@ -2,18 +2,46 @@
 
 #include "DatabaseError.h"
 #include "Dialect.h"
-#include "PostgresEngineSession.h"
 #include "SqliteEngineSession.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
+#include <QLibrary>
+
+#include <dlfcn.h>
 
 namespace db {
+
+namespace {
+
+using OpenPostgres = EngineSession *(*)(const QSqlDatabase &, const Dialect &);
+
+// The PostgreSQL engine's library lies beside this one, in the build tree as
+// where it is installed; it is loaded once, on the first PostgreSQL session.
+OpenPostgres postgresEngine()
+{
+    static const OpenPostgres open = [] {
+        Dl_info self{};
+        if (!dladdr(reinterpret_cast<const void *>(&postgresEngine), &self) || !self.dli_fname)
+            throw DatabaseError(QStringLiteral("PostgreSQL engine: the data layer's own folder is unknown"));
+        QLibrary library(QFileInfo(QString::fromLocal8Bit(self.dli_fname)).absoluteDir().filePath(
+            QStringLiteral(VELKO_DB_POSTGRES_FILE)));
+        auto entry = reinterpret_cast<OpenPostgres>(library.resolve("velko_open_postgres_session"));
+        if (!entry)
+            throw DatabaseError(QStringLiteral("PostgreSQL engine could not be loaded: %1").arg(library.errorString()));
+        return entry;  // the library stays loaded for the life of the process
+    }();
+    return open;
+}
+
+} // namespace
 
 std::unique_ptr<EngineSession> EngineSession::open(const QSqlDatabase &session, const Dialect &dialect)
 {
     switch (dialect.engine()) {
     case Engine::SQLite: return std::make_unique<SqliteEngineSession>(session, dialect);
-    case Engine::PostgreSQL: return std::make_unique<PostgresEngineSession>(session, dialect);
+    case Engine::PostgreSQL: return std::unique_ptr<EngineSession>(postgresEngine()(session, dialect));
     }
     throw DatabaseError(QStringLiteral("Unsupported database engine"));
 }

@@ -2,6 +2,7 @@
 
 #include "db/Database.h"
 #include "db/Query.h"
+#include "labels/CupsLibrary.h"
 #include "peripherals/CarregaParametrizacaoPeriferico.h"
 #include "peripherals/LeitorBalanca.h"
 #include "peripherals/LeitorCracha.h"
@@ -12,7 +13,6 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
-#include <cups/cups.h>
 #include <utility>
 
 namespace {
@@ -42,7 +42,7 @@ QVariant valor(const QString &alias, const QString &sql, const QList<std::pair<Q
 // A CUPS destination's option, or empty.
 QString opcao(const cups_dest_t &d, const char *nome)
 {
-    const char *v = cupsGetOption(nome, d.num_options, d.options);
+    const char *v = labels::cups().cupsGetOption(nome, d.num_options, d.options);
     return v ? QString::fromUtf8(v) : QString();
 }
 
@@ -235,8 +235,11 @@ VerificacaoInstalacao::Item VerificacaoInstalacao::impressora()
     }
     // The print spooler: the first queue whose name contains "GENERIC" (raw
     // labels), or the default queue (text labels).
+    QString semCups;
+    if (!labels::CupsLibrary::carrega(&semCups))
+        return falha(nome, semCups, QStringLiteral("install the package libcups2"));
     cups_dest_t *destinos = nullptr;
-    const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &destinos);
+    const int n = labels::cups().cupsGetDests2(CUPS_HTTP_DEFAULT, &destinos);
     const cups_dest_t *escolhido = nullptr;
     for (int i = 0; i < n && !escolhido; ++i)
         if (porta != QLatin1String("TSPRN") && QString::fromUtf8(destinos[i].name).toUpper().contains(QLatin1String("GENERIC")))
@@ -248,7 +251,7 @@ VerificacaoInstalacao::Item VerificacaoInstalacao::impressora()
     if (!escolhido) {
         item = falha(nome,
                      n == 0 ? QStringLiteral("%1: the print spooler has no queue (%2)")
-                                  .arg(porta, QString::fromUtf8(cupsLastErrorString()))
+                                  .arg(porta, QString::fromUtf8(labels::cups().cupsLastErrorString()))
                             : QStringLiteral("%1: no queue whose name contains GENERIC and no default queue").arg(porta),
                      QStringLiteral("make a raw queue, e.g. lpadmin -p Generic_Zebra -E -v <device-uri> -m raw"));
     } else {
@@ -261,7 +264,7 @@ VerificacaoInstalacao::Item VerificacaoInstalacao::impressora()
         else
             item = certo(nome, QStringLiteral("queue %1 accepting jobs").arg(fila));
     }
-    cupsFreeDests(n, destinos);
+    labels::cups().cupsFreeDests(n, destinos);
     return item;
 }
 

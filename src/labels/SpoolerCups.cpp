@@ -1,8 +1,7 @@
 #include "SpoolerCups.h"
 
+#include "CupsLibrary.h"
 #include "LogEtiquetas.h"
-
-#include <cups/cups.h>
 
 namespace labels {
 
@@ -15,27 +14,37 @@ thread_local SessaoSpooler *t_sessao = nullptr;
 struct ListaDestinos {
     cups_dest_t *lista = nullptr;
     int quantidade = 0;
-    ListaDestinos() { quantidade = cupsGetDests2(CUPS_HTTP_DEFAULT, &lista); }
-    ~ListaDestinos() { cupsFreeDests(quantidade, lista); }
+    ListaDestinos() { quantidade = cups().cupsGetDests2(CUPS_HTTP_DEFAULT, &lista); }
+    ~ListaDestinos() { cups().cupsFreeDests(quantidade, lista); }
     ListaDestinos(const ListaDestinos &) = delete;
     ListaDestinos &operator=(const ListaDestinos &) = delete;
 };
 
 QString ultimoErro()
 {
-    return QString::fromUtf8(cupsLastErrorString());
+    return QString::fromUtf8(cups().cupsLastErrorString());
 }
 
 // Why a connection's stream failed: libcups leaves its own error untouched then.
 QString erroDaConexao(http_t *http)
 {
-    const int erro = http ? httpError(http) : 0;
+    const int erro = http ? cups().httpError(http) : 0;
     return erro ? qt_error_string(erro) : ultimoErro();
+}
+
+// The spooler cannot be reached at all without libcups.
+bool semCups(FalhaSpooler &falha)
+{
+    QString erro;
+    if (CupsLibrary::carrega(&erro))
+        return false;
+    falha = FalhaSpooler{FalhaSpooler::Etapa::Fila, int(IPP_STATUS_ERROR_INTERNAL), erro};
+    return true;
 }
 
 FalhaSpooler falhaCups(FalhaSpooler::Etapa etapa, const QString &texto)
 {
-    const int codigo = int(cupsLastError());
+    const int codigo = int(cups().cupsLastError());
     return FalhaSpooler{etapa, codigo > 0 ? codigo : int(IPP_STATUS_ERROR_INTERNAL), texto};
 }
 
@@ -45,7 +54,7 @@ QByteArray escolheFila(const ListaDestinos &destinos, const QString &nome, bool 
 {
     const cups_dest_t *escolhido = nullptr;
     if (nomeExato && !nome.isEmpty()) {
-        escolhido = cupsGetDest(nome.toUtf8().constData(), nullptr, destinos.quantidade, destinos.lista);
+        escolhido = cups().cupsGetDest(nome.toUtf8().constData(), nullptr, destinos.quantidade, destinos.lista);
         if (!escolhido) {
             falha = falhaCups(FalhaSpooler::Etapa::Fila, QStringLiteral("there is no print queue '%1' (%2)").arg(nome, ultimoErro()));
             return {};
@@ -57,7 +66,7 @@ QByteArray escolheFila(const ListaDestinos &destinos, const QString &nome, bool 
                 escolhido = &destinos.lista[i];
     }
     if (!escolhido)
-        escolhido = cupsGetDest(nullptr, nullptr, destinos.quantidade, destinos.lista);
+        escolhido = cups().cupsGetDest(nullptr, nullptr, destinos.quantidade, destinos.lista);
     if (!escolhido) {
         falha = falhaCups(FalhaSpooler::Etapa::Fila,
                           QStringLiteral("no print queue matches '%1' and there is no default queue (%2)").arg(nome, ultimoErro()));
@@ -70,8 +79,8 @@ QByteArray escolheFila(const ListaDestinos &destinos, const QString &nome, bool 
 void desisteDoTrabalho(const QByteArray &fila, int idJob, bool documentoIniciado)
 {
     if (documentoIniciado)
-        cupsFinishDocument(CUPS_HTTP_DEFAULT, fila.constData());
-    cupsCancelJob2(CUPS_HTTP_DEFAULT, fila.constData(), idJob, 0);
+        cups().cupsFinishDocument(CUPS_HTTP_DEFAULT, fila.constData());
+    cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, fila.constData(), idJob, 0);
 }
 
 struct InicioTrabalho {
@@ -85,7 +94,7 @@ struct InicioTrabalho {
 InicioTrabalho iniciaTrabalho(http_t *http, const QByteArray &fila, const char *formato, const QByteArray &dados)
 {
     InicioTrabalho inicio;
-    inicio.idJob = cupsCreateJob(http, fila.constData(), kNomeDocumento, 0, nullptr);
+    inicio.idJob = cups().cupsCreateJob(http, fila.constData(), kNomeDocumento, 0, nullptr);
     if (inicio.idJob <= 0) {
         inicio.idJob = 0;
         inicio.falha = falhaCups(FalhaSpooler::Etapa::Trabalho,
@@ -93,8 +102,8 @@ InicioTrabalho iniciaTrabalho(http_t *http, const QByteArray &fila, const char *
         return inicio;
     }
     inicio.documentoIniciado =
-        cupsStartDocument(http, fila.constData(), inicio.idJob, kNomeDocumento, formato, 1) == HTTP_STATUS_CONTINUE;
-    if (!inicio.documentoIniciado || cupsWriteRequestData(http, dados.constData(), size_t(dados.size())) != HTTP_STATUS_CONTINUE)
+        cups().cupsStartDocument(http, fila.constData(), inicio.idJob, kNomeDocumento, formato, 1) == HTTP_STATUS_CONTINUE;
+    if (!inicio.documentoIniciado || cups().cupsWriteRequestData(http, dados.constData(), size_t(dados.size())) != HTTP_STATUS_CONTINUE)
         inicio.falha = falhaCups(FalhaSpooler::Etapa::Dados, QStringLiteral("queue %1, job %2 did not take the data: %3")
                                                                  .arg(QString::fromUtf8(fila)).arg(inicio.idJob).arg(ultimoErro()));
     return inicio;
@@ -106,6 +115,8 @@ FalhaSpooler enviaJob(const JobSpooler &job)
 {
     SessaoSpooler::fechaTrabalhoAtual();
     FalhaSpooler falha;
+    if (semCups(falha))
+        return falha;
     const QByteArray fila = [&] {
         const ListaDestinos destinos;
         return escolheFila(destinos, job.contendoNome, job.nomeExato, falha);
@@ -120,7 +131,7 @@ FalhaSpooler enviaJob(const JobSpooler &job)
         return inicio.falha;
     }
     const int idJob = inicio.idJob;
-    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, fila.constData()) != IPP_STATUS_OK)
+    if (cups().cupsFinishDocument(CUPS_HTTP_DEFAULT, fila.constData()) != IPP_STATUS_OK)
         return falhaCups(FalhaSpooler::Etapa::Escalonamento, QStringLiteral("queue %1, job %2 was not completed: %3")
                                                                  .arg(QString::fromUtf8(fila)).arg(idJob).arg(ultimoErro()));
     return {};
@@ -136,8 +147,8 @@ struct SessaoSpooler::Destinos : ListaDestinos {};
 // Its own connection: the stream keeps a request open on it while queue
 // look-ups use the thread's default one.
 struct SessaoSpooler::Conexao {
-    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
-    ~Conexao() { httpClose(http); }
+    http_t *http = cups().httpConnect2(cups().cupsServer(), cups().ippPort(), nullptr, AF_UNSPEC, cups().cupsEncryption(), 1, 30000, nullptr);
+    ~Conexao() { cups().httpClose(http); }
     Conexao() = default;
     Conexao(const Conexao &) = delete;
     Conexao &operator=(const Conexao &) = delete;
@@ -170,6 +181,8 @@ QByteArray SessaoSpooler::filaPara(const QString &contendoNome, FalhaSpooler &fa
     const auto conhecida = m_filas.constFind(contendoNome);
     if (conhecida != m_filas.constEnd())
         return *conhecida;
+    if (semCups(falha))
+        return {};
     if (!m_destinos)
         m_destinos = std::make_unique<Destinos>();
     const QByteArray fila = escolheFila(*m_destinos, contendoNome, false, falha);
@@ -189,7 +202,7 @@ FalhaSpooler SessaoSpooler::enviaRaw(const QString &contendoNome, const QByteArr
     if (m_trabalho && (m_fila != fila || m_etiquetas >= kMaxEtiquetas))
         fechaTrabalho();
     if (m_trabalho) {
-        if (cupsWriteRequestData(m_conexao->http, dados.constData(), size_t(dados.size())) == HTTP_STATUS_CONTINUE) {
+        if (cups().cupsWriteRequestData(m_conexao->http, dados.constData(), size_t(dados.size())) == HTTP_STATUS_CONTINUE) {
             m_enviado += dados;
             ++m_etiquetas;
             return {};
@@ -256,7 +269,7 @@ void SessaoSpooler::cancelaTrabalho()
 {
     // A broken connection is dropped with the request it carried.
     m_conexao.reset();
-    cupsCancelJob2(CUPS_HTTP_DEFAULT, m_fila.constData(), m_trabalho, 0);
+    cups().cupsCancelJob2(CUPS_HTTP_DEFAULT, m_fila.constData(), m_trabalho, 0);
     m_trabalho = 0;
     m_enviado.clear();
     m_etiquetas = 0;
@@ -267,10 +280,10 @@ void SessaoSpooler::fechaTrabalho()
     if (!m_trabalho)
         return;
     // The end of the stream first, so that a stream that breaks there can go again.
-    if (httpWrite2(m_conexao->http, "", 0) < 0) {
+    if (cups().httpWrite2(m_conexao->http, "", 0) < 0) {
         if (!reabreTrabalho({}).ok())
             return;
-        if (httpWrite2(m_conexao->http, "", 0) < 0) {
+        if (cups().httpWrite2(m_conexao->http, "", 0) < 0) {
             qCWarning(logEtiquetas).noquote() << "label job" << m_trabalho << "on queue" << QString::fromUtf8(m_fila)
                                               << "broke off again," << m_etiquetas << "labels lost:" << erroDaConexao(m_conexao->http);
             cancelaTrabalho();
@@ -282,7 +295,7 @@ void SessaoSpooler::fechaTrabalho()
     m_trabalho = 0;
     m_enviado.clear();
     m_etiquetas = 0;
-    if (cupsFinishDocument(m_conexao->http, m_fila.constData()) != IPP_STATUS_OK) {
+    if (cups().cupsFinishDocument(m_conexao->http, m_fila.constData()) != IPP_STATUS_OK) {
         qCWarning(logEtiquetas).noquote() << "label job" << idJob << "on queue" << QString::fromUtf8(m_fila)
                                           << "was not completed," << etiquetas << "labels lost:" << ultimoErro();
         m_conexao.reset();

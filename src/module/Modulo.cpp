@@ -59,8 +59,42 @@ Modulo::~Modulo()
     exit();
 }
 
+namespace {
+
+template <class Dialogo>
+Dialogo *quandoPedido(bool carregado, std::unique_ptr<Dialogo> &dialogo)
+{
+    if (!dialogo && carregado)
+        dialogo = std::make_unique<Dialogo>();
+    return dialogo.get();
+}
+
+} // namespace
+
+dialogs::TF_PesquisaGlobal *Modulo::F_PesquisaGlobal() const
+{
+    return quandoPedido(loaded(), m_pesquisa);
+}
+
+dialogs::TF_PesquisaGlobal2 *Modulo::F_PesquisaGlobal2() const
+{
+    return quandoPedido(loaded(), m_pesquisa2);
+}
+
+dialogs::TF_PesquisaGlobal5 *Modulo::F_PesquisaGlobal5() const
+{
+    return quandoPedido(loaded(), m_pesquisa5);
+}
+
 dialogs::TF_PesquisaGlobal5Report *Modulo::F_PesquisaGlobal5Report() const
 {
+    if (!m_pesquisa5Report && loaded()) {
+        // The multi-select dialog is not freed by exit() itself: it goes with
+        // the application object.
+        auto *relatorio = new dialogs::TF_PesquisaGlobal5Report;
+        QObject::connect(m_application.get(), &QObject::destroyed, relatorio, [relatorio] { delete relatorio; });
+        m_pesquisa5Report = relatorio;
+    }
     return m_pesquisa5Report.data();
 }
 
@@ -77,14 +111,6 @@ void Modulo::load(const QString &hostFolder)
     shell::installMessageBoxFallback();
     m_application = std::make_unique<QObject>();
     m_application->setObjectName(QStringLiteral("PesagemDIF"));
-    m_pesquisa = std::make_unique<dialogs::TF_PesquisaGlobal>();
-    m_pesquisa2 = std::make_unique<dialogs::TF_PesquisaGlobal2>();
-    m_pesquisa5 = std::make_unique<dialogs::TF_PesquisaGlobal5>();
-    // The multi-select dialog is not freed by exit() itself: it goes with
-    // the application object.
-    auto *relatorio = new dialogs::TF_PesquisaGlobal5Report;
-    QObject::connect(m_application.get(), &QObject::destroyed, relatorio, [relatorio] { delete relatorio; });
-    m_pesquisa5Report = relatorio;
     m_erro = std::make_unique<TF_Erro>();
     m_dataModule = std::make_unique<TDataModule_Library>(hostFolder);
     // Label jobs show their messages and progress on the station's widgets.

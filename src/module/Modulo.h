@@ -51,9 +51,12 @@ public:
     void openScreen(bool modal);
     void exit();
 
-    dialogs::TF_PesquisaGlobal *F_PesquisaGlobal() const { return m_pesquisa.get(); }
-    dialogs::TF_PesquisaGlobal2 *F_PesquisaGlobal2() const { return m_pesquisa2.get(); }
-    dialogs::TF_PesquisaGlobal5 *F_PesquisaGlobal5() const { return m_pesquisa5.get(); }
+    // The search dialogs are made the first time they are asked for while the
+    // module is loaded (the station's start does not wait on four dialogs it
+    // may never show), and freed by exit.
+    dialogs::TF_PesquisaGlobal *F_PesquisaGlobal() const;
+    dialogs::TF_PesquisaGlobal2 *F_PesquisaGlobal2() const;
+    dialogs::TF_PesquisaGlobal5 *F_PesquisaGlobal5() const;
     dialogs::TF_PesquisaGlobal5Report *F_PesquisaGlobal5Report() const;
     TF_Erro *F_Erro() const { return m_erro.get(); }
     TDataModule_Library *DataModule_Library() const { return m_dataModule.get(); }
@@ -71,10 +74,10 @@ private:
     void esperaEtiquetas();
 
     std::unique_ptr<QObject> m_application;  // owner of the screens
-    std::unique_ptr<dialogs::TF_PesquisaGlobal> m_pesquisa;
-    std::unique_ptr<dialogs::TF_PesquisaGlobal2> m_pesquisa2;
-    std::unique_ptr<dialogs::TF_PesquisaGlobal5> m_pesquisa5;
-    QPointer<dialogs::TF_PesquisaGlobal5Report> m_pesquisa5Report;  // goes with the application object
+    mutable std::unique_ptr<dialogs::TF_PesquisaGlobal> m_pesquisa;
+    mutable std::unique_ptr<dialogs::TF_PesquisaGlobal2> m_pesquisa2;
+    mutable std::unique_ptr<dialogs::TF_PesquisaGlobal5> m_pesquisa5;
+    mutable QPointer<dialogs::TF_PesquisaGlobal5Report> m_pesquisa5Report;  // goes with the application object
     std::unique_ptr<TF_Erro> m_erro;
     std::unique_ptr<TDataModule_Library> m_dataModule;
     QPointer<TF_PesagemDIF> m_screen;

@@ -265,7 +265,7 @@ void TestModule::dialogosDePesquisa()
 
     modulo::Modulo mod;
     mod.load(QCoreApplication::applicationDirPath());
-    // Created when the module loads, each under its name.
+    // Made when first asked for, each under its name.
     QList<QObject *> dialogos{mod.F_PesquisaGlobal(), mod.F_PesquisaGlobal2(), mod.F_PesquisaGlobal5(),
                               mod.F_PesquisaGlobal5Report()};
     QStringList nomes;

@@ -135,7 +135,8 @@ void TestPackage::stationAndToolsApart()
     const QStringList station = m_contents.value(QStringLiteral("pesagemdif"));
     const QStringList tools = m_contents.value(QStringLiteral("pesagemdif-tools"));
     for (const char *f : {"/usr/bin/pesagem-host", "/usr/lib/pesagemdif/libPesagemDIF.so", "/usr/lib/pesagemdif/libvelko_db.so",
-                          "/usr/lib/pesagemdif/libvelko_suite.so", "/usr/share/pesagemdif/sql/routines_postgres.sql"})
+                          "/usr/lib/pesagemdif/libvelko_db_postgres.so", "/usr/lib/pesagemdif/libvelko_suite.so",
+                          "/usr/share/pesagemdif/sql/routines_postgres.sql"})
         QVERIFY2(station.contains(QLatin1String(f)), f);
     for (const char *f : {"/usr/bin/suitedb", "/usr/bin/plant-load", "/usr/lib/pesagemdif/libvelko_suite_admin.so",
                           "/usr/lib/pesagemdif/tools/scale-sim/scale-sim", "/usr/lib/pesagemdif/tools/scanner-sim/scanner-sim",
@@ -210,7 +211,7 @@ void TestPackage::nothingFromTheBuildTree()
             if (line.contains(QLatin1String("libvelko_")) || line.contains(QLatin1String("libPesagemDIF")))
                 QVERIFY2(line.contains(m_root.path()), qPrintable(file + u'\n' + line));
     }
-    QCOMPARE(elves, 11);  // host, suitedb, plant-load, four simulators, module and three private libraries
+    QCOMPARE(elves, 12);  // host, suitedb, plant-load, four simulators, module and four private libraries
 }
 
 void TestPackage::hostShowsStation_data()
@@ -285,7 +286,15 @@ void TestPackage::hostShowsStation()
     for (const QString &file : std::as_const(mapped)) {
         QVERIFY2(inTree(file).isEmpty(), qPrintable(file));
         QVERIFY2(!file.contains(QLatin1String("velko_suite_admin")), qPrintable(file));
+        // libcups waits for the first label sent to a queue, libpq for a
+        // PostgreSQL session: neither is linked at start.
+        QVERIFY2(!file.contains(QLatin1String("libcups.so")), qPrintable(file));
+        if (dbEngine == db::Engine::SQLite)
+            QVERIFY2(!file.contains(QLatin1String("libpq.so")) && !file.contains(QLatin1String("velko_db_postgres")),
+                     qPrintable(file));
     }
+    if (dbEngine == db::Engine::PostgreSQL)
+        QVERIFY(mapped.contains(root(QStringLiteral("usr/lib/pesagemdif/libvelko_db_postgres.so"))));
     if (dbEngine == db::Engine::PostgreSQL)
         dropPg();
 }
