@@ -74,18 +74,27 @@ void escreveParametros(db::Database &banco, const QStringList &parametros)
 }
 
 // The host's connection parameters, published for the module as "*BDE*" rows.
-// The password is not published: the module shares the open session. One
-// commit for all of them: on SQLite each commit waits for the disk.
+// The password is not published: the module shares the open session. The rows
+// are written in a transaction of that session which stays open until the
+// module has consumed them (DBSync, then tomadosPeloModulo): velko_session is
+// one table for every station of the suite, and a host starting at the same
+// moment would otherwise replace or delete them before this module read them,
+// and its station would start in another's language or company.
 void publicaParametros(db::Database &banco, const QStringList &parametros)
 {
     banco.startTransaction();
     try {
         escreveParametros(banco, parametros);
-        banco.commit();
     } catch (...) {
         banco.rollback();
         throw;
     }
+}
+
+void tomadosPeloModulo(db::Database &banco)
+{
+    if (banco.inTransaction())
+        banco.commit();
 }
 
 QString modulePadrao()
@@ -240,10 +249,11 @@ int main(int argc, char **argv)
         empresa.paramByName(QStringLiteral("empresa")).setFloat(double(empresaPadrao));
         empresa.open();
         const db::ConnectionSettings &s = banco.settings();
-        publicaParametros(banco, {QStringLiteral("SERVER NAME=") + s.host, QStringLiteral("USER NAME=") + s.user,
-                                  QStringLiteral("DATABASE NAME=") + s.databaseName,
-                                  QStringLiteral("LANGUAGE=") + QString::number(idioma),
-                                  QStringLiteral("DEFAULT COMPANY=") + QString::number(empresaPadrao)});
+        if (!verifica)  // the check loads no module to take them
+            publicaParametros(banco, {QStringLiteral("SERVER NAME=") + s.host, QStringLiteral("USER NAME=") + s.user,
+                                      QStringLiteral("DATABASE NAME=") + s.databaseName,
+                                      QStringLiteral("LANGUAGE=") + QString::number(idioma),
+                                      QStringLiteral("DEFAULT COMPANY=") + QString::number(empresaPadrao)});
         if (planta) {
             // The simulators take over the terminal's devices and the
             // services' addresses: only in a suite made for demonstrations.
@@ -303,6 +313,7 @@ int main(int argc, char **argv)
     const QByteArray sessao = banco.session().connectionName().toUtf8();
     try {
         dbSync(nullptr, const_cast<char *>(sessao.constData()), nullptr);
+        tomadosPeloModulo(banco);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "pesagem-host: DBSync: %s\n", e.what());
         return 1;

@@ -25,7 +25,23 @@ private slots:
     void closedWhileWarningAboutTheScanner();
     void check_data() { testing_support::engineTable(); }
     void check();
+    void stationsStartingTogether_data() { testing_support::engineTable(); }
+    void stationsStartingTogether();
 };
+
+namespace {
+
+// The buttons of the station the host closed first, as the host printed them.
+QStringList botoesDaTela(const QString &out)
+{
+    const QString fechada = QStringLiteral("closing \"Pesagem DIF\" [");
+    const qsizetype tela = out.indexOf(fechada);
+    if (tela < 0)
+        return {};
+    return out.mid(tela + fechada.size()).section(u']', 0, 0).trimmed().split(QStringLiteral(", "));
+}
+
+} // namespace
 
 void TestHost::endToEnd_data()
 {
@@ -72,11 +88,7 @@ void TestHost::endToEnd()
         pos = at;
     }
     // The station came up in the language the host passed.
-    const QString fechada = QStringLiteral("closing \"Pesagem DIF\" [");
-    const qsizetype tela = out.indexOf(fechada);
-    QVERIFY2(tela >= 0, qPrintable(out));
-    const QString botoes = out.mid(tela + fechada.size()).section(u']', 0, 0).trimmed();
-    QVERIFY2(botoes.split(QStringLiteral(", ")).contains(exitButton), qPrintable(botoes));
+    QVERIFY2(botoesDaTela(out).contains(exitButton), qPrintable(out));
     // The module consumed the host's published parameters.
     db::Query resto(QStringLiteral("Fixture"));
     resto.setSql("SELECT COUNT(*) AS N FROM velko.velko_session WHERE name LIKE '*BDE*%'");
@@ -300,6 +312,41 @@ void TestHost::check()
     }
     QVERIFY2(saida.contains(" -> "), qPrintable(saida));
     QVERIFY2(saida.contains("check failed"), qPrintable(saida));
+}
+
+// Stations of one suite started at the same moment (a plant after a power
+// cut): each host's published parameters reach its own module only, so every
+// station comes up in the language its host was given.
+void TestHost::stationsStartingTogether()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine, true, QStringLiteral("Fixture"));
+    const QStringList onde = dbEngine == db::Engine::SQLite ? QStringList{"--sqlite", t.target().sqliteDir}
+                                                             : QStringList{"--postgres", t.target().pgConnInfo};
+    const QList<std::pair<QString, QString>> idiomas{{"3", "&Exit"}, {"2", "&Salir"}, {"3", "&Exit"}, {"2", "&Salir"}};
+    for (int rodada = 0; rodada < 3; ++rodada) {
+        std::vector<std::unique_ptr<QProcess>> hosts;
+        for (const auto &[idioma, sair] : idiomas) {
+            hosts.push_back(std::make_unique<QProcess>());
+            hosts.back()->start(HOST_BIN, QStringList{"--module", MODULE_LIB, "--close-after", "300", "--language", idioma} + onde);
+        }
+        for (std::size_t i = 0; i < hosts.size(); ++i) {
+            QProcess &host = *hosts[i];
+            QVERIFY(host.waitForFinished(120000));
+            const QString out = QString::fromUtf8(host.readAllStandardOutput());
+            QVERIFY2(host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0,
+                     qPrintable(out + host.readAllStandardError()));
+            QVERIFY2(botoesDaTela(out).contains(idiomas.at(qsizetype(i)).second),
+                     qPrintable(QStringLiteral("round %1, station %2 (language %3):\n%4")
+                                    .arg(rodada)
+                                    .arg(i)
+                                    .arg(idiomas.at(qsizetype(i)).first, out)));
+        }
+    }
+    db::Query resto(QStringLiteral("Fixture"));
+    resto.setSql("SELECT COUNT(*) AS N FROM velko.velko_session WHERE name LIKE '*BDE*%'");
+    resto.open();
+    QCOMPARE(resto.fieldByName("N").asInteger(), 0LL);
 }
 
 QTEST_GUILESS_MAIN(TestHost)
