@@ -2,7 +2,7 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="es_ES" sourcelanguage="pt_BR">
 <context>
-    <name>FluxoPesagemDIF</name>
+    <name>station::FluxoPesagemDIF</name>
     <message>
         <source>Sem espaço em disco para o banco de dados: nada foi gravado. Libere espaço no disco e repita a operação.</source>
         <translation>Sin espacio en disco para la base de datos: no se grabó nada. Libere espacio en el disco y repita la operación.</translation>
@@ -137,7 +137,7 @@
     </message>
 </context>
 <context>
-    <name>ServicosEstacaoPadrao</name>
+    <name>station::ServicosEstacaoPadrao</name>
     <message>
         <source>Atenção! Api Classificação Automatizada 2.0 não informada nos Parâmetros de Matéria-Prima - Aba Abate - Rastreabilidade - Ponto de Controle</source>
         <translation>¡Atención! Api de Clasificación Automatizada 2.0 no informada en los Parámetros de Materia Prima - Pestaña Faena - Trazabilidad - Punto de Control</translation>
@@ -211,7 +211,7 @@
     </message>
 </context>
 <context>
-    <name>TF_PesagemDIF</name>
+    <name>station::TF_PesagemDIF</name>
     <message>
         <source>Reimprimir (F3)</source>
         <translation>Reimprimir (F3)</translation>
@@ -498,7 +498,7 @@
     </message>
 </context>
 <context>
-    <name>LacoPesagem</name>
+    <name>station::LacoPesagem</name>
     <message>
         <source>Estabilizando Peso..</source>
         <translation>Estabilizando Peso..</translation>
@@ -525,7 +525,7 @@
     </message>
 </context>
 <context>
-    <name>TF_PesagemDIFConfiguracao</name>
+    <name>station::TF_PesagemDIFConfiguracao</name>
     <message>
         <source>Configurações</source>
         <translation>Configuraciones</translation>
@@ -568,7 +568,7 @@
     </message>
 </context>
 <context>
-    <name>DialogoPortaSerial</name>
+    <name>station::DialogoPortaSerial</name>
     <message>
         <source>Configuração da porta %1</source>
         <translation>Configuración del puerto %1</translation>
@@ -631,7 +631,7 @@
     </message>
 </context>
 <context>
-    <name>PainelPeso</name>
+    <name>station::PainelPeso</name>
     <message>
         <source>ESTÁVEL</source>
         <translation>ESTABLE</translation>

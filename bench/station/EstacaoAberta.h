@@ -25,6 +25,6 @@ struct EstacaoAberta {
     testing_support::TestSuiteDb suite;
     DialogosGravados dialogos;
     ServicosGravados servicos;
-    FluxoPesagemDIF fluxo;
+    station::FluxoPesagemDIF fluxo;
     const QString terminal;
 };

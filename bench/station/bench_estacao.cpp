@@ -28,6 +28,8 @@
 #include <stdexcept>
 #include <time.h>
 
+using station::FluxoPesagemDIF;
+
 namespace {
 
 const QDate kDia = QDate::currentDate();

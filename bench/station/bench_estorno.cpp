@@ -16,6 +16,8 @@
 #include <benchmark/benchmark.h>
 #include <stdexcept>
 
+using station::FluxoPesagemDIF;
+
 namespace {
 
 // Yesterday's demo weighings are all older than the ones made here.

@@ -28,6 +28,10 @@
 #include <memory>
 #include <unistd.h>
 
+using station::LacoPesagem;
+using station::ParametrosPesagem;
+using station::TF_PesagemDIF;
+
 namespace {
 
 const QString kTextos[] = {QStringLiteral("\x02" "E002455\r"), QStringLiteral("\x02" "M002461\r"),

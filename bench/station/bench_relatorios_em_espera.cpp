@@ -17,6 +17,9 @@
 #include <benchmark/benchmark.h>
 #include <stdexcept>
 
+using station::ModeloPesagemDIF;
+using station::RelatoriosEmEspera;
+
 namespace {
 
 const QDate kDia = QDate::currentDate();

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
+using station::TF_PesagemDIF;
+
 namespace {
 
 void BM_AbreTela(benchmark::State &state)

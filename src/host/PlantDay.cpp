@@ -412,7 +412,7 @@ bool PlantDay::run(Summary &summary)
                 m_erros << QStringLiteral("the reversal of badge %1 did not undo its second half").arg(c.cracha);
             pausa(300);
             // The reversal leaves the weighing stopped: the operator starts it again.
-            if (iniciar->text() != QCoreApplication::translate("TF_PesagemDIF", "&Parar Pesagem")) {
+            if (iniciar->text() != QCoreApplication::translate("station::TF_PesagemDIF", "&Parar Pesagem")) {
                 iniciar->click();
                 pausa(500);
             }

@@ -98,7 +98,7 @@ dialogs::TF_PesquisaGlobal5Report *Modulo::F_PesquisaGlobal5Report() const
     return m_pesquisa5Report.data();
 }
 
-TF_PesagemDIF *Modulo::F_PesagemDIF() const
+station::TF_PesagemDIF *Modulo::F_PesagemDIF() const
 {
     return m_screen.data();
 }
@@ -145,13 +145,13 @@ void Modulo::sync(const QString &hostConnection)
 
 void Modulo::openScreen(bool modal)
 {
-    auto *tela = new TF_PesagemDIF;
+    auto *tela = new station::TF_PesagemDIF;
     // Until it is freed the screen belongs to the module: what is still open
     // when the module goes, goes with it.
     QObject::connect(m_application.get(), &QObject::destroyed, tela, [tela] { delete tela; });
     m_screen = tela;
     // A modal screen goes when this call ends, also when it fails.
-    const std::unique_ptr<TF_PesagemDIF> telaModal(modal ? tela : nullptr);
+    const std::unique_ptr<station::TF_PesagemDIF> telaModal(modal ? tela : nullptr);
 
     const QDateTime servidor = RetornaDataHoraServidor();
     const QDateTime local = relogioLocal();

@@ -9,7 +9,6 @@
 
 class QObject;
 class TF_Erro;
-class TF_PesagemDIF;
 class TDataModule_Library;
 
 namespace dialogs {
@@ -17,6 +16,10 @@ class TF_PesquisaGlobal;
 class TF_PesquisaGlobal2;
 class TF_PesquisaGlobal5;
 class TF_PesquisaGlobal5Report;
+}
+
+namespace station {
+class TF_PesagemDIF;
 }
 
 namespace modulo {
@@ -61,7 +64,7 @@ public:
     TF_Erro *F_Erro() const { return m_erro.get(); }
     TDataModule_Library *DataModule_Library() const { return m_dataModule.get(); }
     // The screen last opened, while it exists.
-    TF_PesagemDIF *F_PesagemDIF() const;
+    station::TF_PesagemDIF *F_PesagemDIF() const;
     // The language the last sync chose (1 Portuguese, 2 Spanish, 3 English).
     int idioma() const { return m_idioma; }
 
@@ -80,7 +83,7 @@ private:
     mutable QPointer<dialogs::TF_PesquisaGlobal5Report> m_pesquisa5Report;  // goes with the application object
     std::unique_ptr<TF_Erro> m_erro;
     std::unique_ptr<TDataModule_Library> m_dataModule;
-    QPointer<TF_PesagemDIF> m_screen;
+    QPointer<station::TF_PesagemDIF> m_screen;
     int m_idioma = 1;
 };
 

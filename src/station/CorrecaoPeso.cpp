@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace station {
+
 double CorrigePeso(double W, const FatoresPesagem &f, const QString &sexo)
 {
     if (!(W > 0))
@@ -23,3 +25,5 @@ double CorrigePeso(double W, const FatoresPesagem &f, const QString &sexo)
     }
     return W;
 }
+
+} // namespace station

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace station {
+
 // The plant's weight corrections, from VELKO_PEC.PARAMETRO_PESAGEM (loaded
 // when a carcass is identified).
 struct FatoresPesagem {
@@ -20,3 +22,5 @@ struct FatoresPesagem {
 //   number with halves to even.
 // Any other weight or kind is returned as it is.
 double CorrigePeso(double W, const FatoresPesagem &fatores, const QString &sexo);
+
+} // namespace station

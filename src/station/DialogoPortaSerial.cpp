@@ -6,6 +6,8 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
+namespace station {
+
 namespace {
 
 QComboBox *lista(QWidget *pai, const char *nome, const QList<std::pair<QString, int>> &itens, int atual)
@@ -76,3 +78,5 @@ void DialogoPortaSerial::aplica()
     m_porta.setStopBits(static_cast<QSerialPort::StopBits>(cmbBitsParada->currentData().toInt()));
     m_porta.setFlowControl(static_cast<QSerialPort::FlowControl>(cmbControleFluxo->currentData().toInt()));
 }
+
+} // namespace station

@@ -6,6 +6,8 @@ class QComboBox;
 class QDialogButtonBox;
 class QSerialPort;
 
+namespace station {
+
 // The setup box of a serial port: port, speed, data bits, parity, stop bits
 // and flow control. OK applies the choice to the port (it takes effect when
 // the port is next opened, or at once when it is open); Cancel leaves it.
@@ -27,3 +29,5 @@ public:
 private:
     QSerialPort &m_porta;
 };
+
+} // namespace station

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace station {
+
 // How the station's workflow asks the operator and tells them about a problem.
 // The screen answers with its modal dialogs; tests record the texts.
 class DialogosEstacao {
@@ -14,3 +16,5 @@ public:
     // Question with Yes and No; true for Yes.
     virtual bool pergunta(const QString &texto) = 0;
 };
+
+} // namespace station

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace station {
+
 namespace {
 
 QString s(const char *texto) { return QString::fromUtf8(texto); }
@@ -194,3 +196,5 @@ void EstornoPesagemDIF::desfazPesagem(const Pesagem &p)
                {s("delete from velko_pec.carcaca_pesagem"), s("where id_carcaca_pesagem = :id_carcaca_pesagem")},
                QStringLiteral("id_carcaca_pesagem"), p.idCarcacaPesagem);
 }
+
+} // namespace station

@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <optional>
 
+namespace station {
+
 // The reversal of the last half this terminal weighed on the slaughter date:
 // one short transaction that either undoes the whole weighing (DIF row,
 // occurrences, carcass weighing row and the half's classification in the
@@ -16,7 +18,7 @@
 // result says what to show once the transaction is over.
 class EstornoPesagemDIF {
     // The station's texts keep the workflow's context.
-    Q_DECLARE_TR_FUNCTIONS(FluxoPesagemDIF)
+    Q_DECLARE_TR_FUNCTIONS(station::FluxoPesagemDIF)
 public:
     enum class Situacao {
         Estornada,
@@ -65,3 +67,5 @@ private:
     const QDate m_dataAbate;
     const QString m_nomeTerminal;
 };
+
+} // namespace station

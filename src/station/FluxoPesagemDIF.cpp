@@ -16,6 +16,8 @@
 #include <exception>
 #include <utility>
 
+namespace station {
+
 namespace {
 
 const QString kA = QStringLiteral("A");
@@ -24,7 +26,7 @@ const QString kAB = QStringLiteral("AB");
 
 QString textoDe(const std::exception &e)
 {
-    const auto tr = [](const char *t) { return QCoreApplication::translate("FluxoPesagemDIF", t); };
+    const auto tr = [](const char *t) { return QCoreApplication::translate("station::FluxoPesagemDIF", t); };
     if (const auto *d = dynamic_cast<const db::DatabaseError *>(&e)) {
         // A suite that cannot be written: what happened and what to do, in the
         // station's words (the engine's go to the log).
@@ -50,7 +52,7 @@ QString textoDe(const std::exception &e)
 
 QString textoSemBanco()
 {
-    return QCoreApplication::translate("FluxoPesagemDIF",
+    return QCoreApplication::translate("station::FluxoPesagemDIF",
                                        "Sem comunicação com o banco de dados: aguardando o servidor voltar..");
 }
 
@@ -679,3 +681,5 @@ void FluxoPesagemDIF::removeOcorrencia()
         mostraFalha(e);
     }
 }
+
+} // namespace station

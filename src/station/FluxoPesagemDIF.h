@@ -11,10 +11,13 @@
 #include <functional>
 #include <optional>
 
-class DialogosEstacao;
 namespace db {
 class ConnectionWatch;
 }
+
+namespace station {
+
+class DialogosEstacao;
 class ServicosEstacao;
 struct PesagemRegistrada;
 
@@ -196,3 +199,5 @@ private:
     bool m_gravada = false;
     double m_idPesagemGravada = 0;
 };
+
+} // namespace station

@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+namespace station {
+
 QString FormataPeso(double peso, int inteiros)
 {
     QString texto = shell::roundedDecimalText(peso, 1);
@@ -16,3 +18,5 @@ QString FormataPeso(double peso, int inteiros)
         parteInteira.prepend(QString(inteiros - parteInteira.size(), u'0'));
     return (negativo ? QStringLiteral("-") : QString()) + parteInteira + QLocale().decimalPoint() + texto.mid(ponto + 1);
 }
+
+} // namespace station

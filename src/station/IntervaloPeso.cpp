@@ -6,7 +6,7 @@
 #include <cmath>
 #include <optional>
 
-
+namespace station {
 
 namespace {
 
@@ -97,4 +97,4 @@ double AplicaIntervaloPesoPorTexto(int decimais, int intervalo, double peso)
     }
 }
 
-
+} // namespace station

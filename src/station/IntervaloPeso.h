@@ -1,6 +1,6 @@
 #pragma once
 
-
+namespace station {
 
 // Rounds a weight to the scale's interval: `intervalo` units of the last of
 // `decimais` decimals. Only intervals 1 and 2, and 5 with 1 to 3 decimals,
@@ -25,4 +25,4 @@ double AplicaIntervaloPeso(int decimais, int intervalo, double peso);
 // units instead; both give the same result.
 double AplicaIntervaloPesoPorTexto(int decimais, int intervalo, double peso);
 
-
+} // namespace station

@@ -11,6 +11,8 @@
 #include <exception>
 #include <utility>
 
+namespace station {
+
 using peripherals::LeituraBalanca;
 
 LacoPesagem::LacoPesagem(FluxoPesagemDIF &fluxo, peripherals::LeitorBalanca &balanca, QObject *parent)
@@ -220,3 +222,5 @@ void LacoPesagem::ligacao(bool ligada, const QString &motivo)
     }
     emit ligacaoAlterada(ligada, motivo);
 }
+
+} // namespace station

@@ -11,8 +11,11 @@
 #include <QString>
 #include <optional>
 
-class FluxoPesagemDIF;
 class QTimer;
+
+namespace station {
+
+class FluxoPesagemDIF;
 
 // What the weight display shows; formatted only when it is shown.
 struct ExibicaoPeso {
@@ -130,3 +133,5 @@ private:
     // A stable net weight kept until it is handed over or a stable text replaces it.
     double m_pesoGravar = 0;
 };
+
+} // namespace station

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
+namespace station {
+
 namespace {
 constexpr int margem = 4;
 }
@@ -67,3 +69,5 @@ void LinhaStatus::paintEvent(QPaintEvent *)
     }
     layout.endLayout();
 }
+
+} // namespace station

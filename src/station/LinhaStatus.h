@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+namespace station {
+
 // The station's status line: a fixed place of `linhas` lines whatever the
 // text. A long text wraps and its last line is cut with an ellipsis, so it
 // never widens or heightens the layout around it; text() keeps it whole.
@@ -21,3 +23,5 @@ private:
     void ajustaAltura();
     int m_linhas;
 };
+
+} // namespace station

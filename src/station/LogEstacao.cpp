@@ -1,3 +1,7 @@
 #include "LogEstacao.h"
 
+namespace station {
+
 Q_LOGGING_CATEGORY(logEstacao, "velko.station")
+
+} // namespace station

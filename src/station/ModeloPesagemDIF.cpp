@@ -2,6 +2,8 @@
 
 #include "db/Database.h"
 
+namespace station {
+
 namespace {
 
 QString s(const char *text) { return QString::fromUtf8(text); }
@@ -715,3 +717,5 @@ ModeloPesagemDIF::TotaisDia ModeloPesagemDIF::totaisDoDia()
         Q_GridPrincipal.setRecNo(atual);
     return t;
 }
+
+} // namespace station

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QVariant>
 
+namespace station {
+
 // The statements of the DIF weighing station: lookup lists, company and
 // weighing parameters, the carcass and its DIF, weighing and occurrence rows,
 // the station list and the last weighings of the terminal. Each dataset keeps
@@ -162,3 +164,5 @@ public:
 private:
     QString m_alias;
 };
+
+} // namespace station

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace station {
+
 unsigned PainelPeso::corLiquido(ExibicaoPeso::Cor cor)
 {
     switch (cor) {
@@ -54,3 +56,5 @@ double PainelPeso::contraste(unsigned a, unsigned b)
     const double la = luminancia(a), lb = luminancia(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
+
+} // namespace station

@@ -6,13 +6,15 @@
 #include <QString>
 #include <QStringList>
 
+namespace station {
+
 // The weight display's look, without widgets: a dark panel read from across
 // the room, the figures in light colours and the net weight in the colour of
 // its state (green stable, yellow in motion, red below the minimum), each
 // chosen for a contrast of at least 4.5:1 on the panel, and the state said in
 // a word too, so it is never told by colour alone. Colours are 0xRRGGBB.
 class PainelPeso {
-    Q_DECLARE_TR_FUNCTIONS(PainelPeso)
+    Q_DECLARE_TR_FUNCTIONS(station::PainelPeso)
 public:
     static constexpr unsigned fundo = 0x101418;
     static constexpr unsigned rotulo = 0xC8CDD2;   // captions, unit
@@ -35,3 +37,5 @@ public:
     static double contraste(unsigned a, unsigned b);
     static double luminancia(unsigned rgb);
 };
+
+} // namespace station

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace station {
+
 // What a carcass is weighed with, read when its tag is accepted: the workflow
 // hands it to the scale loop as one value, so the loop reads no dataset.
 struct ParametrosPesagem {
@@ -12,3 +14,5 @@ struct ParametrosPesagem {
     FatoresPesagem fatores;   // the plant's correction
     QString sexo;             // the carcass's ("M": male), for the correction by sex
 };
+
+} // namespace station

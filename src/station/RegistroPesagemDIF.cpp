@@ -6,6 +6,8 @@
 #include <cmath>
 #include <utility>
 
+namespace station {
+
 namespace {
 
 // Flags and keys are numbers; a null reads as 0.
@@ -329,3 +331,5 @@ PesagemRegistrada RegistroPesagemDIF::confirma()
         q->commitUpdates();
     return feita;
 }
+
+} // namespace station

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace station {
+
 // A refusal of the registration in the operator's words.
 class FalhaRegistro : public std::runtime_error {
 public:
@@ -52,7 +54,7 @@ struct PesagemRegistrada {
 // Nothing here talks to the operator.
 class RegistroPesagemDIF {
     // The station's texts keep the workflow's context.
-    Q_DECLARE_TR_FUNCTIONS(FluxoPesagemDIF)
+    Q_DECLARE_TR_FUNCTIONS(station::FluxoPesagemDIF)
 public:
     // What the station registers: the half of the carcass now current in the
     // model, with weight `peso`.
@@ -137,3 +139,5 @@ private:
     double m_idCarcacaPesagem = 0;
     std::vector<Espera> m_esperando;
 };
+
+} // namespace station

@@ -3,6 +3,8 @@
 #include "ModeloPesagemDIF.h"
 #include "ServicosEstacaoPadrao.h"
 
+namespace station {
+
 namespace reimpressao {
 
 std::optional<EtiquetaCarcaca> ultimaEtiqueta(ModeloPesagemDIF &modelo, const QDate &dataAbate,
@@ -37,3 +39,5 @@ std::optional<EtiquetaCarcaca> ultimaEtiqueta(ModeloPesagemDIF &modelo, const QD
 }
 
 } // namespace reimpressao
+
+} // namespace station

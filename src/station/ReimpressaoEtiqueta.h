@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <optional>
 
+namespace station {
+
 class ModeloPesagemDIF;
 
 // A carcass label as the station hands it to the label generator: the half,
@@ -27,3 +29,5 @@ std::optional<EtiquetaCarcaca> ultimaEtiqueta(ModeloPesagemDIF &modelo, const QD
                                               const QString &nomeTerminal);
 
 } // namespace reimpressao
+
+} // namespace station

@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QSet>
 
+namespace station {
+
 namespace {
 
 const char *const kRecurso = "EnviaClassificacaoAbate";
@@ -166,3 +168,5 @@ RelatoriosEmEspera::Reenvio RelatoriosEmEspera::reenvia(const QDate &dataAbate, 
     }
     return r;
 }
+
+} // namespace station

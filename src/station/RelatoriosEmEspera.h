@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+namespace station {
+
 class ModeloPesagemDIF;
 class ServicosEstacao;
 
@@ -54,3 +56,5 @@ private:
     QDate m_dia;                  // the day m_primeiroDoDia was found for
     qint64 m_primeiroDoDia = 0;
 };
+
+} // namespace station

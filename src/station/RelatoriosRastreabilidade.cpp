@@ -1,5 +1,7 @@
 #include "RelatoriosRastreabilidade.h"
 
+namespace station {
+
 namespace relatorios {
 
 namespace {
@@ -114,3 +116,5 @@ QString textoEnviaPesoResgate()
 }
 
 } // namespace relatorios
+
+} // namespace station

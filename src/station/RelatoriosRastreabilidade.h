@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace station {
+
 // The two statements whose rows the station reports to the traceability
 // service after a registration; the traceability client maps their columns
 // to the JSON bodies.
@@ -17,3 +19,5 @@ QString textoEnviaClassificacaoAbate();
 QString textoEnviaPesoResgate();
 
 } // namespace relatorios
+
+} // namespace station

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+namespace station {
+
 class ModeloPesagemDIF;
 struct EtiquetaCarcaca;
 struct RelatorioEmEspera;
@@ -42,3 +44,5 @@ public:
         return false;
     }
 };
+
+} // namespace station

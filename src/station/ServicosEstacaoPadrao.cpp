@@ -19,9 +19,11 @@
 #include <exception>
 #include <stdexcept>
 
+namespace station {
+
 namespace {
 
-QString tr(const char *texto) { return QCoreApplication::translate("ServicosEstacaoPadrao", texto); }
+QString tr(const char *texto) { return QCoreApplication::translate("station::ServicosEstacaoPadrao", texto); }
 
 } // namespace
 
@@ -273,3 +275,5 @@ bool ServicosEstacaoPadrao::reenviaClassificacao(ModeloPesagemDIF &modelo, const
     q.close();
     return aceito;
 }
+
+} // namespace station

@@ -4,10 +4,13 @@
 #include "db/Query.h"
 #include "traceability/HttpTransport.h"
 
-class DialogosEstacao;
 namespace labels {
 class InterfaceEtiqueta;
 }
+
+namespace station {
+
+class DialogosEstacao;
 
 // The station's services as the screen uses them: the automatic quality is
 // asked of the classification service and the registrations are reported to
@@ -49,3 +52,5 @@ private:
     traceability::HttpLimits m_limites;
     labels::InterfaceEtiqueta *m_interfaceEtiqueta = nullptr;
 };
+
+} // namespace station

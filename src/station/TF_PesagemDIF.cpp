@@ -34,6 +34,8 @@
 
 #include <algorithm>
 
+namespace station {
+
 namespace {
 
 QPushButton *teclaPainel(QWidget *pai, const char *nome, const QString &texto)
@@ -714,3 +716,5 @@ bool TF_PesagemDIF::pergunta(const QString &texto)
                                QMessageBox::No})
            == QMessageBox::Yes;
 }
+
+} // namespace station

@@ -8,12 +8,6 @@ class QBoxLayout;
 
 #include <memory>
 
-class FluxoPesagemDIF;
-class LacoPesagem;
-class RelatoriosEmEspera;
-class ServicosEstacao;
-class TF_PesagemDIFConfiguracao;
-struct ExibicaoPeso;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -31,6 +25,15 @@ namespace shell {
 class DatasetGrid;
 class DatasetModel;
 }
+
+namespace station {
+
+class FluxoPesagemDIF;
+class LacoPesagem;
+class RelatoriosEmEspera;
+class ServicosEstacao;
+class TF_PesagemDIFConfiguracao;
+struct ExibicaoPeso;
 
 // The DIF weighing station screen, on the record dialog frame. It shows and
 // asks; the workflow (FluxoPesagemDIF) identifies, records and talks to the
@@ -171,3 +174,5 @@ private:
     int m_corEstado = 0;   // ExibicaoPeso::Cor
     bool m_estadoComPeso = true;
 };
+
+} // namespace station

@@ -14,6 +14,8 @@
 #include <QShortcut>
 #include <QToolButton>
 
+namespace station {
+
 namespace {
 
 // Runs one of these actions: a lost suite server goes to the session's watch
@@ -124,3 +126,5 @@ void TF_PesagemDIF::btnRelatoriosEmEsperaClick()
     });
     atualizaRelatoriosEmEspera();
 }
+
+} // namespace station

@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace station {
+
 namespace {
 
 QGroupBox *grupo(QWidget *pai, const char *nome, const QString &titulo, QRadioButton *&a, const QString &textoA,
@@ -66,3 +68,5 @@ void TF_PesagemDIFConfiguracao::showEvent(QShowEvent *event)
     TF_Global_Form5::showEvent(event);
     FormShow();
 }
+
+} // namespace station

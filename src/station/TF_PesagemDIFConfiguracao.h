@@ -7,6 +7,8 @@ class QGroupBox;
 class QRadioButton;
 class QToolButton;
 
+namespace station {
+
 // The station's "Configurações" form: tare, automatic weighing and direction.
 // The screen creates it and resets its automatic-weighing choice when shown;
 // nothing of the station reads it. Both toolbar buttons only close it.
@@ -28,3 +30,5 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
 };
+
+} // namespace station

@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+namespace station {
+
 void TF_PesagemDIF::ligaDispositivos()
 {
     m_leitorBalanca = std::make_unique<peripherals::LeitorBalanca>();
@@ -161,3 +163,5 @@ void TF_PesagemDIF::SpeedButton3Click()
     // Stored whatever the operator chose.
     peripherals::GravaConfiguracaoPorta(porta, QString(), QStringLiteral("PORT.INI"));
 }
+
+} // namespace station

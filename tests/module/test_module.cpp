@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+using station::TF_PesagemDIF;
+
 using testing_support::TestSuiteDb;
 using dialogs::TF_PesquisaGlobal2;
 

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 // Dialogs that record their texts and answer questions with a set reply.
-struct DialogosGravados : DialogosEstacao {
+struct DialogosGravados : station::DialogosEstacao {
     QStringList erros;
     QStringList avisos;
     QStringList perguntas;
@@ -28,12 +28,12 @@ struct DialogosGravados : DialogosEstacao {
 
 // Services that record each call; a report can be made to fail, and the
 // automatic quality lookup answers with a set quality (or fails).
-struct ServicosGravados : ServicosEstacao {
+struct ServicosGravados : station::ServicosEstacao {
     QStringList chamadas;
     QString falhaRelatorio;
     QVariant qualidadeAutomatica;   // null: the lookup fails
     std::function<void()> aoRelatar; // runs while the classification is being reported
-    bool consultaClassificacaoAutomatica(ModeloPesagemDIF &m, const QString &sequencia, int banda,
+    bool consultaClassificacaoAutomatica(station::ModeloPesagemDIF &m, const QString &sequencia, int banda,
                                          const QDate &data) override
     {
         chamadas << QStringLiteral("consulta %1 %2 %3").arg(sequencia).arg(banda).arg(data.toString(Qt::ISODate));
@@ -44,7 +44,7 @@ struct ServicosGravados : ServicosEstacao {
         m.Q_QualidadeCarcaca.locate({QStringLiteral("ID_QUALIDADE_CARCACA")}, {qualidadeAutomatica});
         return true;
     }
-    void enviaClassificacaoRastreabilidade(ModeloPesagemDIF &, const QString &banda, bool) override
+    void enviaClassificacaoRastreabilidade(station::ModeloPesagemDIF &, const QString &banda, bool) override
     {
         chamadas << QStringLiteral("classificacao %1").arg(banda);
         if (aoRelatar)
@@ -52,22 +52,22 @@ struct ServicosGravados : ServicosEstacao {
         if (!falhaRelatorio.isEmpty())
             throw std::runtime_error(falhaRelatorio.toStdString());
     }
-    void enviaPesoResgateRastreabilidade(ModeloPesagemDIF &, const QVariant &registro, const QVariant &lote,
+    void enviaPesoResgateRastreabilidade(station::ModeloPesagemDIF &, const QVariant &registro, const QVariant &lote,
                                          bool) override
     {
         chamadas << QStringLiteral("resgate %1 %2").arg(registro.toLongLong()).arg(lote.toLongLong());
     }
-    void imprimeEtiquetaCarcaca(ModeloPesagemDIF &, const QString &banda, double idCarcacaPesagem) override
+    void imprimeEtiquetaCarcaca(station::ModeloPesagemDIF &, const QString &banda, double idCarcacaPesagem) override
     {
         chamadas << QStringLiteral("etiqueta %1 %2").arg(banda).arg(qlonglong(idCarcacaPesagem));
     }
-    void reimprimeEtiquetaCarcaca(ModeloPesagemDIF &, const EtiquetaCarcaca &e) override
+    void reimprimeEtiquetaCarcaca(station::ModeloPesagemDIF &, const station::EtiquetaCarcaca &e) override
     {
         chamadas << QStringLiteral("reimprime %1 %2 %3").arg(e.banda, e.cracha).arg(qlonglong(e.idCarcacaPesagem));
     }
     // Answers a report sent again (null: refused).
-    std::function<bool(const RelatorioEmEspera &)> aoReenviar;
-    bool reenviaClassificacao(ModeloPesagemDIF &, const RelatorioEmEspera &r, bool) override
+    std::function<bool(const station::RelatorioEmEspera &)> aoReenviar;
+    bool reenviaClassificacao(station::ModeloPesagemDIF &, const station::RelatorioEmEspera &r, bool) override
     {
         chamadas << QStringLiteral("reenvia %1 %2").arg(r.idRegistroAbate).arg(r.banda);
         return aoReenviar && aoReenviar(r);

@@ -15,6 +15,8 @@
 #include <QRandomGenerator>
 #include <cstdio>
 
+using station::FluxoPesagemDIF;
+
 namespace {
 
 void diz(const QString &linha)

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QThread>
 
+using station::FluxoPesagemDIF;
+
 using testing_support::executa;
 using testing_support::inconsistencias;
 using testing_support::TestSuiteDb;

@@ -16,6 +16,10 @@
 #include <atomic>
 #include <memory>
 
+using station::FluxoPesagemDIF;
+using station::ModeloPesagemDIF;
+using station::ParametrosPesagem;
+
 using testing_support::executa;
 using testing_support::TestSuiteDb;
 using testing_support::valor;

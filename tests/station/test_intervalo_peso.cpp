@@ -10,6 +10,12 @@
 #include <QLocale>
 #include <QTest>
 
+using station::AplicaIntervaloPeso;
+using station::AplicaIntervaloPesoPorTexto;
+using station::CorrigePeso;
+using station::FatoresPesagem;
+using station::FormataPeso;
+
 namespace {
 
 // The interval statement of the suite, as its server runs it (decode as a

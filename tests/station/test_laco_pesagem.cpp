@@ -22,6 +22,11 @@
 #include <QTest>
 #include <memory>
 
+using station::ExibicaoPeso;
+using station::FluxoPesagemDIF;
+using station::LacoPesagem;
+using station::ParametrosPesagem;
+
 using peripherals::LeituraBalanca;
 using peripherals::LeitorBalanca;
 using peripherals::TParametrizacaoPeriferico;

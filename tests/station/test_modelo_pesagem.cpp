@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+using station::ModeloPesagemDIF;
+
 using testing_support::executa;
 using testing_support::TestSuiteDb;
 using testing_support::valor;

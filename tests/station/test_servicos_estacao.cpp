@@ -24,6 +24,12 @@
 #include <QTest>
 #include <memory>
 
+using station::FluxoPesagemDIF;
+using station::ModeloPesagemDIF;
+using station::RelatorioEmEspera;
+using station::RelatoriosEmEspera;
+using station::ServicosEstacaoPadrao;
+
 using servicesim::Behaviour;
 using servicesim::Target;
 using testing_support::executa;
@@ -453,7 +459,7 @@ void TestServicosEstacao::reimpressao()
         QVERIFY2(impressa.contains(QStringLiteral("CRACHA 1024  BANDA %1").arg(QLatin1String(banda)).toLatin1()),
                  impressa.constData());
 
-        const auto ultima = reimpressao::ultimaEtiqueta(e.fluxo.modelo(), kDia, suite::nomeTerminalLocal());
+        const auto ultima = station::reimpressao::ultimaEtiqueta(e.fluxo.modelo(), kDia, suite::nomeTerminalLocal());
         QVERIFY(ultima);
         QCOMPARE(ultima->banda, QLatin1String(banda));
         QCOMPARE(ultima->cracha, QStringLiteral("1024"));
@@ -475,7 +481,7 @@ void TestServicosEstacao::reimpressao()
     Estacao s;
     s.registra(QStringLiteral("1025"), 140);
     esperaEtiquetas();
-    const auto ultima = reimpressao::ultimaEtiqueta(s.fluxo.modelo(), kDia, suite::nomeTerminalLocal());
+    const auto ultima = station::reimpressao::ultimaEtiqueta(s.fluxo.modelo(), kDia, suite::nomeTerminalLocal());
     QVERIFY(ultima);
     QCOMPARE(ultima->banda, QStringLiteral("B"));
     QCOMPARE(ultima->cracha, QStringLiteral("1024"));

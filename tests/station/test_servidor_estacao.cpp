@@ -20,6 +20,8 @@
 #include <thread>
 #include <utility>
 
+using station::FluxoPesagemDIF;
+
 using testing_support::PrivateCluster;
 using testing_support::TestSuiteDb;
 using testing_support::valor;

@@ -35,6 +35,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using station::DialogoPortaSerial;
+using station::LacoPesagem;
+using station::TF_PesagemDIF;
+using station::TF_PesagemDIFConfiguracao;
+
 using testing_support::executa;
 using testing_support::TestSuiteDb;
 using testing_support::valor;

@@ -35,6 +35,14 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+using station::FluxoPesagemDIF;
+using station::FormataPeso;
+using station::LacoPesagem;
+using station::PainelPeso;
+using station::ParametrosPesagem;
+using station::RelatorioEmEspera;
+using station::TF_PesagemDIF;
+
 using testing_support::TestSuiteDb;
 using testing_support::valor;
 

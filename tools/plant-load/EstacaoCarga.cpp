@@ -22,6 +22,11 @@
 #include <string>
 #include <utility>
 
+using station::DialogosEstacao;
+using station::FluxoPesagemDIF;
+using station::ModeloPesagemDIF;
+using station::ServicosEstacao;
+
 namespace {
 
 qint64 agoraNs() { return relogioNs(); }

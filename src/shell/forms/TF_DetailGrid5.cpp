@@ -231,7 +231,10 @@ void TF_DetailGrid5::restoreShowHandler()
 
 void TF_DetailGrid5::LePermissoes()
 {
-    const shell::Permissoes p = shell::lePermissoes(QString::fromLatin1(metaObject()->className()));
+    // The suite knows a screen by its class's own name, whatever namespace
+    // the class is declared in.
+    const QString classe = QString::fromLatin1(metaObject()->className());
+    const shell::Permissoes p = shell::lePermissoes(classe.mid(classe.lastIndexOf(u':') + 1));
     NO_Insert = p.NO_Insert;
     NO_Update = p.NO_Update;
     NO_Delete = p.NO_Delete;

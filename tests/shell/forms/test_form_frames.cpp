@@ -109,6 +109,17 @@ QStringList valoresColuna(db::Query &q, const QString &campo)
 
 } // namespace
 
+namespace telas {
+
+// A screen declared in a namespace, as the module's screens are.
+class TF_TelaNomeada : public TF_DetailGrid5 {
+    Q_OBJECT
+public:
+    using TF_DetailGrid5::TF_DetailGrid5;
+};
+
+} // namespace telas
+
 class TestFormFrames : public QObject {
     Q_OBJECT
 private slots:
@@ -680,6 +691,16 @@ void TestFormFrames::permissions()
     QVERIFY(form.NO_Insert);
     QVERIFY(!form.NO_Update);
     QVERIFY(!form.NO_Delete);
+
+    // A screen in a namespace reads the row of its class's own name.
+    execSql(QStringLiteral("INSERT INTO velko_rh.permissao_tela (usuario, tela, no_insert, no_update, no_delete) "
+                        "VALUES ('*', 'TF_TelaNomeada', 0, 1, 0)"));
+    telas::TF_TelaNomeada nomeada;
+    QCOMPARE(QString::fromLatin1(nomeada.metaObject()->className()), QStringLiteral("telas::TF_TelaNomeada"));
+    nomeada.LePermissoes();
+    QVERIFY(!nomeada.NO_Insert);
+    QVERIFY(nomeada.NO_Update);
+    QVERIFY(!nomeada.NO_Delete);
 }
 
 void TestFormFrames::readOnlyMode()
