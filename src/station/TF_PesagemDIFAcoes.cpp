@@ -53,9 +53,10 @@ void TF_PesagemDIF::montaAcoes()
     btnRelatoriosEmEspera->setStyleSheet(QStringLiteral("QToolButton { color: #b00000; font-weight: bold; }"));
     btnRelatoriosEmEspera->hide();
     // Reprint between the frame's hidden Grava (2) and the reversal (4); the
-    // count first, where the operator sees it beside the start button.
+    // count after the last of the screen's buttons (8). Tags 0 and 1 are the
+    // frame's separators: the toolbar places only the first control of a tag.
     btnReimprimir->setProperty("tag", 3);
-    btnRelatoriosEmEspera->setProperty("tag", 0);
+    btnRelatoriosEmEspera->setProperty("tag", 9);
     m_relatoriosEmEspera = std::make_unique<RelatoriosEmEspera>(m_fluxo->modelo(), *m_servicos);
 
     connect(btnReimprimir, &QToolButton::clicked, this, &TF_PesagemDIF::btnReimprimirClick);

@@ -695,6 +695,13 @@ void TestTelaPesagem::relatoriosEmEspera()
     tela->atualizaRelatoriosEmEspera();
     QVERIFY(tela->btnRelatoriosEmEspera->isVisible());
     QCOMPARE(tela->btnRelatoriosEmEspera->text(), QStringLiteral("Relatórios em espera: 1"));
+    // It takes a place of its own in the toolbar: no button covers another.
+    QCoreApplication::processEvents();
+    const QList<QAbstractButton *> barra = tela->ToolBar1->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly);
+    for (QAbstractButton *a : barra)
+        for (QAbstractButton *b : barra)
+            QVERIFY2(a == b || !a->isVisible() || !b->isVisible() || !a->geometry().intersects(b->geometry()),
+                     qPrintable(a->objectName() + QStringLiteral(" covers ") + b->objectName()));
 
     // Refused again: the count stays.
     f.servicos.chamadas.clear();
