@@ -43,22 +43,14 @@ QString registroAbate()
                "   AND CAST(:TIPO_LEITURA AS VARCHAR(1)) = 'R'");
 }
 
-QString registroAbateDIF();
-
-// The dataset goes from the day's rows to one carcass's and back: the lines
-// of each are made once and shared, so the dataset knows them at once. The
-// carcass's row is read to be written: its own columns, from its own table.
-const QStringList &linhasRegistroAbateDIF(bool daCarcaca)
-{
-    static const QStringList doDia = registroAbateDIF().split(u'\n');
-    static const QStringList daCarcacaLinhas = QStringList{
-        s("SELECT ID_REGISTRO_ABATE_DIF, ID_REGISTRO_ABATE, ID_TIPIFICACAO, ID_MOTIVO_ENTRADA_DIF, MUTILACAO,"),
-        s("       ID_GRAU_MUTILACAO, ID_QUARTO_MUTILACAO, CONTUSAO, ID_GRAU_CONTUSAO, ID_QUARTO_CONTUSAO,"),
-        s("       PESO_BANDA1_ENTRADA, PESO_BANDA2_ENTRADA, PESO_BANDA1_SAIDA, PESO_BANDA2_SAIDA"),
-        s("  FROM VELKO_PEC.REGISTRO_ABATE_DIF"), s(" WHERE ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE"),
-        s(" ORDER BY ID_REGISTRO_ABATE_DIF")};
-    return daCarcaca ? daCarcacaLinhas : doDia;
-}
+// The carcass's DIF row as a registration writes it: its own table's columns.
+const char *const kRegistroAbateDIFDaCarcaca =
+    "SELECT ID_REGISTRO_ABATE_DIF, ID_REGISTRO_ABATE, ID_TIPIFICACAO, ID_MOTIVO_ENTRADA_DIF, MUTILACAO,\n"
+    "       ID_GRAU_MUTILACAO, ID_QUARTO_MUTILACAO, CONTUSAO, ID_GRAU_CONTUSAO, ID_QUARTO_CONTUSAO,\n"
+    "       PESO_BANDA1_ENTRADA, PESO_BANDA2_ENTRADA, PESO_BANDA1_SAIDA, PESO_BANDA2_SAIDA\n"
+    "  FROM VELKO_PEC.REGISTRO_ABATE_DIF\n"
+    " WHERE ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE\n"
+    " ORDER BY ID_REGISTRO_ABATE_DIF";
 
 QString registroAbateDIF()
 {
@@ -278,7 +270,8 @@ ModeloPesagemDIF::ModeloPesagemDIF(const QString &alias) : m_alias(alias)
 {
     for (db::Query *q : {&Q_SiglaTipificacao, &Q_TipificacaoCarcaca, &Q_QualidadeCarcaca, &Q_MotivoDIF, &Q_Endereco,
                          &Q_Ocorrencia, &Q_ParametroCompraGado, &Q_Parametro, &qryTaraGrupoEspecie, &Q_ClassifPeso,
-                         &Q_TravaLote, &Q_TotalCarcaca, &Q_RegistroAbate, &Q_RegistroAbateDIF, &Q_GravaPesagem, &Q_OcorrenciaGrid,
+                         &Q_TravaLote, &Q_TotalCarcaca, &Q_RegistroAbate, &Q_RegistroAbateDIF,
+                         &Q_RegistroAbateDIFDaCarcaca, &Q_GravaPesagem, &Q_OcorrenciaGrid,
                          &Q_SituacaoRegistroAbate, &Q_GridPrincipal, &Q_GridPrincipalCarcaca, &Q_GridPrincipalMetade, &Q_UltimoPeso, &Q_Transacao, &Q_TestaMetodo,
                          &Q_SequenciaDIF, &Q_SequenciaPesagem})
         q->setDatabaseAlias(alias);
@@ -332,9 +325,12 @@ ModeloPesagemDIF::ModeloPesagemDIF(const QString &alias) : m_alias(alias)
     Q_RegistroAbate.setUpdateObject(&upd_RegistroAbate);
     escolheBandaGravada(QStringLiteral("A"));
 
-    Q_RegistroAbateDIF.setSql(linhasRegistroAbateDIF(false));
-    Q_RegistroAbateDIF.setCachedUpdates(true);
-    Q_RegistroAbateDIF.setUpdateObject(&UPD_RegistroAbateDIF);
+    Q_RegistroAbateDIF.setSql(registroAbateDIF());
+    Q_RegistroAbateDIFDaCarcaca.setSql(s(kRegistroAbateDIFDaCarcaca));
+    for (db::Query *q : {&Q_RegistroAbateDIF, &Q_RegistroAbateDIFDaCarcaca}) {
+        q->setCachedUpdates(true);
+        q->setUpdateObject(&UPD_RegistroAbateDIF);
+    }
     UPD_RegistroAbateDIF.insertSql = QStringList{
         s("insert into VELKO_PEC.REGISTRO_ABATE_DIF"),
         s("(ID_REGISTRO_ABATE_DIF, ID_REGISTRO_ABATE, ID_TIPIFICACAO, ID_MOTIVO_ENTRADA_DIF, MUTILACAO,"),
@@ -563,7 +559,6 @@ void ModeloPesagemDIF::abreRegistroAbatePorId(int codigoEmpresa, const QDate &da
 void ModeloPesagemDIF::abreRegistroAbateDIF(const QDate &dataAbate)
 {
     Q_RegistroAbateDIF.close();
-    Q_RegistroAbateDIF.setSql(linhasRegistroAbateDIF(false));
     Q_RegistroAbateDIF.paramByName(QStringLiteral("DATA_ABATE")).setDate(dataAbate);
     Q_RegistroAbateDIF.open();
 }
@@ -571,14 +566,13 @@ void ModeloPesagemDIF::abreRegistroAbateDIF(const QDate &dataAbate)
 void ModeloPesagemDIF::abreRegistroAbateDIFDaCarcaca(const QVariant &idRegistroAbate)
 {
     preparaRegistroAbateDIFDaCarcaca(idRegistroAbate);
-    Q_RegistroAbateDIF.open();
+    Q_RegistroAbateDIFDaCarcaca.open();
 }
 
 void ModeloPesagemDIF::preparaRegistroAbateDIFDaCarcaca(const QVariant &idRegistroAbate)
 {
-    Q_RegistroAbateDIF.close();
-    Q_RegistroAbateDIF.setSql(linhasRegistroAbateDIF(true));
-    Q_RegistroAbateDIF.paramByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistroAbate);
+    Q_RegistroAbateDIFDaCarcaca.close();
+    Q_RegistroAbateDIFDaCarcaca.paramByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistroAbate);
 }
 
 void ModeloPesagemDIF::abreGravaPesagem(const QVariant &idCarcacaPesagem)
