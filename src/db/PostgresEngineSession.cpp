@@ -508,17 +508,17 @@ void PostgresEngineSession::runBatch(std::span<const BatchStatement> asked)
     PGconn *conn = handle();
     // A statement new to the session is prepared on its own first (once per
     // session): the cache may then let an old one go, which takes a round
-    // trip of its own, not allowed inside the pipeline.
+    // trip of its own, not allowed inside the pipeline. Transaction control
+    // and the plan setting are kept too: a batch runs them at every
+    // registration, and the server then parses none of them again.
     for (const BatchStatement &b : batch)
-        if (b.values)
-            prepared(*b.text, int(b.values->size()));
+        prepared(*b.text, b.values ? int(b.values->size()) : 0);
     std::vector<Entry *> entries(batch.size(), nullptr);
     std::vector<Bound> bound(batch.size());
     for (size_t i = 0; i < batch.size(); ++i) {
-        if (!batch[i].values)
-            continue;
         entries[i] = m_cache.find(*batch[i].text);
-        bound[i] = bind(*batch[i].values, batch[i].text->text());
+        if (batch[i].values)
+            bound[i] = bind(*batch[i].values, batch[i].text->text());
     }
 
     // Every statement goes out before any result is read: one exchange with
@@ -529,10 +529,9 @@ void PostgresEngineSession::runBatch(std::span<const BatchStatement> asked)
     size_t sent = 0;
     for (; sent < batch.size(); ++sent) {
         const BatchStatement &b = batch[sent];
-        const int ok = b.values
-            ? PQsendQueryPrepared(conn, entries[sent]->name.constData(), int(b.values->size()),
-                                  bound[sent].ptrs.data(), bound[sent].lengths.data(), bound[sent].formats.data(), 0)
-            : PQsendQueryParams(conn, b.text->text().toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        const int ok = PQsendQueryPrepared(conn, entries[sent]->name.constData(), int(bound[sent].ptrs.size()),
+                                           bound[sent].ptrs.data(), bound[sent].lengths.data(),
+                                           bound[sent].formats.data(), 0);
         if (!ok)
             break;
         if (b.groupEnd && sent + 1 < batch.size())
