@@ -235,6 +235,14 @@ void TestDataLayer::fieldNamesAndNavigation()
     QVERIFY(q.locate({"Número Carcaça1"}, {"TRÊS"}, true));
     QCOMPARE(q.recNo(), 2);
     QVERIFY(!q.locate({"Número Carcaça1"}, {"TRÊS"}));
+
+    // Two names beyond ASCII equal without regard to case: the first is the
+    // one found, however the name is spelled.
+    db::Query twice;
+    twice.setSql("SELECT id AS \"Número\", nome AS \"NÚMERO\" FROM velko.t_cache ORDER BY id");
+    twice.open();
+    QCOMPARE(twice.fieldByName("NÚMERO").index(), 0);
+    QCOMPARE(twice.fieldByName("Número").index(), 0);
 }
 
 // A column's name is the engine's, whatever it holds (a dot, a double
