@@ -646,9 +646,10 @@ db::Query &ModeloPesagemDIF::preparaGridPrincipalCarcaca(const QDate &dataAbate,
     db::Query &q = soMetade.isEmpty() ? Q_GridPrincipalCarcaca : Q_GridPrincipalMetade;
     q.close();
     if (!soMetade.isEmpty()) {
-        // Made once: the text of each half's branch never changes.
-        static const QString metadeA = gridPrincipal(true, QLatin1String("A"));
-        static const QString metadeB = gridPrincipal(true, QLatin1String("B"));
+        // Made once, as lines: the dataset knows the lines it holds (or held
+        // before) by their storage, without comparing a long text.
+        static const QStringList metadeA = gridPrincipal(true, QLatin1String("A")).split(u'\n');
+        static const QStringList metadeB = gridPrincipal(true, QLatin1String("B")).split(u'\n');
         q.setSql(soMetade == QLatin1String("B") ? metadeB : metadeA);
     }
     q.paramByName(QStringLiteral("DATA_ABATE")).setDate(dataAbate);
