@@ -310,15 +310,18 @@ ModeloPesagemDIF::ModeloPesagemDIF(const QString &alias) : m_alias(alias)
           "   AND CODIGO_EMPRESA = :CODIGO_EMPRESA"));
     // The next ordinal of the lot: past both the count of its weighed halves
     // and the highest ordinal any of them holds (a half reversed out of turn
-    // leaves a gap, never a number given twice).
-    Q_TotalCarcaca.setSql(s("select count(*) qtde, max(t.ordinal) ordinal from (\n"
-                            "  select cp.carcaca1 ordinal from velko_pec.registro_abate r\n"
-                            "    left join velko_pec.carcaca_pesagem cp on cp.id_carcaca_pesagem = r.id_carcaca_pesagem\n"
-                            "   where r.id_lote_abate = :id_lote_abate and r.data_pesagem_banda_a is not null\n"
-                            "  union all\n"
-                            "  select cp.carcaca2 ordinal from velko_pec.registro_abate r\n"
-                            "    left join velko_pec.carcaca_pesagem cp on cp.id_carcaca_pesagem = r.id_carcaca_pesagem\n"
-                            "   where r.id_lote_abate = :id_lote_abate and r.data_pesagem_banda_b is not null) t"));
+    // leaves a gap, never a number given twice). One pass over the lot's
+    // carcasses: each counts its weighed halves and gives the higher ordinal
+    // of them.
+    Q_TotalCarcaca.setSql(s("select count(r.data_pesagem_banda_a) + count(r.data_pesagem_banda_b) qtde,\n"
+                            "       max(case when r.data_pesagem_banda_b is null or cp.carcaca2 is null\n"
+                            "                then case when r.data_pesagem_banda_a is not null then cp.carcaca1 end\n"
+                            "                when r.data_pesagem_banda_a is null or cp.carcaca1 is null\n"
+                            "                  or cp.carcaca2 > cp.carcaca1 then cp.carcaca2\n"
+                            "                else cp.carcaca1 end) ordinal\n"
+                            "  from velko_pec.registro_abate r\n"
+                            "  left join velko_pec.carcaca_pesagem cp on cp.id_carcaca_pesagem = r.id_carcaca_pesagem\n"
+                            " where r.id_lote_abate = :id_lote_abate"));
 
     Q_RegistroAbate.setSql(registroAbate());
     Q_RegistroAbate.setCachedUpdates(true);

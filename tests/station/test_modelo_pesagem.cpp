@@ -127,6 +127,21 @@ void TestModeloPesagem::parametros()
             "(SELECT ID_CARCACA_PESAGEM FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 1)");
     m.abreTotalCarcaca(1);
     QCOMPARE(m.Q_TotalCarcaca.fieldByName("ordinal").asInteger(), 40);
+    // The higher of a carcass's two weighed halves, whichever it is; a half
+    // not weighed counts for nothing, whatever ordinal its row holds.
+    QCOMPARE(executa("UPDATE VELKO_PEC.CARCACA_PESAGEM SET CARCACA2 = 50 WHERE ID_CARCACA_PESAGEM = "
+                     "(SELECT ID_CARCACA_PESAGEM FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 1 "
+                     "AND DATA_PESAGEM_BANDA_B IS NOT NULL)"),
+             1);
+    m.abreTotalCarcaca(1);
+    QCOMPARE(m.Q_TotalCarcaca.fieldByName("ordinal").asInteger(), 50);
+    QCOMPARE(executa("UPDATE VELKO_PEC.CARCACA_PESAGEM SET CARCACA2 = 70 WHERE ID_CARCACA_PESAGEM = "
+                     "(SELECT MIN(ID_CARCACA_PESAGEM) FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_LOTE_ABATE = 1 "
+                     "AND DATA_PESAGEM_BANDA_A IS NOT NULL AND DATA_PESAGEM_BANDA_B IS NULL)"),
+             1);
+    m.abreTotalCarcaca(1);
+    QCOMPARE(m.Q_TotalCarcaca.fieldByName("ordinal").asInteger(), 50);
+    QCOMPARE(m.Q_TotalCarcaca.fieldByName("qtde").asInteger(), 10 * 2 + 5 + 1 + 2 * 2);
 
     m.abreTransacao();
     QCOMPARE(m.Q_Transacao.recordCount(), 1);
