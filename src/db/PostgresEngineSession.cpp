@@ -67,6 +67,47 @@ QDate dateOf(const char *p, int len)
     return QDate(digits(p, 4), digits(p + 5, 2), digits(p + 8, 2));
 }
 
+// A number in the server's text format. Most are keys and weights of a few
+// digits: those whose digits make an integer below 2^53, with at most 22
+// after the point, are that integer divided by a power of ten, which is
+// exact and then rounded once, as the general conversion rounds the decimal
+// itself. Anything else (exponents, NaN, Infinity, long digit strings) goes
+// the general way.
+double numberOf(const char *p, int len)
+{
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    int i = 0;
+    const bool negative = len > 0 && p[0] == '-';
+    if (negative)
+        ++i;
+    quint64 digits = 0;
+    int significant = 0, after = -1;
+    bool any = false;
+    for (; i < len; ++i) {
+        const char c = p[i];
+        if (c >= '0' && c <= '9') {
+            any = true;
+            if (after >= 0)
+                ++after;
+            if (digits != 0 || c != '0')
+                ++significant;
+            digits = digits * 10 + quint64(c - '0');
+            if (significant > 15 || after > 22)
+                break;
+        } else if (c == '.' && after < 0) {
+            after = 0;
+        } else {
+            break;
+        }
+    }
+    if (i < len || !any)
+        return QByteArray::fromRawData(p, len).toDouble();
+    const double whole = double(digits);
+    const double v = after > 0 ? whole / kTens[after] : whole;
+    return negative ? -v : v;
+}
+
 // A value in the server's text format as the dataset keeps it. Timestamps carry
 // no zone: the wall-clock value is kept as local time.
 QVariant valueOf(Oid type, const char *p, int len)
@@ -75,7 +116,7 @@ QVariant valueOf(Oid type, const char *p, int len)
     case kBool: return QVariant(p[0] == 't');
     case kInt8: return QVariant(QByteArray::fromRawData(p, len).toLongLong());
     case kInt2: case kInt4: case kOid: return QVariant(QByteArray::fromRawData(p, len).toInt());
-    case kFloat4: case kFloat8: case kNumeric: return QVariant(QByteArray::fromRawData(p, len).toDouble());
+    case kFloat4: case kFloat8: case kNumeric: return QVariant(numberOf(p, len));
     case kDate: return QVariant(dateOf(p, len));
     case kTime: return QVariant(timeOf(p, len));
     case kTimestamp:

@@ -615,12 +615,15 @@ VELKO_HOT_PATH int Query::fieldIndex(QAnyStringView name) const
                 return (spelledAlikeView(m_fields[i].name, v) || spelledAlikeView(m_fields[i].displayName, v))
                        && (*m_columns)[i].uniqueName;
             };
-            const size_t last = m_lastFieldFound;
-            if (last < m_fields.size() && spelled(last))
-                return int(last);
-            for (size_t i = 0; i < m_fields.size(); ++i)
+            // From the field found last on: a caller mostly asks for the same
+            // field again, or for the next ones in the statement's order.
+            const size_t n = m_fields.size();
+            const size_t last = m_lastFieldFound < n ? m_lastFieldFound : 0;
+            for (size_t k = 0; k < n; ++k) {
+                const size_t i = last + k < n ? last + k : last + k - n;
                 if (spelled(i))
                     return int(i);
+            }
             return -1;
         });
         if (alike >= 0) [[likely]] {

@@ -12,6 +12,7 @@
 #include <QSemaphore>
 #include <QThread>
 #include <algorithm>
+#include <cstring>
 
 using testing_support::TestSuiteDb;
 
@@ -81,6 +82,8 @@ private slots:
     void unboundParameterIsNamed();
     void fieldNamesAndNavigation_data() { engineTable(); }
     void fieldNamesAndNavigation();
+    void numbersAsTheirText_data() { engineTable(); }
+    void numbersAsTheirText();
     void namesAsTheEngineGivesThem_data() { engineTable(); }
     void namesAsTheEngineGivesThem();
     void cachedUpdatesApplyInsideTransaction_data() { engineTable(); }
@@ -243,6 +246,26 @@ void TestDataLayer::fieldNamesAndNavigation()
     twice.open();
     QCOMPARE(twice.fieldByName("NÚMERO").index(), 0);
     QCOMPARE(twice.fieldByName("Número").index(), 0);
+}
+
+// A number read is the double its decimal text names, to the last bit: the
+// short ones a list mostly holds and the long ones alike.
+void TestDataLayer::numbersAsTheirText()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    db::Query q;
+    q.setSql("SELECT CAST(:t AS NUMERIC) AS n FROM DUAL");
+    for (const char *texto : {"0", "120", "120.5", "-7.25", "-0.001", "0.1", "0.3", "3.14159265358979", "999999999999999",
+                              "123456.000001", "1234567890123456789", "9007199254740993", "0.0000000000000000000001",
+                              "1.00000000000000000000001", "0.1000000000000000055511151231257827"}) {
+        q.paramByName("t").setString(QString::fromLatin1(texto));
+        q.open();
+        const double lido = q.fieldByName("n").asFloat();
+        const double esperado = QByteArray(texto).toDouble();
+        QVERIFY2(std::memcmp(&lido, &esperado, sizeof lido) == 0,
+                 qPrintable(QStringLiteral("%1 read as %2").arg(QLatin1String(texto)).arg(lido, 0, 'g', 17)));
+    }
 }
 
 // A column's name is the engine's, whatever it holds (a dot, a double
