@@ -108,9 +108,30 @@ double numberOf(const char *p, int len)
     return negative ? -v : v;
 }
 
+} // namespace
+
+// The C library finds a local time's offset from the zone's file, which it
+// looks at again for every time built (one file system call each, unless TZ
+// is set): a registration reads the same second more than once (the server's
+// clock, then the list's row stamped with it), so the last few texts read
+// are kept with the time each gave.
+QDateTime PostgresEngineSession::LocalTimes::of(const char *p, int len)
+{
+    for (const Kept &k : m_kept)
+        if (k.text.size() == len && memcmp(k.text.constData(), p, size_t(len)) == 0)
+            return k.time;
+    Kept &k = m_kept[m_next];
+    m_next = (m_next + 1) % m_kept.size();
+    k.text = QByteArray(p, len);
+    k.time = QDateTime(dateOf(p, len), timeOf(p + 11, len - 11));
+    return k.time;
+}
+
+namespace {
+
 // A value in the server's text format as the dataset keeps it. Timestamps carry
-// no zone: the wall-clock value is kept as local time.
-QVariant valueOf(Oid type, const char *p, int len)
+// no zone: the wall-clock value is kept as local time (see LocalTimes).
+QVariant valueOf(Oid type, const char *p, int len, PostgresEngineSession::LocalTimes &times)
 {
     switch (type) {
     case kBool: return QVariant(p[0] == 't');
@@ -121,8 +142,7 @@ QVariant valueOf(Oid type, const char *p, int len)
     case kTime: return QVariant(timeOf(p, len));
     case kTimestamp:
     case kTimestampTz:
-        return len >= 19 ? QVariant(QDateTime(dateOf(p, len), timeOf(p + 11, len - 11)))
-                         : QVariant(QMetaType::fromType<QDateTime>());
+        return len >= 19 ? QVariant(times.of(p, len)) : QVariant(QMetaType::fromType<QDateTime>());
     case kBytea: {
         size_t n = 0;
         unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(p), &n);
@@ -438,7 +458,7 @@ void PostgresEngineSession::read(PGresult *res, Entry *entry, StatementResult &o
                 row.push_back(out.rows.back()[size_t(c)]);
                 continue;
             }
-            row.push_back(valueOf(types[size_t(c)], p, len));
+            row.push_back(valueOf(types[size_t(c)], p, len, m_times));
         }
         out.rows.push_back(std::move(row));
     }

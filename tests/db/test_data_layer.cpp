@@ -84,6 +84,8 @@ private slots:
     void fieldNamesAndNavigation();
     void numbersAsTheirText_data() { engineTable(); }
     void numbersAsTheirText();
+    void timesReadAgain_data() { engineTable(); }
+    void timesReadAgain();
     void namesAsTheEngineGivesThem_data() { engineTable(); }
     void namesAsTheEngineGivesThem();
     void cachedUpdatesApplyInsideTransaction_data() { engineTable(); }
@@ -265,6 +267,37 @@ void TestDataLayer::numbersAsTheirText()
         const double esperado = QByteArray(texto).toDouble();
         QVERIFY2(std::memcmp(&lido, &esperado, sizeof lido) == 0,
                  qPrintable(QStringLiteral("%1 read as %2").arg(QLatin1String(texto)).arg(lido, 0, 'g', 17)));
+    }
+}
+
+// The same times read again and again, in any order and among more than a
+// few others: each is the local time its text names, every time.
+void TestDataLayer::timesReadAgain()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    createScratch();
+    QList<QDateTime> momentos;
+    for (int i = 0; i < 7; ++i)
+        momentos << QDateTime(QDate(2024, 3, 7 + i % 2), QTime(14, 5 + i % 3, 9 + i / 2));
+    db::Query ins;
+    ins.setSql("INSERT INTO velko.t_bind (id, ts) VALUES (:id, :ts)");
+    for (int i = 0; i < momentos.size(); ++i) {
+        ins.paramByName("id").setInteger(i);
+        ins.paramByName("ts").setDateTime(momentos[i]);
+        ins.execSql();
+    }
+    db::Query q;
+    for (const char *ordem : {"ORDER BY id", "ORDER BY id DESC", "ORDER BY MOD(id, 3), id", "ORDER BY id"}) {
+        q.setSql(QStringLiteral("SELECT id, ts FROM velko.t_bind %1").arg(QLatin1String(ordem)));
+        q.open();
+        QCOMPARE(q.recordCount(), int(momentos.size()));
+        for (q.first(); !q.eof(); q.next()) {
+            const QDateTime lido = q.fieldByName("ts").asDateTime();
+            QCOMPARE(lido, momentos[q.fieldByName("id").asInteger()]);
+            QCOMPARE(lido.time(), momentos[q.fieldByName("id").asInteger()].time());
+            QCOMPARE(lido.timeSpec(), Qt::LocalTime);
+        }
     }
 }
 
