@@ -48,16 +48,27 @@ std::unique_ptr<EngineSession> EngineSession::open(const QSqlDatabase &session, 
 
 void ResultColumn::markUniqueNames(std::vector<ResultColumn> &columns)
 {
-    // A name beyond ASCII might equal an ASCII one without regard to case:
-    // then no name counts as unique and every lookup compares the long way.
+    // ASCII names are told apart by their keys; a name beyond ASCII (a
+    // quoted alias with accents) is compared with every other name the long
+    // way, once per statement, so that it too is found by its spelling alone
+    // (an ASCII name may equal one beyond ASCII without regard to case).
     QHash<QByteArray, int> seen;
+    bool beyondAscii = false;
     for (const ResultColumn &c : columns) {
         if (c.key.isEmpty())
-            return;
-        ++seen[c.key];
+            beyondAscii = true;
+        else
+            ++seen[c.key];
     }
-    for (ResultColumn &c : columns)
-        c.uniqueName = seen.value(c.key) == 1;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        ResultColumn &c = columns[i];
+        c.uniqueName = c.key.isEmpty() || seen.value(c.key) == 1;
+        if (!c.uniqueName || !beyondAscii)
+            continue;
+        for (size_t j = 0; j < columns.size() && c.uniqueName; ++j)
+            if (j != i && (c.key.isEmpty() || columns[j].key.isEmpty()) && sameName(c.name, columns[j].name))
+                c.uniqueName = false;
+    }
 }
 
 void EngineSession::runBatch(std::span<const BatchStatement> batch)

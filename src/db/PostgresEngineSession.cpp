@@ -67,21 +67,82 @@ QDate dateOf(const char *p, int len)
     return QDate(digits(p, 4), digits(p + 5, 2), digits(p + 8, 2));
 }
 
+// A number in the server's text format. Most are keys and weights of a few
+// digits: those whose digits make an integer below 2^53, with at most 22
+// after the point, are that integer divided by a power of ten, which is
+// exact and then rounded once, as the general conversion rounds the decimal
+// itself. Anything else (exponents, NaN, Infinity, long digit strings) goes
+// the general way.
+double numberOf(const char *p, int len)
+{
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    int i = 0;
+    const bool negative = len > 0 && p[0] == '-';
+    if (negative)
+        ++i;
+    quint64 digits = 0;
+    int significant = 0, after = -1;
+    bool any = false;
+    for (; i < len; ++i) {
+        const char c = p[i];
+        if (c >= '0' && c <= '9') {
+            any = true;
+            if (after >= 0)
+                ++after;
+            if (digits != 0 || c != '0')
+                ++significant;
+            digits = digits * 10 + quint64(c - '0');
+            if (significant > 15 || after > 22)
+                break;
+        } else if (c == '.' && after < 0) {
+            after = 0;
+        } else {
+            break;
+        }
+    }
+    if (i < len || !any)
+        return QByteArray::fromRawData(p, len).toDouble();
+    const double whole = double(digits);
+    const double v = after > 0 ? whole / kTens[after] : whole;
+    return negative ? -v : v;
+}
+
+} // namespace
+
+// The C library finds a local time's offset from the zone's file, which it
+// looks at again for every time built (one file system call each, unless TZ
+// is set): a registration reads the same second more than once (the server's
+// clock, then the list's row stamped with it), so the last few texts read
+// are kept with the time each gave.
+QDateTime PostgresEngineSession::LocalTimes::of(const char *p, int len)
+{
+    for (const Kept &k : m_kept)
+        if (k.text.size() == len && memcmp(k.text.constData(), p, size_t(len)) == 0)
+            return k.time;
+    Kept &k = m_kept[m_next];
+    m_next = (m_next + 1) % m_kept.size();
+    k.text = QByteArray(p, len);
+    k.time = QDateTime(dateOf(p, len), timeOf(p + 11, len - 11));
+    return k.time;
+}
+
+namespace {
+
 // A value in the server's text format as the dataset keeps it. Timestamps carry
-// no zone: the wall-clock value is kept as local time.
-QVariant valueOf(Oid type, const char *p, int len)
+// no zone: the wall-clock value is kept as local time (see LocalTimes).
+QVariant valueOf(Oid type, const char *p, int len, PostgresEngineSession::LocalTimes &times)
 {
     switch (type) {
     case kBool: return QVariant(p[0] == 't');
     case kInt8: return QVariant(QByteArray::fromRawData(p, len).toLongLong());
     case kInt2: case kInt4: case kOid: return QVariant(QByteArray::fromRawData(p, len).toInt());
-    case kFloat4: case kFloat8: case kNumeric: return QVariant(QByteArray::fromRawData(p, len).toDouble());
+    case kFloat4: case kFloat8: case kNumeric: return QVariant(numberOf(p, len));
     case kDate: return QVariant(dateOf(p, len));
     case kTime: return QVariant(timeOf(p, len));
     case kTimestamp:
     case kTimestampTz:
-        return len >= 19 ? QVariant(QDateTime(dateOf(p, len), timeOf(p + 11, len - 11)))
-                         : QVariant(QMetaType::fromType<QDateTime>());
+        return len >= 19 ? QVariant(times.of(p, len)) : QVariant(QMetaType::fromType<QDateTime>());
     case kBytea: {
         size_t n = 0;
         unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(p), &n);
@@ -397,7 +458,7 @@ void PostgresEngineSession::read(PGresult *res, Entry *entry, StatementResult &o
                 row.push_back(out.rows.back()[size_t(c)]);
                 continue;
             }
-            row.push_back(valueOf(types[size_t(c)], p, len));
+            row.push_back(valueOf(types[size_t(c)], p, len, m_times));
         }
         out.rows.push_back(std::move(row));
     }
@@ -508,17 +569,17 @@ void PostgresEngineSession::runBatch(std::span<const BatchStatement> asked)
     PGconn *conn = handle();
     // A statement new to the session is prepared on its own first (once per
     // session): the cache may then let an old one go, which takes a round
-    // trip of its own, not allowed inside the pipeline.
+    // trip of its own, not allowed inside the pipeline. Transaction control
+    // and the plan setting are kept too: a batch runs them at every
+    // registration, and the server then parses none of them again.
     for (const BatchStatement &b : batch)
-        if (b.values)
-            prepared(*b.text, int(b.values->size()));
+        prepared(*b.text, b.values ? int(b.values->size()) : 0);
     std::vector<Entry *> entries(batch.size(), nullptr);
     std::vector<Bound> bound(batch.size());
     for (size_t i = 0; i < batch.size(); ++i) {
-        if (!batch[i].values)
-            continue;
         entries[i] = m_cache.find(*batch[i].text);
-        bound[i] = bind(*batch[i].values, batch[i].text->text());
+        if (batch[i].values)
+            bound[i] = bind(*batch[i].values, batch[i].text->text());
     }
 
     // Every statement goes out before any result is read: one exchange with
@@ -529,10 +590,9 @@ void PostgresEngineSession::runBatch(std::span<const BatchStatement> asked)
     size_t sent = 0;
     for (; sent < batch.size(); ++sent) {
         const BatchStatement &b = batch[sent];
-        const int ok = b.values
-            ? PQsendQueryPrepared(conn, entries[sent]->name.constData(), int(b.values->size()),
-                                  bound[sent].ptrs.data(), bound[sent].lengths.data(), bound[sent].formats.data(), 0)
-            : PQsendQueryParams(conn, b.text->text().toUtf8().constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        const int ok = PQsendQueryPrepared(conn, entries[sent]->name.constData(), int(bound[sent].ptrs.size()),
+                                           bound[sent].ptrs.data(), bound[sent].lengths.data(),
+                                           bound[sent].formats.data(), 0);
         if (!ok)
             break;
         if (b.groupEnd && sent + 1 < batch.size())

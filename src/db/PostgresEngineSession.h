@@ -3,9 +3,12 @@
 #include "DatabaseError.h"
 #include "EngineSession.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QPointer>
 #include <QSqlDriver>
+#include <array>
 
 struct pg_conn;
 struct pg_result;
@@ -30,6 +33,20 @@ public:
     qintptr socket() const override;
     bool readIdle() override;
     std::function<bool()> serverProbe() const override;
+
+    // The local times of the last few timestamp texts read (see of()).
+    class LocalTimes {
+    public:
+        QDateTime of(const char *text, int length);
+
+    private:
+        struct Kept {
+            QByteArray text;
+            QDateTime time;
+        };
+        std::array<Kept, 4> m_kept;
+        size_t m_next = 0;
+    };
 
 private:
     struct Entry {
@@ -66,6 +83,7 @@ private:
     QPointer<QSqlDriver> m_driver;
     pg_conn *m_conn = nullptr;
     StatementCache<Entry> m_cache;
+    LocalTimes m_times;
 };
 
 } // namespace db

@@ -425,15 +425,24 @@ void Query::takeRows(StatementResult &result)
     m_columns = result.columns;
     const std::vector<ResultColumn> &columns = *m_columns;
     const size_t cols = columns.size();
-    m_fields.resize(cols);
+    // The names depend on the columns and the text alone: a statement run
+    // again takes those it had, without looking each spelling up again.
+    const bool named = m_columns && m_namedColumns == m_columns && m_namedDisplay == m_displayNames
+                       && m_named.size() == cols;
+    if (named)
+        m_fields = m_named;
+    else
+        m_fields.resize(cols);
     // Columns whose values the dialect may change, and those whose type is
     // still to be told from their first value.
     std::vector<size_t> converted;
     std::vector<size_t> untyped;
     for (size_t c = 0; c < cols; ++c) {
         FieldDef &f = m_fields[c];
-        f.name = columns[c].name;
-        f.displayName = dialect.foldsNames() ? displayNameFor(f.name) : f.name;
+        if (!named) {
+            f.name = columns[c].name;
+            f.displayName = dialect.foldsNames() ? displayNameFor(f.name) : f.name;
+        }
         f.type = columns[c].declared;
         if (dialect.convertsFromDriver(f.type))
             converted.push_back(c);
@@ -455,6 +464,11 @@ void Query::takeRows(StatementResult &result)
             });
         }
         m_rows.push_back(Row{std::move(values), {}, RowStatus::Unchanged});
+    }
+    if (!named) {
+        m_named = m_fields;
+        m_namedColumns = m_columns;
+        m_namedDisplay = m_displayNames;
     }
 
     m_state = State::Browse;
@@ -594,13 +608,22 @@ VELKO_HOT_PATH int Query::fieldIndex(QAnyStringView name) const
     if (keyed) {
         // A caller mostly asks for the same field again and again: the one
         // found last is tried first.
+        // A caller mostly spells a name as the statement does: the engine's
+        // spelling (folded on PostgreSQL) and the statement's are both tried.
         const int alike = name.visit([this](auto v) {
-            const size_t last = m_lastFieldFound;
-            if (last < m_fields.size() && spelledAlikeView(m_fields[last].name, v) && (*m_columns)[last].uniqueName)
-                return int(last);
-            for (size_t i = 0; i < m_fields.size(); ++i)
-                if (spelledAlikeView(m_fields[i].name, v) && (*m_columns)[i].uniqueName)
+            const auto spelled = [&](size_t i) {
+                return (spelledAlikeView(m_fields[i].name, v) || spelledAlikeView(m_fields[i].displayName, v))
+                       && (*m_columns)[i].uniqueName;
+            };
+            // From the field found last on: a caller mostly asks for the same
+            // field again, or for the next ones in the statement's order.
+            const size_t n = m_fields.size();
+            const size_t last = m_lastFieldFound < n ? m_lastFieldFound : 0;
+            for (size_t k = 0; k < n; ++k) {
+                const size_t i = last + k < n ? last + k : last + k - n;
+                if (spelled(i))
                     return int(i);
+            }
             return -1;
         });
         if (alike >= 0) [[likely]] {

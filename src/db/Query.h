@@ -382,6 +382,11 @@ private:
     quint64 m_engineGeneration = 0;
 
     std::vector<FieldDef> m_fields;
+    // The fields as named for these columns of this text, kept while the
+    // dataset is closed: reopened on the same columns, it names them so again.
+    std::vector<FieldDef> m_named;
+    std::shared_ptr<const std::vector<ResultColumn>> m_namedColumns;
+    std::shared_ptr<DisplayNames> m_namedDisplay;
     std::shared_ptr<const std::vector<ResultColumn>> m_columns;  // the fields as the engine described them
     mutable size_t m_lastFieldFound = 0;  // by fieldIndex, tried first next time
     // Names asked for in another spelling than the engine's (on PostgreSQL,

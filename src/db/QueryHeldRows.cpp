@@ -100,7 +100,20 @@ void Query::renewRows(const QString &keyField, const QVariant &key, const Query 
     if (k < 0 || o < 0)
         throw DatabaseError(QStringLiteral("Field '%1' not found").arg(k < 0 ? keyField : orderField));
 
-    std::erase_if(m_rows, [&](const Row &r) { return sameKey(r.values[size_t(k)], key); });
+    // The key is looked for in every held row: a number key is compared with
+    // the rows' numbers as they are held (the engine's doubles), without the
+    // general comparison for each.
+    const bool numericKey = !key.isNull()
+        && (key.metaType().id() == QMetaType::Double || key.metaType().id() == QMetaType::LongLong
+            || key.metaType().id() == QMetaType::Int);
+    const double keyNumber = numericKey ? key.toDouble() : 0;
+    std::erase_if(m_rows, [&](const Row &r) {
+        const QVariant &v = r.values[size_t(k)];
+        const QVariant::Private &d = v.data_ptr();
+        if (numericKey && !d.is_shared && !d.is_null && d.typeInterface() == QMetaType::fromType<double>().iface())
+            return *static_cast<const double *>(v.constData()) == keyNumber;
+        return sameKey(v, key);
+    });
     // From the last: rows of equal order keep the order fresh gave them.
     for (auto r = fresh.m_rows.rbegin(); r != fresh.m_rows.rend(); ++r) {
         const QVariant &at = r->values[size_t(o)];

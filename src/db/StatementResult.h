@@ -22,7 +22,8 @@ struct ResultColumn {
     // spelled alike is then the one looked for.
     bool uniqueName = false;
 
-    // Sets uniqueName on columns whose names all have keys.
+    // Sets uniqueName on each column whose name no other column has,
+    // without regard to case.
     static void markUniqueNames(std::vector<ResultColumn> &columns);
 };
 

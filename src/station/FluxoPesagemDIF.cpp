@@ -361,7 +361,7 @@ void FluxoPesagemDIF::registraMetade(double peso, bool pelaEtiqueta)
         } catch (const std::exception &) {
         }
         m_modelo.Q_RegistroAbate.cancelUpdates();
-        m_modelo.Q_RegistroAbateDIF.cancelUpdates();
+        m_modelo.Q_RegistroAbateDIFDaCarcaca.cancelUpdates();
         m_modelo.Q_GravaPesagem.cancelUpdates();
         m_modelo.escolheBandaGravada(vBanda);
         if (db::isConnectionLost(e)) {

@@ -45,22 +45,14 @@ QString registroAbate()
                "   AND CAST(:TIPO_LEITURA AS VARCHAR(1)) = 'R'");
 }
 
-QString registroAbateDIF();
-
-// The dataset goes from the day's rows to one carcass's and back: the lines
-// of each are made once and shared, so the dataset knows them at once. The
-// carcass's row is read to be written: its own columns, from its own table.
-const QStringList &linhasRegistroAbateDIF(bool daCarcaca)
-{
-    static const QStringList doDia = registroAbateDIF().split(u'\n');
-    static const QStringList daCarcacaLinhas = QStringList{
-        s("SELECT ID_REGISTRO_ABATE_DIF, ID_REGISTRO_ABATE, ID_TIPIFICACAO, ID_MOTIVO_ENTRADA_DIF, MUTILACAO,"),
-        s("       ID_GRAU_MUTILACAO, ID_QUARTO_MUTILACAO, CONTUSAO, ID_GRAU_CONTUSAO, ID_QUARTO_CONTUSAO,"),
-        s("       PESO_BANDA1_ENTRADA, PESO_BANDA2_ENTRADA, PESO_BANDA1_SAIDA, PESO_BANDA2_SAIDA"),
-        s("  FROM VELKO_PEC.REGISTRO_ABATE_DIF"), s(" WHERE ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE"),
-        s(" ORDER BY ID_REGISTRO_ABATE_DIF")};
-    return daCarcaca ? daCarcacaLinhas : doDia;
-}
+// The carcass's DIF row as a registration writes it: its own table's columns.
+const char *const kRegistroAbateDIFDaCarcaca =
+    "SELECT ID_REGISTRO_ABATE_DIF, ID_REGISTRO_ABATE, ID_TIPIFICACAO, ID_MOTIVO_ENTRADA_DIF, MUTILACAO,\n"
+    "       ID_GRAU_MUTILACAO, ID_QUARTO_MUTILACAO, CONTUSAO, ID_GRAU_CONTUSAO, ID_QUARTO_CONTUSAO,\n"
+    "       PESO_BANDA1_ENTRADA, PESO_BANDA2_ENTRADA, PESO_BANDA1_SAIDA, PESO_BANDA2_SAIDA\n"
+    "  FROM VELKO_PEC.REGISTRO_ABATE_DIF\n"
+    " WHERE ID_REGISTRO_ABATE = :ID_REGISTRO_ABATE\n"
+    " ORDER BY ID_REGISTRO_ABATE_DIF";
 
 QString registroAbateDIF()
 {
@@ -280,7 +272,8 @@ ModeloPesagemDIF::ModeloPesagemDIF(const QString &alias) : m_alias(alias)
 {
     for (db::Query *q : {&Q_SiglaTipificacao, &Q_TipificacaoCarcaca, &Q_QualidadeCarcaca, &Q_MotivoDIF, &Q_Endereco,
                          &Q_Ocorrencia, &Q_ParametroCompraGado, &Q_Parametro, &qryTaraGrupoEspecie, &Q_ClassifPeso,
-                         &Q_TravaLote, &Q_TotalCarcaca, &Q_RegistroAbate, &Q_RegistroAbateDIF, &Q_GravaPesagem, &Q_OcorrenciaGrid,
+                         &Q_TravaLote, &Q_TotalCarcaca, &Q_RegistroAbate, &Q_RegistroAbateDIF,
+                         &Q_RegistroAbateDIFDaCarcaca, &Q_GravaPesagem, &Q_OcorrenciaGrid,
                          &Q_SituacaoRegistroAbate, &Q_GridPrincipal, &Q_GridPrincipalCarcaca, &Q_GridPrincipalMetade, &Q_UltimoPeso, &Q_Transacao, &Q_TestaMetodo,
                          &Q_SequenciaDIF, &Q_SequenciaPesagem})
         q->setDatabaseAlias(alias);
@@ -319,24 +312,30 @@ ModeloPesagemDIF::ModeloPesagemDIF(const QString &alias) : m_alias(alias)
           "   AND CODIGO_EMPRESA = :CODIGO_EMPRESA"));
     // The next ordinal of the lot: past both the count of its weighed halves
     // and the highest ordinal any of them holds (a half reversed out of turn
-    // leaves a gap, never a number given twice).
-    Q_TotalCarcaca.setSql(s("select count(*) qtde, max(t.ordinal) ordinal from (\n"
-                            "  select cp.carcaca1 ordinal from velko_pec.registro_abate r\n"
-                            "    left join velko_pec.carcaca_pesagem cp on cp.id_carcaca_pesagem = r.id_carcaca_pesagem\n"
-                            "   where r.id_lote_abate = :id_lote_abate and r.data_pesagem_banda_a is not null\n"
-                            "  union all\n"
-                            "  select cp.carcaca2 ordinal from velko_pec.registro_abate r\n"
-                            "    left join velko_pec.carcaca_pesagem cp on cp.id_carcaca_pesagem = r.id_carcaca_pesagem\n"
-                            "   where r.id_lote_abate = :id_lote_abate and r.data_pesagem_banda_b is not null) t"));
+    // leaves a gap, never a number given twice). One pass over the lot's
+    // carcasses: each counts its weighed halves and gives the higher ordinal
+    // of them.
+    Q_TotalCarcaca.setSql(s("select count(r.data_pesagem_banda_a) + count(r.data_pesagem_banda_b) qtde,\n"
+                            "       max(case when r.data_pesagem_banda_b is null or cp.carcaca2 is null\n"
+                            "                then case when r.data_pesagem_banda_a is not null then cp.carcaca1 end\n"
+                            "                when r.data_pesagem_banda_a is null or cp.carcaca1 is null\n"
+                            "                  or cp.carcaca2 > cp.carcaca1 then cp.carcaca2\n"
+                            "                else cp.carcaca1 end) ordinal\n"
+                            "  from velko_pec.registro_abate r\n"
+                            "  left join velko_pec.carcaca_pesagem cp on cp.id_carcaca_pesagem = r.id_carcaca_pesagem\n"
+                            " where r.id_lote_abate = :id_lote_abate"));
 
     Q_RegistroAbate.setSql(registroAbate());
     Q_RegistroAbate.setCachedUpdates(true);
     Q_RegistroAbate.setUpdateObject(&upd_RegistroAbate);
     escolheBandaGravada(QStringLiteral("A"));
 
-    Q_RegistroAbateDIF.setSql(linhasRegistroAbateDIF(false));
-    Q_RegistroAbateDIF.setCachedUpdates(true);
-    Q_RegistroAbateDIF.setUpdateObject(&UPD_RegistroAbateDIF);
+    Q_RegistroAbateDIF.setSql(registroAbateDIF());
+    Q_RegistroAbateDIFDaCarcaca.setSql(s(kRegistroAbateDIFDaCarcaca));
+    for (db::Query *q : {&Q_RegistroAbateDIF, &Q_RegistroAbateDIFDaCarcaca}) {
+        q->setCachedUpdates(true);
+        q->setUpdateObject(&UPD_RegistroAbateDIF);
+    }
     UPD_RegistroAbateDIF.insertSql = QStringList{
         s("insert into VELKO_PEC.REGISTRO_ABATE_DIF"),
         s("(ID_REGISTRO_ABATE_DIF, ID_REGISTRO_ABATE, ID_TIPIFICACAO, ID_MOTIVO_ENTRADA_DIF, MUTILACAO,"),
@@ -565,7 +564,6 @@ void ModeloPesagemDIF::abreRegistroAbatePorId(int codigoEmpresa, const QDate &da
 void ModeloPesagemDIF::abreRegistroAbateDIF(const QDate &dataAbate)
 {
     Q_RegistroAbateDIF.close();
-    Q_RegistroAbateDIF.setSql(linhasRegistroAbateDIF(false));
     Q_RegistroAbateDIF.paramByName(QStringLiteral("DATA_ABATE")).setDate(dataAbate);
     Q_RegistroAbateDIF.open();
 }
@@ -573,14 +571,13 @@ void ModeloPesagemDIF::abreRegistroAbateDIF(const QDate &dataAbate)
 void ModeloPesagemDIF::abreRegistroAbateDIFDaCarcaca(const QVariant &idRegistroAbate)
 {
     preparaRegistroAbateDIFDaCarcaca(idRegistroAbate);
-    Q_RegistroAbateDIF.open();
+    Q_RegistroAbateDIFDaCarcaca.open();
 }
 
 void ModeloPesagemDIF::preparaRegistroAbateDIFDaCarcaca(const QVariant &idRegistroAbate)
 {
-    Q_RegistroAbateDIF.close();
-    Q_RegistroAbateDIF.setSql(linhasRegistroAbateDIF(true));
-    Q_RegistroAbateDIF.paramByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistroAbate);
+    Q_RegistroAbateDIFDaCarcaca.close();
+    Q_RegistroAbateDIFDaCarcaca.paramByName(QStringLiteral("ID_REGISTRO_ABATE")).setValue(idRegistroAbate);
 }
 
 void ModeloPesagemDIF::abreGravaPesagem(const QVariant &idCarcacaPesagem)
@@ -654,9 +651,10 @@ db::Query &ModeloPesagemDIF::preparaGridPrincipalCarcaca(const QDate &dataAbate,
     db::Query &q = soMetade.isEmpty() ? Q_GridPrincipalCarcaca : Q_GridPrincipalMetade;
     q.close();
     if (!soMetade.isEmpty()) {
-        // Made once: the text of each half's branch never changes.
-        static const QString metadeA = gridPrincipal(true, QLatin1String("A"));
-        static const QString metadeB = gridPrincipal(true, QLatin1String("B"));
+        // Made once, as lines: the dataset knows the lines it holds (or held
+        // before) by their storage, without comparing a long text.
+        static const QStringList metadeA = gridPrincipal(true, QLatin1String("A")).split(u'\n');
+        static const QStringList metadeB = gridPrincipal(true, QLatin1String("B")).split(u'\n');
         q.setSql(soMetade == QLatin1String("B") ? metadeB : metadeA);
     }
     q.paramByName(QStringLiteral("DATA_ABATE")).setDate(dataAbate);

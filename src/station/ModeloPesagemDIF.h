@@ -44,7 +44,13 @@ public:
     // -- rows the registration writes (cached updates) --
     db::Query Q_RegistroAbate;
     db::UpdateSql upd_RegistroAbate;   // modify statement set for the half being written
+    // The DIF rows of the slaughter date (the identification and the
+    // reversal read them), and the one row of the carcass a registration
+    // writes, with its own table's columns: a dataset of its own, written by
+    // the same statements, so registering never lets go of the day's rows
+    // nor changes the statement of either.
     db::Query Q_RegistroAbateDIF;
+    db::Query Q_RegistroAbateDIFDaCarcaca;
     db::UpdateSql UPD_RegistroAbateDIF;
     db::Query Q_GravaPesagem;
     db::UpdateSql Upd_Principal;
@@ -91,8 +97,7 @@ public:
     void abreRegistroAbatePorId(int codigoEmpresa, const QDate &dataAbate, const QString &banda, qlonglong idRegistro);
     // Every DIF row of the slaughter date.
     void abreRegistroAbateDIF(const QDate &dataAbate);
-    // The DIF row of one carcass only, with its own table's columns: the row
-    // a registration writes.
+    // The DIF row of one carcass only (Q_RegistroAbateDIFDaCarcaca).
     void abreRegistroAbateDIFDaCarcaca(const QVariant &idRegistroAbate);
     void abreGravaPesagem(const QVariant &idCarcacaPesagem);
     void abreSituacaoRegistroAbate(const QVariant &idRegistroAbate);

@@ -108,7 +108,7 @@ void RegistroPesagemDIF::releSobTrava()
     // The lot is locked before its ordinal is read: a station registering in
     // the same lot waits here and then reads this one's ordinal too.
     std::vector<db::Query *> leituras{&m_modelo.Q_SituacaoRegistroAbate, &m_modelo.Q_TravaLote,
-                                      &m_modelo.Q_TotalCarcaca, &m_modelo.Q_RegistroAbateDIF};
+                                      &m_modelo.Q_TotalCarcaca, &m_modelo.Q_RegistroAbateDIFDaCarcaca};
     if (m_modelo.preparaGravaPesagem(m_idPesagemLida))
         leituras.push_back(&m_modelo.Q_GravaPesagem);
     if (m_idPesagemLida.isNull()) {
@@ -150,7 +150,7 @@ void RegistroPesagemDIF::confere()
     // and left unused leaves a gap in its sequence, as a rollback does).
     db::Query &pes = m_modelo.Q_GravaPesagem;
     const bool semPesagem = m_idPesagemLida.isNull();
-    m_difNovo = m_modelo.Q_RegistroAbateDIF.isEmpty();
+    m_difNovo = m_modelo.Q_RegistroAbateDIFDaCarcaca.isEmpty();
     m_pesagemNova = pes.isEmpty();
     m_total = (m_pesagemNova ? 0.0 : numero(pes.fieldByName(QStringLiteral("Total")).value())) + m_dados.peso;
     std::vector<db::Query *> segundas;
@@ -165,7 +165,7 @@ void RegistroPesagemDIF::confere()
 
 void RegistroPesagemDIF::gravaDIF()
 {
-    db::Query &dif = m_modelo.Q_RegistroAbateDIF;
+    db::Query &dif = m_modelo.Q_RegistroAbateDIFDaCarcaca;
     if (!m_difNovo) {
         dif.edit();
     } else {
@@ -307,7 +307,7 @@ db::Query *RegistroPesagemDIF::preparaLista()
 PesagemRegistrada RegistroPesagemDIF::confirma()
 {
     db::Query &c = m_modelo.Q_RegistroAbate;
-    db::Query &dif = m_modelo.Q_RegistroAbateDIF;
+    db::Query &dif = m_modelo.Q_RegistroAbateDIFDaCarcaca;
     db::Query &pes = m_modelo.Q_GravaPesagem;
     db::Query &oc = m_modelo.Q_OcorrenciaGrid;
     db::Query *lista = preparaLista();

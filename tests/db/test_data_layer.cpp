@@ -12,6 +12,7 @@
 #include <QSemaphore>
 #include <QThread>
 #include <algorithm>
+#include <cstring>
 
 using testing_support::TestSuiteDb;
 
@@ -81,6 +82,10 @@ private slots:
     void unboundParameterIsNamed();
     void fieldNamesAndNavigation_data() { engineTable(); }
     void fieldNamesAndNavigation();
+    void numbersAsTheirText_data() { engineTable(); }
+    void numbersAsTheirText();
+    void timesReadAgain_data() { engineTable(); }
+    void timesReadAgain();
     void namesAsTheEngineGivesThem_data() { engineTable(); }
     void namesAsTheEngineGivesThem();
     void cachedUpdatesApplyInsideTransaction_data() { engineTable(); }
@@ -235,6 +240,65 @@ void TestDataLayer::fieldNamesAndNavigation()
     QVERIFY(q.locate({"Número Carcaça1"}, {"TRÊS"}, true));
     QCOMPARE(q.recNo(), 2);
     QVERIFY(!q.locate({"Número Carcaça1"}, {"TRÊS"}));
+
+    // Two names beyond ASCII equal without regard to case: the first is the
+    // one found, however the name is spelled.
+    db::Query twice;
+    twice.setSql("SELECT id AS \"Número\", nome AS \"NÚMERO\" FROM velko.t_cache ORDER BY id");
+    twice.open();
+    QCOMPARE(twice.fieldByName("NÚMERO").index(), 0);
+    QCOMPARE(twice.fieldByName("Número").index(), 0);
+}
+
+// A number read is the double its decimal text names, to the last bit: the
+// short ones a list mostly holds and the long ones alike.
+void TestDataLayer::numbersAsTheirText()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    db::Query q;
+    q.setSql("SELECT CAST(:t AS NUMERIC) AS n FROM DUAL");
+    for (const char *texto : {"0", "120", "120.5", "-7.25", "-0.001", "0.1", "0.3", "3.14159265358979", "999999999999999",
+                              "123456.000001", "1234567890123456789", "9007199254740993", "0.0000000000000000000001",
+                              "1.00000000000000000000001", "0.1000000000000000055511151231257827"}) {
+        q.paramByName("t").setString(QString::fromLatin1(texto));
+        q.open();
+        const double lido = q.fieldByName("n").asFloat();
+        const double esperado = QByteArray(texto).toDouble();
+        QVERIFY2(std::memcmp(&lido, &esperado, sizeof lido) == 0,
+                 qPrintable(QStringLiteral("%1 read as %2").arg(QLatin1String(texto)).arg(lido, 0, 'g', 17)));
+    }
+}
+
+// The same times read again and again, in any order and among more than a
+// few others: each is the local time its text names, every time.
+void TestDataLayer::timesReadAgain()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    createScratch();
+    QList<QDateTime> momentos;
+    for (int i = 0; i < 7; ++i)
+        momentos << QDateTime(QDate(2024, 3, 7 + i % 2), QTime(14, 5 + i % 3, 9 + i / 2));
+    db::Query ins;
+    ins.setSql("INSERT INTO velko.t_bind (id, ts) VALUES (:id, :ts)");
+    for (int i = 0; i < momentos.size(); ++i) {
+        ins.paramByName("id").setInteger(i);
+        ins.paramByName("ts").setDateTime(momentos[i]);
+        ins.execSql();
+    }
+    db::Query q;
+    for (const char *ordem : {"ORDER BY id", "ORDER BY id DESC", "ORDER BY MOD(id, 3), id", "ORDER BY id"}) {
+        q.setSql(QStringLiteral("SELECT id, ts FROM velko.t_bind %1").arg(QLatin1String(ordem)));
+        q.open();
+        QCOMPARE(q.recordCount(), int(momentos.size()));
+        for (q.first(); !q.eof(); q.next()) {
+            const QDateTime lido = q.fieldByName("ts").asDateTime();
+            QCOMPARE(lido, momentos[q.fieldByName("id").asInteger()]);
+            QCOMPARE(lido.time(), momentos[q.fieldByName("id").asInteger()].time());
+            QCOMPARE(lido.timeSpec(), Qt::LocalTime);
+        }
+    }
 }
 
 // A column's name is the engine's, whatever it holds (a dot, a double

@@ -262,6 +262,13 @@ void TestQueryBatch::commitsThenReads()
     QVERIFY(!banco.inTransaction());
     QCOMPARE(linhas(acima), (QStringList{"tres", "quatro"}));
     QCOMPARE(tabela().size(), 5);
+    if (dbEngine == db::Engine::PostgreSQL) {
+        // Both commits ran the one statement the session keeps for it.
+        db::Query preparados;
+        preparados.setSql("SELECT COUNT(*) AS n FROM pg_prepared_statements WHERE statement = 'COMMIT'");
+        preparados.open();
+        QCOMPARE(preparados.fieldByName("n").asInteger(), 1);
+    }
 
     // The commit itself fails (a deferred check): it throws, nothing is read.
     execSql("CREATE TABLE velko.t_filho (id INTEGER PRIMARY KEY, lote INTEGER "

@@ -46,6 +46,8 @@ class TestQueryHeldRows : public QObject {
 private slots:
     void renewsInPlace_data() { testing_support::engineTable(); }
     void renewsInPlace();
+    void renewsByNumberKey_data() { testing_support::engineTable(); }
+    void renewsByNumberKey();
     void discardsRows_data() { testing_support::engineTable(); }
     void discardsRows();
     void refusesPendingOrOtherColumns_data() { testing_support::engineTable(); }
@@ -103,6 +105,32 @@ void TestQueryHeldRows::renewsInPlace()
     grupo.open();
     vazia.renewRows("grupo", 10, grupo, "quando", false);
     QCOMPARE(nomes(vazia), (QStringList{"a1*", "a2"}));
+}
+
+// Keys held as the engine's numbers (a suite's keys are NUMERIC), given as
+// any number type: the rows of the key are replaced, never kept beside the new.
+void TestQueryHeldRows::renewsByNumberKey()
+{
+    VELKO_FETCH_ENGINE();
+    TestSuiteDb t(dbEngine);
+    exec("CREATE TABLE velko.t_lista (id INTEGER PRIMARY KEY, grupo NUMERIC(18, 0), quando TIMESTAMP, nome VARCHAR(20))");
+    insere(1, 10, "2026-03-01T08:00:00", "a1");
+    insere(2, 20, "2026-03-01T09:00:00", "b1");
+    insere(3, 30, "2026-03-01T10:00:00", "c1");
+    db::Query lista;
+    lista.setSql(kTodos);
+    lista.open();
+    db::Query grupo;
+    grupo.setSql(kDoGrupo);
+    int versao = 0;
+    for (const QVariant &chave : {QVariant(qlonglong(20)), QVariant(int(20)), QVariant(20.0)}) {
+        exec(QStringLiteral("UPDATE velko.t_lista SET nome = 'b%1' WHERE id = 2").arg(++versao));
+        grupo.close();
+        grupo.paramByName("grupo").setInteger(20);
+        grupo.open();
+        lista.renewRows("grupo", chave, grupo, "quando", true);
+        QCOMPARE(nomes(lista), (QStringList{"c1", QStringLiteral("b%1").arg(versao), "a1"}));
+    }
 }
 
 void TestQueryHeldRows::discardsRows()

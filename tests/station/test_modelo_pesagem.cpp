@@ -129,6 +129,21 @@ void TestModeloPesagem::parametros()
             "(SELECT ID_CARCACA_PESAGEM FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 1)");
     m.abreTotalCarcaca(1);
     QCOMPARE(m.Q_TotalCarcaca.fieldByName("ordinal").asInteger(), 40);
+    // The higher of a carcass's two weighed halves, whichever it is; a half
+    // not weighed counts for nothing, whatever ordinal its row holds.
+    QCOMPARE(executa("UPDATE VELKO_PEC.CARCACA_PESAGEM SET CARCACA2 = 50 WHERE ID_CARCACA_PESAGEM = "
+                     "(SELECT ID_CARCACA_PESAGEM FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = 1 "
+                     "AND DATA_PESAGEM_BANDA_B IS NOT NULL)"),
+             1);
+    m.abreTotalCarcaca(1);
+    QCOMPARE(m.Q_TotalCarcaca.fieldByName("ordinal").asInteger(), 50);
+    QCOMPARE(executa("UPDATE VELKO_PEC.CARCACA_PESAGEM SET CARCACA2 = 70 WHERE ID_CARCACA_PESAGEM = "
+                     "(SELECT MIN(ID_CARCACA_PESAGEM) FROM VELKO_PEC.REGISTRO_ABATE WHERE ID_LOTE_ABATE = 1 "
+                     "AND DATA_PESAGEM_BANDA_A IS NOT NULL AND DATA_PESAGEM_BANDA_B IS NULL)"),
+             1);
+    m.abreTotalCarcaca(1);
+    QCOMPARE(m.Q_TotalCarcaca.fieldByName("ordinal").asInteger(), 50);
+    QCOMPARE(m.Q_TotalCarcaca.fieldByName("qtde").asInteger(), 10 * 2 + 5 + 1 + 2 * 2);
 
     m.abreTransacao();
     QCOMPARE(m.Q_Transacao.recordCount(), 1);
@@ -254,30 +269,33 @@ void TestModeloPesagem::gravacaoDasLinhas()
     // Modify keeps the entry weights; insert writes all fourteen columns.
     executa("UPDATE VELKO_PEC.REGISTRO_ABATE_DIF SET PESO_BANDA1_ENTRADA = 120 WHERE ID_REGISTRO_ABATE = 11");
     m.abreRegistroAbateDIFDaCarcaca(11);
-    QCOMPARE(dif.recordCount(), 1);
-    QCOMPARE(dif.fieldByName("PESO_BANDA1_ENTRADA").asFloat(), 120.0);
-    dif.edit();
-    dif.fieldByName("PESO_BANDA1_ENTRADA").clear();
-    dif.fieldByName("PESO_BANDA2_SAIDA").setValue(130.5);
-    dif.post();
-    dif.applyUpdates();
+    db::Query &daCarcaca = m.Q_RegistroAbateDIFDaCarcaca;
+    QCOMPARE(daCarcaca.recordCount(), 1);
+    // The day's rows stay held while the carcass's row is read and written.
+    QCOMPARE(dif.recordCount(), 18);
+    QCOMPARE(daCarcaca.fieldByName("PESO_BANDA1_ENTRADA").asFloat(), 120.0);
+    daCarcaca.edit();
+    daCarcaca.fieldByName("PESO_BANDA1_ENTRADA").clear();
+    daCarcaca.fieldByName("PESO_BANDA2_SAIDA").setValue(130.5);
+    daCarcaca.post();
+    daCarcaca.applyUpdates();
     QCOMPARE(valor("SELECT PESO_BANDA1_ENTRADA FROM VELKO_PEC.REGISTRO_ABATE_DIF WHERE ID_REGISTRO_ABATE = 11").toDouble(), 120.0);
     QCOMPARE(valor("SELECT PESO_BANDA2_SAIDA FROM VELKO_PEC.REGISTRO_ABATE_DIF WHERE ID_REGISTRO_ABATE = 11").toDouble(), 130.5);
     m.abreRegistroAbateDIFDaCarcaca(30);
-    QVERIFY(dif.isEmpty());
-    dif.append();
-    dif.fieldByName("ID_REGISTRO_ABATE_DIF").setValue(9001);
-    dif.fieldByName("ID_REGISTRO_ABATE").setValue(30);
-    dif.fieldByName("ID_TIPIFICACAO").setValue(2);
-    dif.fieldByName("ID_MOTIVO_ENTRADA_DIF").setValue(3);
-    dif.fieldByName("MUTILACAO").setValue(0);
-    dif.fieldByName("CONTUSAO").setValue(0);
-    dif.fieldByName("PESO_BANDA1_SAIDA").setValue(111.0);
-    dif.post();
-    dif.applyUpdates();
+    QVERIFY(daCarcaca.isEmpty());
+    daCarcaca.append();
+    daCarcaca.fieldByName("ID_REGISTRO_ABATE_DIF").setValue(9001);
+    daCarcaca.fieldByName("ID_REGISTRO_ABATE").setValue(30);
+    daCarcaca.fieldByName("ID_TIPIFICACAO").setValue(2);
+    daCarcaca.fieldByName("ID_MOTIVO_ENTRADA_DIF").setValue(3);
+    daCarcaca.fieldByName("MUTILACAO").setValue(0);
+    daCarcaca.fieldByName("CONTUSAO").setValue(0);
+    daCarcaca.fieldByName("PESO_BANDA1_SAIDA").setValue(111.0);
+    daCarcaca.post();
+    daCarcaca.applyUpdates();
     m.abreRegistroAbateDIFDaCarcaca(30);
-    QCOMPARE(dif.fieldByName("ID_REGISTRO_ABATE_DIF").asInteger(), 9001);
-    QCOMPARE(dif.fieldByName("PESO_BANDA1_SAIDA").asFloat(), 111.0);
+    QCOMPARE(daCarcaca.fieldByName("ID_REGISTRO_ABATE_DIF").asInteger(), 9001);
+    QCOMPARE(daCarcaca.fieldByName("PESO_BANDA1_SAIDA").asFloat(), 111.0);
     // The day's rows show it with the list's own columns.
     m.abreRegistroAbateDIF(kDia);
     QVERIFY(dif.locate({"ID_REGISTRO_ABATE"}, {30}));
