@@ -28,6 +28,19 @@ void insere(int id, int grupo, const char *quando, const char *nome)
 }
 
 const QString kTodos = QStringLiteral("SELECT id, grupo, quando, nome FROM velko.t_lista ORDER BY quando DESC");
+
+// The list table with its group column of the type given, one row in each of
+// the groups 10, 20 and 30 (newest last); the dataset reads them all.
+void listaDeTres(const char *tipoGrupo, db::Query &lista)
+{
+    exec(QStringLiteral("CREATE TABLE velko.t_lista (id INTEGER PRIMARY KEY, grupo %1, quando TIMESTAMP, nome VARCHAR(20))")
+             .arg(QLatin1String(tipoGrupo)));
+    insere(1, 10, "2026-03-01T08:00:00", "a1");
+    insere(2, 20, "2026-03-01T09:00:00", "b1");
+    insere(3, 30, "2026-03-01T10:00:00", "c1");
+    lista.setSql(kTodos);
+    lista.open();
+}
 const QString kDoGrupo =
     QStringLiteral("SELECT id, grupo, quando, nome FROM velko.t_lista WHERE grupo = :grupo ORDER BY quando DESC");
 
@@ -58,13 +71,8 @@ void TestQueryHeldRows::renewsInPlace()
 {
     VELKO_FETCH_ENGINE();
     TestSuiteDb t(dbEngine);
-    exec("CREATE TABLE velko.t_lista (id INTEGER PRIMARY KEY, grupo INTEGER, quando TIMESTAMP, nome VARCHAR(20))");
-    insere(1, 10, "2026-03-01T08:00:00", "a1");
-    insere(2, 20, "2026-03-01T09:00:00", "b1");
-    insere(3, 30, "2026-03-01T10:00:00", "c1");
     db::Query lista;
-    lista.setSql(kTodos);
-    lista.open();
+    listaDeTres("INTEGER", lista);
     QCOMPARE(nomes(lista), (QStringList{"c1", "b1", "a1"}));
 
     // Group 10 gets a second, newer row and its first row changes; group 20 is gone.
@@ -113,13 +121,8 @@ void TestQueryHeldRows::renewsByNumberKey()
 {
     VELKO_FETCH_ENGINE();
     TestSuiteDb t(dbEngine);
-    exec("CREATE TABLE velko.t_lista (id INTEGER PRIMARY KEY, grupo NUMERIC(18, 0), quando TIMESTAMP, nome VARCHAR(20))");
-    insere(1, 10, "2026-03-01T08:00:00", "a1");
-    insere(2, 20, "2026-03-01T09:00:00", "b1");
-    insere(3, 30, "2026-03-01T10:00:00", "c1");
     db::Query lista;
-    lista.setSql(kTodos);
-    lista.open();
+    listaDeTres("NUMERIC(18, 0)", lista);
     db::Query grupo;
     grupo.setSql(kDoGrupo);
     int versao = 0;
